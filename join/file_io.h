@@ -1,0 +1,57 @@
+// The file operations the join engine needs, over the platform's file API:
+// POSIX calls on Linux, the wide-character Win32 calls on Windows. Paths are
+// UTF-8. A handle is a 32-bit value; -1 means none and is what a failed open
+// or create yields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using THandle = int32_t;
+constexpr THandle NoHandle = -1;
+
+// Opens an existing regular file for reading, shared for reading and writing
+// by others. Returns -1 when it cannot be opened or is not a regular file (a
+// directory, FIFO, device or socket); never blocks on a FIFO.
+THandle FileOpenInput(const std::string& Path);
+
+// Creates the output at Path for reading and writing, held exclusively for
+// as long as it is open, and empties a file already there. Returns -1 when it
+// cannot be created, or when another holder has it (the file is then left
+// untouched).
+THandle FileCreateOutput(const std::string& Path);
+
+// Reads until Count bytes are in Buffer, the end of the file is reached or a
+// read fails, retrying interrupted and short reads. Returns the count read
+// (0 at end of file), or -1 when a read failed.
+int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);
+
+// Writes all Count bytes, retrying interrupted and partial writes. Returns
+// Count, or -1 when a write failed or made no progress.
+int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);
+
+// Moves to absolute Offset from the start. Returns the new position, or -1.
+int64_t FileSeek(THandle Handle, int64_t Offset);
+
+void FileClose(THandle Handle);
+
+// True when both handles are open on the same file (same device and file
+// number), however each was reached: through a symlink, a hard link, or
+// another spelling of the path.
+bool FileSameIdentity(THandle A, THandle B);
+
+// The seam the job reaches its files through. SystemFileLayer() forwards to
+// the functions above; tests substitute a layer that injects faults.
+class TFileLayer {
+public:
+    virtual ~TFileLayer() = default;
+    virtual THandle OpenInput(const std::string& Path) { return FileOpenInput(Path); }
+    virtual THandle CreateOutput(const std::string& Path) { return FileCreateOutput(Path); }
+    virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count) { return FileRead(Handle, Buffer, Count); }
+    virtual int32_t Write(THandle Handle, const void* Buffer, int32_t Count) { return FileWrite(Handle, Buffer, Count); }
+    virtual int64_t Seek(THandle Handle, int64_t Offset) { return FileSeek(Handle, Offset); }
+    virtual void Close(THandle Handle) { FileClose(Handle); }
+    virtual bool SameIdentity(THandle A, THandle B) { return FileSameIdentity(A, B); }
+};
+
+TFileLayer& SystemFileLayer();

@@ -1,0 +1,59 @@
+// The join engine: turns an ordered list of segment files into one output
+// file, one bounded slice per Step call. Knows nothing of any window toolkit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "file_io.h"
+
+enum class TStepResult { Continue, Finished };
+
+// The caller's input list, read live at every Step: entries added or removed
+// between calls take effect at the next call.
+class TInputList {
+public:
+    virtual ~TInputList() = default;
+    virtual int Count() const = 0;
+    virtual std::string Item(int Index) const = 0;  // a UTF-8 path
+};
+
+class TJoinJob {
+public:
+    static constexpr int32_t BlockSize = 1024000;
+    static constexpr int32_t SkipBytes = 40;
+
+    // The job's file operations come from Files, which must outlive the job;
+    // tests pass a fault-injecting layer here.
+    explicit TJoinJob(TFileLayer& Files = SystemFileLayer());
+    ~TJoinJob();  // closes whatever is still open
+    TJoinJob(const TJoinJob&) = delete;
+    TJoinJob& operator=(const TJoinJob&) = delete;
+
+    int32_t SourceHandle = -1;
+    int32_t OutputHandle = -1;
+    int32_t NextIndex = 0;
+    std::unique_ptr<uint8_t[]> Buffer;  // BlockSize + 1 bytes, zero-filled, allocated once
+    bool DataWritten = false;
+    bool ReadFailed = false;   // a read failed since Start; the join went on
+    bool WriteFailed = false;  // a write failed or fell short since Start
+    int64_t BytesWritten = 0;  // bytes written to the output since Start
+
+    // Creates (or empties) the output at Path and resets the job. Returns
+    // false, with OutputHandle at -1 and nothing else changed, when the output
+    // cannot be created. A join still running is abandoned first: its files
+    // are closed, and the output keeps what was written.
+    bool Start(const std::string& Path);
+
+    // One slice of the join: opens the next entry or copies one block.
+    // Returns Finished, with the output closed, once no entry is left.
+    TStepResult Step(const TInputList& List);
+
+    bool Running() const { return OutputHandle != -1; }
+
+private:
+    TFileLayer& Files;
+    void CloseSource();
+    void CopyBlock();
+};

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running recjoin
+# need. Idempotent: does nothing when everything is present, otherwise runs
+# apt-get update once and installs what is missing.
+set -euo pipefail
+
+packages=(
+    # build
+    g++ cmake ninja-build make pkg-config
+    # tests
+    libgtest-dev libgmock-dev
+    # the window
+    qt6-base-dev libgl-dev fonts-wqy-microhei
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
