@@ -47,8 +47,12 @@ public:
     virtual ~TFileLayer() = default;
     virtual THandle OpenInput(const std::string& Path) { return FileOpenInput(Path); }
     virtual THandle CreateOutput(const std::string& Path) { return FileCreateOutput(Path); }
-    virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count) { return FileRead(Handle, Buffer, Count); }
-    virtual int32_t Write(THandle Handle, const void* Buffer, int32_t Count) { return FileWrite(Handle, Buffer, Count); }
+    virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count) {
+        return FileRead(Handle, Buffer, Count);
+    }
+    virtual int32_t Write(THandle Handle, const void* Buffer, int32_t Count) {
+        return FileWrite(Handle, Buffer, Count);
+    }
     virtual int64_t Seek(THandle Handle, int64_t Offset) { return FileSeek(Handle, Offset); }
     virtual void Close(THandle Handle) { FileClose(Handle); }
     virtual bool SameIdentity(THandle A, THandle B) { return FileSameIdentity(A, B); }

@@ -16,7 +16,7 @@ class TInputList {
 public:
     virtual ~TInputList() = default;
     virtual int Count() const = 0;
-    virtual std::string Item(int Index) const = 0;  // a UTF-8 path
+    virtual std::string Item(int Index) const = 0; // a UTF-8 path
 };
 
 class TJoinJob {
@@ -27,18 +27,18 @@ public:
     // The job's file operations come from Files, which must outlive the job;
     // tests pass a fault-injecting layer here.
     explicit TJoinJob(TFileLayer& Files = SystemFileLayer());
-    ~TJoinJob();  // closes whatever is still open
+    ~TJoinJob(); // closes whatever is still open
     TJoinJob(const TJoinJob&) = delete;
     TJoinJob& operator=(const TJoinJob&) = delete;
 
     int32_t SourceHandle = -1;
     int32_t OutputHandle = -1;
     int32_t NextIndex = 0;
-    std::unique_ptr<uint8_t[]> Buffer;  // BlockSize + 1 bytes, zero-filled, allocated once
+    std::unique_ptr<uint8_t[]> Buffer; // BlockSize + 1 bytes, zero-filled, allocated once
     bool DataWritten = false;
-    bool ReadFailed = false;   // a read failed since Start; the join went on
-    bool WriteFailed = false;  // a write failed or fell short since Start
-    int64_t BytesWritten = 0;  // bytes written to the output since Start
+    bool ReadFailed = false;  // a read failed since Start; the join went on
+    bool WriteFailed = false; // a write failed or fell short since Start
+    int64_t BytesWritten = 0; // bytes written to the output since Start
 
     // Creates (or empties) the output at Path and resets the job. Returns
     // false, with OutputHandle at -1 and nothing else changed, when the output

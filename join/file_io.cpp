@@ -1,0 +1,6 @@
+#include "file_io.h"
+
+TFileLayer& SystemFileLayer() {
+    static TFileLayer layer;
+    return layer;
+}

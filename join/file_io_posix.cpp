@@ -1,0 +1,93 @@
+// POSIX file layer: descriptors are the handles.
+#include "file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+THandle FileOpenInput(const std::string& Path) {
+    // O_NONBLOCK keeps a FIFO without a writer from blocking the open; only
+    // regular files are taken, so the flag changes nothing for what is read.
+    const int fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return NoHandle;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return NoHandle;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+THandle FileCreateOutput(const std::string& Path) {
+    // Not O_TRUNC: the file is emptied only once the lock shows that no other
+    // join holds it.
+    const int fd = open(Path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return NoHandle;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        return NoHandle;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return NoHandle;
+    }
+    return fd;
+}
+
+int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
+    auto* at = static_cast<char*>(Buffer);
+    int32_t done = 0;
+    while (done < Count) {
+        const ssize_t n = read(Handle, at + done, static_cast<size_t>(Count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
+    const auto* at = static_cast<const char*>(Buffer);
+    int32_t done = 0;
+    while (done < Count) {
+        const ssize_t n = write(Handle, at + done, static_cast<size_t>(Count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            return -1;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int64_t FileSeek(THandle Handle, int64_t Offset) {
+    return lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
+}
+
+void FileClose(THandle Handle) {
+    if (Handle != NoHandle)
+        close(Handle);
+}
+
+bool FileSameIdentity(THandle A, THandle B) {
+    struct stat a, b;
+    if (A == NoHandle || B == NoHandle || fstat(A, &a) != 0 || fstat(B, &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

@@ -1,0 +1,159 @@
+// The file layer on Windows: the wide-character Win32 calls, reached from
+// UTF-8 paths so that names outside any one ANSI code page work.
+#include "file_io.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+// Kernel handles carry 32 significant bits on 64-bit Windows too, so the
+// job's 32-bit fields hold them; these are the documented conversions.
+// INVALID_HANDLE_VALUE and NoHandle map onto each other.
+HANDLE ToNative(THandle Handle) {
+    return LongToHandle(Handle);
+}
+THandle FromNative(HANDLE Handle) {
+    return Handle == INVALID_HANDLE_VALUE ? NoHandle : HandleToLong(Handle);
+}
+
+// Converts a UTF-8 path to UTF-16. Returns false for an empty path, a path
+// that is not valid UTF-8, or one holding a NUL.
+bool WidePath(const std::string& Path, std::wstring& Wide) {
+    if (Path.empty() || Path.size() > INT_MAX || Path.find('\0') != std::string::npos) {
+        return false;
+    }
+    const int length = static_cast<int>(Path.size());
+    const int wideLength =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Path.data(), length, nullptr, 0);
+    if (wideLength <= 0) {
+        return false;
+    }
+    Wide.assign(static_cast<size_t>(wideLength), L'\0');
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Path.data(), length, &Wide[0], wideLength) ==
+           wideLength;
+}
+
+} // namespace
+
+// Returns -1 when the file cannot be opened or is not a regular disk file:
+// directories, pipes, consoles and devices such as NUL or COM1 are refused.
+THandle FileOpenInput(const std::string& Path) {
+    std::wstring wide;
+    if (!WidePath(Path, wide)) {
+        return NoHandle;
+    }
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return NoHandle;
+    }
+    // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; the
+    // attribute check covers file systems that let it through anyway.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(handle);
+        return NoHandle;
+    }
+    return FromNative(handle);
+}
+
+// Returns -1 when the file cannot be created; a file that another holder has
+// open fails with a sharing violation before anything is emptied.
+THandle FileCreateOutput(const std::string& Path) {
+    std::wstring wide;
+    if (!WidePath(Path, wide)) {
+        return NoHandle;
+    }
+    return FromNative(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Returns the count read, 0 at end of file, or -1 when a read failed. The
+// writing end of a pipe closing is its end of file.
+int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
+    if (Handle == NoHandle || Count < 0) {
+        return -1;
+    }
+    auto* bytes = static_cast<uint8_t*>(Buffer);
+    int32_t total = 0;
+    while (total < Count) {
+        DWORD got = 0;
+        if (!ReadFile(ToNative(Handle), bytes + total, static_cast<DWORD>(Count - total), &got, nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE) {
+                break;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<int32_t>(got);
+    }
+    return total;
+}
+
+// Returns Count, or -1 when a write failed or wrote nothing.
+int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
+    if (Handle == NoHandle || Count < 0) {
+        return -1;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(Buffer);
+    int32_t total = 0;
+    while (total < Count) {
+        DWORD put = 0;
+        if (!WriteFile(ToNative(Handle), bytes + total, static_cast<DWORD>(Count - total), &put, nullptr) ||
+            put == 0) {
+            return -1;
+        }
+        total += static_cast<int32_t>(put);
+    }
+    return Count;
+}
+
+// Returns the new position, or -1 (also for a negative Offset).
+int64_t FileSeek(THandle Handle, int64_t Offset) {
+    if (Handle == NoHandle) {
+        return -1;
+    }
+    LARGE_INTEGER distance;
+    distance.QuadPart = Offset;
+    LARGE_INTEGER position;
+    if (!SetFilePointerEx(ToNative(Handle), distance, &position, FILE_BEGIN)) {
+        return -1;
+    }
+    return position.QuadPart;
+}
+
+void FileClose(THandle Handle) {
+    // -1 converts to the current-process pseudo-handle: never pass it on.
+    if (Handle != NoHandle) {
+        CloseHandle(ToNative(Handle));
+    }
+}
+
+// The volume serial number and the file index name one file on one volume,
+// whichever link or spelling of the path opened it. False when either handle
+// is none or cannot be queried.
+bool FileSameIdentity(THandle A, THandle B) {
+    if (A == NoHandle || B == NoHandle) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    if (!GetFileInformationByHandle(ToNative(A), &a) || !GetFileInformationByHandle(ToNative(B), &b)) {
+        return false;
+    }
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}

@@ -1,0 +1,251 @@
+// What the file layer lets into a join, and how it holds up when files fail,
+// fall short or grow past 4 GiB.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "test_files.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int64_t Block = TJoinJob::BlockSize;
+
+// An entry placed between two good 100-byte inputs. Make returns its path;
+// Adds is how many of its bytes, from byte 40 on, the join takes.
+struct TBadInput {
+    const char* Name;
+    std::function<std::string(const TTempDir& Dir, const std::string& Output)> Make;
+    int64_t Adds;
+};
+
+std::string Sized(const TTempDir& Dir, const std::string& Name, int64_t Size) {
+    WriteFile(Dir / Name, Pattern(Size, 9));
+    return Dir / Name;
+}
+
+const TBadInput BadInputs[] = {
+    {"Missing", [](const TTempDir& d, const std::string&) { return d / "missing.mp4"; }, 0},
+    {"Directory",
+     [](const TTempDir& d, const std::string&) {
+         fs::create_directory(PathOf(d / "folder"));
+         return d / "folder";
+     },
+     0},
+    {"TheOutputItself", [](const TTempDir&, const std::string& out) { return out; }, 0},
+    {"Empty", [](const TTempDir& d, const std::string&) { return Sized(d, "e.mp4", 0); }, 0},
+    {"FortyBytes", [](const TTempDir& d, const std::string&) { return Sized(d, "40.mp4", 40); }, 0},
+    {"FortyOneBytes", [](const TTempDir& d, const std::string&) { return Sized(d, "41.mp4", 41); }, 1},
+    {"ChineseNameWithSpaces",
+     [](const TTempDir& d, const std::string&) { return Sized(d, "录像 第 2 段.mp4", 500); }, 460},
+#ifndef _WIN32
+    {"FifoWithoutWriter",
+     [](const TTempDir& d, const std::string&) {
+         mkfifo((d / "fifo").c_str(), 0600);
+         return d / "fifo";
+     },
+     0},
+    {"DevZero", [](const TTempDir&, const std::string&) { return std::string("/dev/zero"); }, 0},
+    {"SymlinkToOutput",
+     [](const TTempDir& d, const std::string& out) {
+         fs::create_symlink(out, d / "link.mp4");
+         return d / "link.mp4";
+     },
+     0},
+    {"HardLinkToOutput",
+     [](const TTempDir& d, const std::string& out) {
+         fs::create_hard_link(out, d / "hard.mp4");
+         return d / "hard.mp4";
+     },
+     0},
+#endif
+};
+
+void PrintTo(const TBadInput& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class BadInputTest : public testing::TestWithParam<TBadInput> {};
+
+TEST_P(BadInputTest, AddsOnlyWhatItHoldsPastTheLeadAndStaysUntouched) {
+    TTempDir dir;
+    const std::string out = dir / "out.mp4";
+    const TBytes a = Pattern(100, 1), b = Pattern(100, 2);
+    WriteFile(dir / "a.mp4", a), WriteFile(dir / "b.mp4", b);
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start(out));
+    const std::string bad = GetParam().Make(dir, out);
+    std::error_code ec;
+    const bool regular = fs::is_regular_file(PathOf(bad)) && !fs::equivalent(PathOf(bad), PathOf(out), ec);
+    const TBytes badBefore = regular ? ReadFile(bad) : TBytes();
+
+    TVectorList list;
+    list.Items = {dir / "a.mp4", bad, dir / "b.mp4"};
+    EXPECT_EQ(RunToEnd(*job, list), 4);
+    EXPECT_FALSE(job->ReadFailed);
+
+    TBytes expected = a;
+    if (GetParam().Adds > 0)
+        Append(expected, badBefore, 40);
+    Append(expected, b, 40);
+    EXPECT_EQ(job->BytesWritten, 100 + GetParam().Adds + 60);
+    EXPECT_TRUE(ReadFile(out) == expected) << "output differs from the expected join";
+    EXPECT_TRUE(ReadFile(dir / "a.mp4") == a);
+    EXPECT_TRUE(ReadFile(dir / "b.mp4") == b);
+    if (regular) {
+        EXPECT_TRUE(ReadFile(bad) == badBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInputTest, testing::ValuesIn(BadInputs),
+                         [](const testing::TestParamInfo<TBadInput>& Info) { return Info.param.Name; });
+
+// Bytes past 4 GiB are reached and copied: sizes and offsets are 64-bit.
+TEST(LargeFiles, SparseInputOver4GiBIsCopiedWhole) {
+    TTempDir dir;
+    const std::string in = dir / "big.mp4", out = dir / "out.mp4";
+    const int64_t size = (int64_t{4} << 30) + 2 * Block + 123;
+    const int64_t markerAt = (int64_t{4} << 30) + 77;
+    const TBytes marker = Pattern(64, 5);
+    {
+        std::ofstream f(PathOf(in), std::ios::binary);
+        f.write("head", 4);
+        f.seekp(markerAt);
+        f.write(reinterpret_cast<const char*>(marker.data()), 64);
+    }
+    fs::resize_file(PathOf(in), static_cast<uintmax_t>(size));
+
+    TVectorList list;
+    list.Items = {in};
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start(out));
+    EXPECT_EQ(RunToEnd(*job, list, 10000), size / Block + 2);
+    EXPECT_FALSE(job->ReadFailed);
+    EXPECT_FALSE(job->WriteFailed);
+    EXPECT_EQ(job->BytesWritten, size);
+    EXPECT_EQ(SizeOf(out), size);
+
+    std::ifstream f(PathOf(out), std::ios::binary);
+    char head[4];
+    f.read(head, 4);
+    EXPECT_EQ(std::string(head, 4), "head");
+    TBytes got(64);
+    f.seekg(markerAt);
+    f.read(reinterpret_cast<char*>(got.data()), 64);
+    EXPECT_TRUE(got == marker) << "bytes past 4 GiB were not copied in place";
+    f.close();
+    fs::remove(PathOf(out));
+}
+
+#ifndef _WIN32
+
+// Reads and writes finish what pipes hand over piecemeal.
+TEST(FileLayer, ReadFillsTheBlockAcrossShortReads) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const TBytes data = Pattern(Block + 10, 3);
+    std::thread writer([&] {
+        for (size_t at = 0; at < data.size(); at += 4000)
+            (void)!write(fds[1], data.data() + at, std::min<size_t>(4000, data.size() - at));
+        close(fds[1]);
+    });
+    TBytes got(Block);
+    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), Block);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), 10);
+    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), 0);
+    writer.join();
+    close(fds[0]);
+}
+
+TEST(FileLayer, WriteFinishesPartialWrites) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const TBytes data = Pattern(Block, 4); // far more than a pipe holds at once
+    TBytes got;
+    std::thread reader([&] {
+        char chunk[1000];
+        ssize_t n;
+        while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
+            got.insert(got.end(), chunk, chunk + n);
+    });
+    EXPECT_EQ(FileWrite(fds[1], data.data(), static_cast<int32_t>(Block)), Block);
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    EXPECT_TRUE(got == data);
+}
+
+TEST(FileLayer, ReadAndWriteReportFailure) {
+    char buf[16];
+    EXPECT_EQ(FileRead(-1, buf, 16), -1);
+    EXPECT_EQ(FileWrite(-1, buf, 16), -1);
+    const THandle dir = open("/", O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(FileRead(dir, buf, 16), -1); // EISDIR
+    close(dir);
+}
+
+TEST(FileLayer, OutputOnAFullDeviceFinishesWithWriteFailed) {
+    TTempDir dir;
+    WriteFile(dir / "a", Pattern(Block + 1, 1));
+    WriteFile(dir / "b", Pattern(100, 2));
+    TVectorList list;
+    list.Items = {dir / "a", dir / "b"};
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start("/dev/full"));
+    EXPECT_EQ(RunToEnd(*job, list), 4);
+    EXPECT_TRUE(job->WriteFailed);
+    EXPECT_FALSE(job->ReadFailed);
+    EXPECT_TRUE(job->DataWritten);
+    EXPECT_EQ(job->BytesWritten, 0);
+}
+
+TEST(FileLayer, OutputHeldByAnotherJoinIsNeitherEmptiedNorTaken) {
+    TTempDir dir;
+    const std::string out = dir / "out.mp4";
+    WriteFile(out, Pattern(10, 1));
+    auto first = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(first->Start(out));
+    EXPECT_EQ(SizeOf(out), 0);
+    WriteFile(dir / "a", Pattern(30, 2));
+    TVectorList list;
+    list.Items = {dir / "a"};
+    first->Step(list);
+
+    auto second = std::make_unique<TJoinJob>();
+    EXPECT_FALSE(second->Start(out));
+    EXPECT_EQ(second->OutputHandle, -1);
+    EXPECT_EQ(SizeOf(out), 30);
+    EXPECT_EQ(RunToEnd(*first, list), 1);
+    EXPECT_TRUE(second->Start(out)); // free again once the first join ends
+}
+
+TEST(FileLayer, HandlesAreCloseOnExecAndOutputTakesTheUmask) {
+    TTempDir dir;
+    WriteFile(dir / "in", Pattern(10, 1));
+    const mode_t old = umask(027);
+    const THandle out = FileCreateOutput(dir / "out");
+    umask(old);
+    const THandle in = FileOpenInput(dir / "in");
+    ASSERT_NE(out, -1);
+    ASSERT_NE(in, -1);
+    EXPECT_TRUE(fcntl(out, F_GETFD) & FD_CLOEXEC);
+    EXPECT_TRUE(fcntl(in, F_GETFD) & FD_CLOEXEC);
+    EXPECT_FALSE(fcntl(in, F_GETFL) & O_NONBLOCK);
+    struct stat st;
+    ASSERT_EQ(fstat(out, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    FileClose(in);
+    FileClose(out);
+}
+
+#endif
+
+} // namespace

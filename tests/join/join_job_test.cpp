@@ -1,0 +1,262 @@
+// The job's call-by-call behaviour, its live reading of the list, and what it
+// does with its files over its life.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "test_files.h"
+
+namespace {
+
+constexpr int64_t Block = TJoinJob::BlockSize;
+constexpr TStepResult C = TStepResult::Continue;
+constexpr TStepResult F = TStepResult::Finished;
+
+// What one call must do, as seen from outside.
+struct TCall {
+    TStepResult Result;
+    int64_t Wrote; // growth of the output file in this call
+    bool InputOpen;
+    int32_t NextIndex;
+    bool DataWritten;
+};
+
+// A list entry: a file of Size bytes, or a missing file when Size < 0.
+// Entries with the same Id are the same file.
+struct TEntry {
+    int Id;
+    int64_t Size;
+};
+
+// A part of the expected output: file Id from byte Offset to its end.
+struct TPiece {
+    int Id;
+    size_t Offset;
+};
+
+struct TTraceCase {
+    const char* Name;
+    std::vector<TEntry> Entries;
+    std::vector<TCall> Calls;
+    std::vector<TPiece> Output;
+};
+
+const TTraceCase TraceCases[] = {
+    {"TwoBlocksAndTailThenShort",
+     {{0, 2 * Block + 452}, {1, 100}},
+     {{C, Block, true, 1, true},
+      {C, Block, true, 1, true},
+      {C, 452, false, 1, true},
+      {C, 60, false, 2, true},
+      {F, 0, false, 2, true}},
+     {{0, 0}, {1, 40}}},
+    {"ExactBlockEndsWithEmptyRead",
+     {{0, Block}, {1, 50}},
+     {{C, Block, true, 1, true}, {C, 0, false, 1, true}, {C, 10, false, 2, true}, {F, 0, false, 2, true}},
+     {{0, 0}, {1, 40}}},
+    {"FirstMissingSecondCopiedWhole",
+     {{0, -1}, {1, 500}},
+     {{C, 0, false, 1, false}, {C, 500, false, 2, true}, {F, 0, false, 2, true}},
+     {{1, 0}}},
+    {"FirstEmptySecondCopiedWhole",
+     {{0, 0}, {1, 500}, {2, 100}},
+     {{C, 0, false, 1, false}, {C, 500, false, 2, true}, {C, 60, false, 3, true}, {F, 0, false, 3, true}},
+     {{1, 0}, {2, 40}}},
+    {"BothMissingLeaveEmptyOutput",
+     {{0, -1}, {1, -1}},
+     {{C, 0, false, 1, false}, {C, 0, false, 2, false}, {F, 0, false, 2, false}},
+     {}},
+    {"LaterInputsOf40And41Bytes",
+     {{0, 100}, {1, 40}, {2, 41}},
+     {{C, 100, false, 1, true}, {C, 0, false, 2, true}, {C, 1, false, 3, true}, {F, 0, false, 3, true}},
+     {{0, 0}, {2, 40}}},
+    {"SamePathTwice",
+     {{0, 100}, {0, 100}},
+     {{C, 100, false, 1, true}, {C, 60, false, 2, true}, {F, 0, false, 2, true}},
+     {{0, 0}, {0, 40}}},
+    {"LaterInputOfExactlyBlockPlus40",
+     {{0, 10}, {1, Block + 40}},
+     {{C, 10, false, 1, true}, {C, Block, true, 2, true}, {C, 0, false, 2, true}, {F, 0, false, 2, true}},
+     {{0, 0}, {1, 40}}},
+};
+
+void PrintTo(const TTraceCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class TraceTest : public testing::TestWithParam<TTraceCase> {};
+
+TEST_P(TraceTest, EachCallMatchesAndOutputIsTheJoin) {
+    const TTraceCase& tc = GetParam();
+    TTempDir dir;
+    std::map<int, TBytes> contents;
+    TVectorList list;
+    for (const TEntry& e : tc.Entries) {
+        const std::string path = dir / ("in" + std::to_string(e.Id) + ".mp4");
+        if (e.Size >= 0 && !contents.count(e.Id)) {
+            contents[e.Id] = Pattern(e.Size, static_cast<uint32_t>(e.Id + 1));
+            WriteFile(path, contents[e.Id]);
+        }
+        list.Items.push_back(path);
+    }
+    const std::string out = dir / "out.mp4";
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start(out));
+
+    for (size_t i = 0; i < tc.Calls.size(); ++i) {
+        SCOPED_TRACE("call " + std::to_string(i + 1));
+        const TCall& want = tc.Calls[i];
+        const int64_t before = SizeOf(out);
+        EXPECT_EQ(job->Step(list), want.Result);
+        EXPECT_EQ(SizeOf(out) - before, want.Wrote);
+        EXPECT_EQ(job->SourceHandle != -1, want.InputOpen);
+        EXPECT_EQ(job->NextIndex, want.NextIndex);
+        EXPECT_EQ(job->DataWritten, want.DataWritten);
+    }
+    EXPECT_EQ(job->OutputHandle, -1);
+    EXPECT_FALSE(job->ReadFailed);
+    EXPECT_FALSE(job->WriteFailed);
+
+    TBytes expected;
+    for (const TPiece& p : tc.Output)
+        Append(expected, contents.at(p.Id), p.Offset);
+    EXPECT_EQ(job->BytesWritten, static_cast<int64_t>(expected.size()));
+    EXPECT_TRUE(ReadFile(out) == expected) << "output differs from the expected join";
+    for (const auto& [id, bytes] : contents)
+        EXPECT_TRUE(ReadFile(dir / ("in" + std::to_string(id) + ".mp4")) == bytes)
+            << "input " << id << " changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Job, TraceTest, testing::ValuesIn(TraceCases),
+                         [](const testing::TestParamInfo<TTraceCase>& Info) { return Info.param.Name; });
+
+// The list is read afresh at every call.
+TEST(JobLiveList, EntryAppendedDuringJoinIsJoined) {
+    TTempDir dir;
+    const TBytes a = Pattern(Block + 5, 1), b = Pattern(70, 2), c = Pattern(90, 3);
+    WriteFile(dir / "a", a), WriteFile(dir / "b", b), WriteFile(dir / "c", c);
+    TVectorList list;
+    list.Items = {dir / "a", dir / "b"};
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start(dir / "out"));
+    EXPECT_EQ(job->Step(list), C); // first block of a
+    list.Items.push_back(dir / "c");
+    EXPECT_EQ(RunToEnd(*job, list), 4); // tail of a, b, c, then Finished
+
+    TBytes expected = a;
+    Append(expected, b, 40);
+    Append(expected, c, 40);
+    EXPECT_TRUE(ReadFile(dir / "out") == expected);
+}
+
+TEST(JobLiveList, ListEmptiedWhileInputOpenFinishesThatInput) {
+    TTempDir dir;
+    const TBytes a = Pattern(2 * Block + 7, 1);
+    WriteFile(dir / "a", a), WriteFile(dir / "b", Pattern(100, 2));
+    TVectorList list;
+    list.Items = {dir / "a", dir / "b"};
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start(dir / "out"));
+    EXPECT_EQ(job->Step(list), C);
+    list.Items.clear();
+    EXPECT_EQ(job->Step(list), C);
+    EXPECT_EQ(job->Step(list), C); // the tail of a; a is closed
+    EXPECT_EQ(job->SourceHandle, -1);
+    EXPECT_EQ(job->Step(list), F);
+    EXPECT_TRUE(ReadFile(dir / "out") == a);
+}
+
+// A file layer that counts what is open and can fail chosen reads.
+class TCountingFiles : public TFileLayer {
+public:
+    int Open = 0;
+    int ReadsUntilFailure = -1; // the read that fails, counted from 1; -1 for none
+    THandle OpenInput(const std::string& Path) override { return Opened(TFileLayer::OpenInput(Path)); }
+    THandle CreateOutput(const std::string& Path) override { return Opened(TFileLayer::CreateOutput(Path)); }
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
+        if (ReadsUntilFailure > 0 && --ReadsUntilFailure == 0)
+            return -1;
+        return TFileLayer::Read(Handle, Buffer, Count);
+    }
+    void Close(THandle Handle) override {
+        --Open;
+        TFileLayer::Close(Handle);
+    }
+
+private:
+    THandle Opened(THandle Handle) {
+        Open += Handle != -1;
+        return Handle;
+    }
+};
+
+TEST(JobFailures, ReadFailingMidInputEndsThatInputAndJoinGoesOn) {
+    TTempDir dir;
+    const TBytes a = Pattern(3 * Block, 1), b = Pattern(100, 2);
+    WriteFile(dir / "a", a), WriteFile(dir / "b", b);
+    TVectorList list;
+    list.Items = {dir / "a", dir / "b"};
+    TCountingFiles files;
+    files.ReadsUntilFailure = 2;
+    auto job = std::make_unique<TJoinJob>(files);
+    ASSERT_TRUE(job->Start(dir / "out"));
+    EXPECT_EQ(job->Step(list), C);
+    const int64_t before = SizeOf(dir / "out");
+    EXPECT_EQ(job->Step(list), C); // the failed read: a closed, nothing written
+    EXPECT_EQ(SizeOf(dir / "out"), before);
+    EXPECT_EQ(job->SourceHandle, -1);
+    EXPECT_TRUE(job->ReadFailed);
+    EXPECT_EQ(RunToEnd(*job, list), 2);
+    EXPECT_FALSE(job->WriteFailed);
+    EXPECT_EQ(files.Open, 0);
+
+    TBytes expected(a.begin(), a.begin() + Block);
+    Append(expected, b, 40);
+    EXPECT_TRUE(ReadFile(dir / "out") == expected);
+}
+
+TEST(JobFailures, StartThatCannotCreateChangesNothingElse) {
+    TTempDir dir;
+    WriteFile(dir / "a", Pattern(10, 1));
+    TVectorList list;
+    list.Items = {dir / "a"};
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start(dir / "out"));
+    ASSERT_EQ(RunToEnd(*job, list), 2);
+    for (const std::string& bad : {dir / "missing-folder/out.mp4", dir.Dir.u8string()}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(job->Start(bad));
+        EXPECT_EQ(job->OutputHandle, -1);
+        EXPECT_EQ(job->NextIndex, 1);
+        EXPECT_TRUE(job->DataWritten);
+        EXPECT_EQ(job->BytesWritten, 10);
+        EXPECT_EQ(job->Step(list), F);
+    }
+}
+
+TEST(JobLifecycle, RestartAndDestructionCloseWhatIsOpen) {
+    TTempDir dir;
+    const TBytes a = Pattern(2 * Block, 1);
+    WriteFile(dir / "a", a);
+    TVectorList list;
+    list.Items = {dir / "a", dir / "a"};
+    TCountingFiles files;
+    {
+        auto job = std::make_unique<TJoinJob>(files);
+        ASSERT_TRUE(job->Start(dir / "first"));
+        job->Step(list);
+        ASSERT_EQ(files.Open, 2);
+        ASSERT_TRUE(job->Start(dir / "second")); // the first join is abandoned
+        EXPECT_EQ(files.Open, 1);
+        EXPECT_EQ(job->NextIndex, 0);
+        EXPECT_FALSE(job->DataWritten);
+        EXPECT_EQ(job->BytesWritten, 0);
+        job->Step(list);
+        EXPECT_EQ(files.Open, 2);
+    }
+    EXPECT_EQ(files.Open, 0);
+    EXPECT_EQ(SizeOf(dir / "first"), Block); // keeps what it was given
+}
+
+} // namespace

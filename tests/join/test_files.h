@@ -1,0 +1,82 @@
+// Scratch files for the engine tests: a private folder, patterned contents
+// that show misordered or misplaced bytes, and a plain input list.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "join_job.h"
+
+namespace fs = std::filesystem;
+
+using TBytes = std::vector<uint8_t>;
+
+// Size bytes that differ per Seed and never repeat within a block, so a
+// shifted, dropped or doubled block cannot compare equal.
+inline TBytes Pattern(int64_t Size, uint32_t Seed) {
+    TBytes bytes(static_cast<size_t>(Size));
+    std::mt19937 gen(Seed);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(gen());
+    return bytes;
+}
+
+inline fs::path PathOf(const std::string& Utf8) {
+    return fs::u8path(Utf8);
+}
+
+inline void WriteFile(const std::string& Path, const TBytes& Bytes) {
+    std::ofstream out(PathOf(Path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+}
+
+inline TBytes ReadFile(const std::string& Path) {
+    std::ifstream in(PathOf(Path), std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline int64_t SizeOf(const std::string& Path) {
+    std::error_code ec;
+    const auto size = fs::file_size(PathOf(Path), ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+}
+
+inline void Append(TBytes& To, const TBytes& From, size_t Offset) {
+    if (Offset < From.size())
+        To.insert(To.end(), From.begin() + static_cast<std::ptrdiff_t>(Offset), From.end());
+}
+
+class TTempDir {
+public:
+    TTempDir() {
+        std::random_device rd;
+        Dir = fs::temp_directory_path() / ("recjoin-test-" + std::to_string(rd()));
+        fs::create_directories(Dir);
+    }
+    ~TTempDir() {
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+    std::string operator/(const std::string& Name) const { return (Dir / fs::u8path(Name)).u8string(); }
+    fs::path Dir;
+};
+
+class TVectorList : public TInputList {
+public:
+    std::vector<std::string> Items;
+    int Count() const override { return static_cast<int>(Items.size()); }
+    std::string Item(int Index) const override { return Items.at(static_cast<size_t>(Index)); }
+};
+
+// Steps until Finished; returns the number of calls, or -1 past Limit.
+inline int RunToEnd(TJoinJob& Job, const TInputList& List, int Limit = 1000) {
+    for (int calls = 1; calls <= Limit; ++calls)
+        if (Job.Step(List) == TStepResult::Finished)
+            return calls;
+    return -1;
+}
