@@ -35,7 +35,9 @@ THandle FileCreateOutput(const std::string& Path) {
         return NoHandle;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
+    // Only a file that holds something is emptied: truncating a new one would
+    // make some file systems flush it early on close.
+    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0)) {
         close(fd);
         return NoHandle;
     }
