@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +30,7 @@ constexpr QSize OuterSize(611, 414);
 constexpr QPoint OuterPos(192, 107);
 constexpr int ProgressSteps = 1000;
 constexpr int SizeRole = Qt::UserRole; // an entry's file size, looked up when it is added
+const QString AllFilesFilter = QStringLiteral("All Files (*.*)");
 
 // Items 13 pixels high, whatever the style would make of them.
 class TItemHeightDelegate : public QStyledItemDelegate {
@@ -39,7 +41,9 @@ public:
     }
 };
 
-// A message box centred on the screen rather than on its parent.
+// A message box centred on the screen rather than on its parent. Its size
+// settles only as it is shown, and it cannot be resized by hand, so it is
+// centred again whenever the size changes.
 class TMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -47,8 +51,18 @@ public:
 protected:
     void showEvent(QShowEvent* Event) override {
         QMessageBox::showEvent(Event);
+        Centre();
+    }
+    void resizeEvent(QResizeEvent* Event) override {
+        QMessageBox::resizeEvent(Event);
+        Centre();
+    }
+
+private:
+    void Centre() {
         const QRect area = screen()->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        const QSize outer = frameGeometry().size();
+        move(area.center() - QPoint((outer.width() - 1) / 2, (outer.height() - 1) / 2));
     }
 };
 
@@ -209,7 +223,7 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setNameFilters({QStringLiteral("Mp4 Files (*.mp4)"), QStringLiteral("All Files (*.*)")});
+    OpenDialog1->setNameFilters({QStringLiteral("Mp4 Files (*.mp4)"), AllFilesFilter});
     OpenDialog1->setSizeGripEnabled(true);
 
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -227,6 +241,14 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     connect(Button3, &QPushButton::clicked, this, &TFrmMain::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TFrmMain::Button2Click);
     connect(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
+    // Qt matches "*.*" only against names that hold a dot; "All Files" is
+    // meant to list every file, names without an extension too.
+    connect(OpenDialog1, &QFileDialog::filterSelected, this, [this](const QString& Filter) {
+        if (Filter != AllFilesFilter)
+            return;
+        if (auto* model = OpenDialog1->findChild<QFileSystemModel*>())
+            model->setNameFilters({QStringLiteral("*")});
+    });
     // An entry added mid-join grows the total; sizes are looked up here, not
     // on every tick.
     connect(ListBox1->model(), &QAbstractItemModel::rowsInserted, this, &TFrmMain::RecountProgress);
@@ -237,7 +259,14 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     FormCreate();
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain() {
+    // The controls outlive this part of the object; what they send while
+    // they are torn down must not reach it.
+    Timer1->stop();
+    ListBox1->model()->disconnect(this);
+    ListBox1->removeEventFilter(this);
+    ListBox1->viewport()->removeEventFilter(this);
+}
 
 void TFrmMain::FormCreate() {
     Label1->setText(QStringLiteral("请注意打开要合并文件的顺序, \r\n"

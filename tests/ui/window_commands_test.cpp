@@ -1,0 +1,455 @@
+// The window's commands driven through its real buttons, dialogs and timer:
+// adding and clearing entries, starting a join, the ticks that carry it to
+// its end, the refusals, and the progress, drop and list-editing extras.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScreen>
+#include <QUrl>
+#include <memory>
+#include <unistd.h>
+
+#include "window_test_support.h"
+
+namespace {
+
+// The join's expected output: the first entry with data whole, every later
+// one without its first 40 bytes; entries without a file add nothing.
+QByteArray ExpectedOutput(const QList<QByteArray>& Contents) {
+    QByteArray out;
+    for (const QByteArray& content : Contents)
+        out += out.isEmpty() ? content : content.mid(TJoinJob::SkipBytes);
+    return out;
+}
+
+// Fails the Nth read or write (counted from 1) and passes the rest on.
+class TFaultyFiles : public TFileLayer {
+public:
+    int FailRead = 0;
+    int FailWrite = 0;
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
+        return ++Reads == FailRead ? -1 : TFileLayer::Read(Handle, Buffer, Count);
+    }
+    int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
+        return ++Writes == FailWrite ? -1 : TFileLayer::Write(Handle, Buffer, Count);
+    }
+
+private:
+    int Reads = 0;
+    int Writes = 0;
+};
+
+void SendDrop(QWidget* Target, const QList<QUrl>& Urls) {
+    QMimeData data;
+    data.setUrls(Urls);
+    const QPoint at = Target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &drop);
+    QVERIFY(drop.isAccepted());
+}
+
+} // namespace
+
+class TWindowCommandsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<TFaultyFiles> Files;
+    std::unique_ptr<TFrmMain> Window;
+    std::unique_ptr<TMessageCatcher> Catcher;
+    int Ticks = 0;
+    std::function<void(int)> OnTick; // runs after the window's own tick
+
+    QString PathOf(const QString& Name) const { return Dir->filePath(Name); }
+
+    QByteArray MakeFile(const QString& Name, qint64 Size) {
+        const QByteArray bytes = Pattern(Size, static_cast<quint32>(qHash(Name)));
+        WriteBytes(PathOf(Name), bytes);
+        return bytes;
+    }
+
+    void AddThroughDialog(const QString& Path) {
+        AnswerFileDialog(Path);
+        QTest::mouseClick(Window->Button1, Qt::LeftButton);
+    }
+
+    void StartJoin(const QString& Output) {
+        AnswerFileDialog(Output);
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+    }
+
+    void NewWindow(TFileLayer& Layer) {
+        Window = std::make_unique<TFrmMain>(nullptr, Layer);
+        connect(Window->Timer1, &QTimer::timeout, this, [this] {
+            ++Ticks;
+            if (OnTick)
+                OnTick(Ticks);
+        });
+        Window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+    }
+
+    // Waits until the join has ended and its message has been dismissed.
+    void WaitForEnd() {
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Job->Running() && Window->ListBox1->count() == 0 &&
+                                     QApplication::activeModalWidget() == nullptr,
+                                 30000);
+    }
+
+private slots:
+    void initTestCase() {
+        QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
+    }
+
+    void init() {
+        Dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(Dir->isValid());
+        Files = std::make_unique<TFaultyFiles>();
+        Catcher = std::make_unique<TMessageCatcher>();
+        Ticks = 0;
+        OnTick = nullptr;
+        NewWindow(*Files);
+    }
+
+    void cleanup() {
+        Window.reset();
+        Catcher.reset();
+        Files.reset();
+        Dir.reset();
+    }
+
+    void AddThroughOpenDialog() {
+        MakeFile("a.mp4", 10);
+        AddThroughDialog(PathOf("a.mp4"));
+        QCOMPARE(Window->ListBox1->count(), 1);
+        QCOMPARE(Window->ListBox1->item(0)->text(), PathOf("a.mp4"));
+
+        // Cancelling adds nothing; the dialog opens on the last chosen file.
+        QStringList shownSelection;
+        QString shownDirectory;
+        AnswerFileDialog(QString(), [&](QFileDialog* dialog) {
+            shownSelection = dialog->selectedFiles();
+            shownDirectory = dialog->directory().absolutePath();
+        });
+        QTest::mouseClick(Window->Button1, Qt::LeftButton);
+        QCOMPARE(Window->ListBox1->count(), 1);
+        QCOMPARE(shownSelection, QStringList(PathOf("a.mp4")));
+        QCOMPARE(shownDirectory, Dir->path());
+
+        // Duplicates and files that do not exist are taken as they are.
+        AddThroughDialog(PathOf("a.mp4"));
+        AddThroughDialog(PathOf("missing.mp4"));
+        QCOMPARE(Window->ListBox1->count(), 3);
+        QCOMPARE(Window->ListBox1->item(1)->text(), PathOf("a.mp4"));
+        QCOMPARE(Window->ListBox1->item(2)->text(), PathOf("missing.mp4"));
+        QVERIFY(Catcher->Messages.isEmpty());
+    }
+
+    void OneEntryIsNotEnough() {
+        MakeFile("a.mp4", 10);
+        Window->AppendFile(PathOf("a.mp4"));
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("没有文件可供合并")));
+        QCOMPARE(Catcher->FileDialogsShown, 0);
+        const TMessage& message = Catcher->Messages.first();
+        QCOMPARE(message.Title, QStringLiteral("window_commands_test"));
+        QCOMPARE(message.Buttons, QStringList(QStringLiteral("OK")));
+        QCOMPARE(message.Icon, QMessageBox::NoIcon);
+        const QPoint screenCentre = Window->screen()->availableGeometry().center();
+        QVERIFY((message.Geometry.center() - screenCentre).manhattanLength() <= 2);
+        QVERIFY(!Window->Timer1->isActive());
+        QCOMPARE(Window->ListBox1->count(), 1);
+    }
+
+    void CancellingTheSaveDialogChangesNothing() {
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        Window->Edit1->setText("typed by hand");
+        StartJoin(QString());
+        QCOMPARE(Catcher->FileDialogsShown, 1);
+        QCOMPARE(Window->Edit1->text(), QStringLiteral("typed by hand"));
+        QCOMPARE(Window->Label3->text(), QString());
+        QCOMPARE(Window->ListBox1->count(), 2);
+        QVERIFY(!Window->Timer1->isActive());
+        QVERIFY(!Window->Job->Running());
+    }
+
+    // Sizes of the listed inputs (-1: no such file) and the ticks the join
+    // takes, the last one being the tick that gets Finished.
+    void JoinThroughTheTimer_data() {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("blocks and remainders")
+            << QList<qint64>{2 * BlockSize + 452, 100, BlockSize + 40} << 3 + 1 + 2 + 1;
+        QTest::newRow("first cannot be opened") << QList<qint64>{-1, 500} << 3;
+        QTest::newRow("none can be opened") << QList<qint64>{-1, -1} << 3;
+        QTest::newRow("short later inputs") << QList<qint64>{100, 40, 41, 0} << 5;
+        QTest::newRow("empty first, exact block") << QList<qint64>{0, BlockSize, 50} << 1 + 2 + 1 + 1;
+    }
+    void JoinThroughTheTimer() {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(int, ticks);
+        QList<QByteArray> contents;
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QString name = QStringLiteral("seg%1.mp4").arg(i);
+            contents << (sizes[i] < 0 ? QByteArray() : MakeFile(name, sizes[i]));
+            Window->AppendFile(PathOf(name));
+        }
+        const QString output = PathOf("out.mp4");
+        MakeFile("out.mp4", 3 * BlockSize); // replaced without a question
+        Window->Edit1->setText(PathOf("typed.mp4"));
+
+        QString statusWhileJoining;
+        bool progressShown = false;
+        OnTick = [&](int Tick) {
+            if (Tick != 1)
+                return;
+            statusWhileJoining = Window->Label3->text();
+            progressShown = Window->ProgressBar1->isVisible();
+        };
+        bool timerOffAtMessage = false;
+        int progressAtMessage = -1;
+        Catcher->OnShown = [&] {
+            timerOffAtMessage = !Window->Timer1->isActive();
+            progressAtMessage = Window->ProgressBar1->value();
+        };
+        StartJoin(output);
+        QCOMPARE(Window->Edit1->text(), output);
+        QCOMPARE(Window->Label3->text(), QStringLiteral("正在合并文件, 请等候..."));
+        QVERIFY(Window->Timer1->isActive());
+        WaitForEnd();
+
+        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(Ticks, ticks);
+        QCOMPARE(ReadBytes(output), ExpectedOutput(contents));
+        QCOMPARE(statusWhileJoining, QStringLiteral("正在合并文件, 请等候..."));
+        QVERIFY(progressShown);
+        QVERIFY(timerOffAtMessage);
+        QCOMPARE(progressAtMessage, Window->ProgressBar1->maximum());
+        QCOMPARE(Window->Label3->text(), QString());
+        QCOMPARE(Window->Edit1->text(), output);
+        QVERIFY(!Window->ProgressBar1->isVisible());
+        QVERIFY(!Window->Timer1->isActive());
+    }
+
+    // Clearing the list mid-join lets the open input run out, then ends the
+    // join as any other.
+    void ClearingMidJoinEndsIt() {
+        const QByteArray a = MakeFile("a.mp4", 3 * BlockSize + 10);
+        MakeFile("b.mp4", 100);
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        OnTick = [&](int Tick) {
+            if (Tick == 1)
+                QTimer::singleShot(0, this, [this] { QTest::mouseClick(Window->Button3, Qt::LeftButton); });
+        };
+        StartJoin(PathOf("out.mp4"));
+        QTRY_COMPARE(Window->ListBox1->count(), 0);
+        QVERIFY(Window->Job->Running());
+        WaitForEnd();
+        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(ReadBytes(PathOf("out.mp4")), a);
+        QCOMPARE(Ticks, 5);
+    }
+
+    // Entries added mid-join, by drop and through Button1, are joined, and the
+    // progress total grows with them.
+    void AppendingMidJoin() {
+        const QByteArray a = MakeFile("a.mp4", 4 * BlockSize);
+        const QByteArray b = MakeFile("b.mp4", 100);
+        const QByteArray c = MakeFile("c.mp4", 4 * BlockSize);
+        const QByteArray d = MakeFile("d.mp4", 8 * BlockSize);
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        QList<int> progress;
+        OnTick = [&](int Tick) {
+            progress << Window->ProgressBar1->value();
+            if (Tick == 1)
+                QTimer::singleShot(0, this, [&] {
+                    SendDrop(Window.get(), {QUrl::fromLocalFile(PathOf("d.mp4"))});
+                    AddThroughDialog(PathOf("c.mp4"));
+                });
+        };
+        StartJoin(PathOf("out.mp4"));
+        WaitForEnd();
+        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(ReadBytes(PathOf("out.mp4")), ExpectedOutput({a, b, d, c}));
+        // One block of about four, then two of about twelve: the total grew.
+        QVERIFY(progress.size() > 2);
+        QVERIFY2(progress[0] >= 240 && progress[0] <= 250, qPrintable(QString::number(progress[0])));
+        QVERIFY2(progress[1] < progress[0], qPrintable(QString::number(progress[1])));
+    }
+
+    void FailedCreate() {
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        Window->Edit1->setText("typed by hand");
+        StartJoin(PathOf("no-such-folder/out.mp4"));
+        QCOMPARE(Window->Edit1->text(), QString());
+        QCOMPARE(Window->Label3->text(), QStringLiteral("打开保存文件失败"));
+        QVERIFY(!Window->Timer1->isActive());
+        QVERIFY(!Window->ProgressBar1->isVisible());
+        QCOMPARE(Window->ListBox1->count(), 2);
+        QVERIFY(Catcher->Messages.isEmpty());
+    }
+
+    // A second start while a join runs is refused and leaves that join alone.
+    void StartWhileJoiningIsRefused() {
+        const QByteArray a = MakeFile("a.mp4", 3 * BlockSize);
+        const QByteArray b = MakeFile("b.mp4", 100);
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        bool unchanged = false;
+        OnTick = [&](int Tick) {
+            if (Tick != 1)
+                return;
+            QTimer::singleShot(0, this, [&] {
+                QTest::mouseClick(Window->Button2, Qt::LeftButton);
+                unchanged = Window->Edit1->text() == PathOf("out.mp4") &&
+                            Window->Label3->text() == QStringLiteral("正在合并文件, 请等候...") &&
+                            Window->ListBox1->count() == 2 && Window->Timer1->isActive();
+            });
+        };
+        StartJoin(PathOf("out.mp4"));
+        WaitForEnd();
+        QCOMPARE(Catcher->Texts(),
+                 QStringList({QStringLiteral("正在合并文件, 请等候..."), QStringLiteral("合并完成!")}));
+        QCOMPARE(Catcher->FileDialogsShown, 1);
+        QVERIFY(unchanged);
+        QCOMPARE(ReadBytes(PathOf("out.mp4")), ExpectedOutput({a, b}));
+    }
+
+    // An output that names a listed input is refused before anything is
+    // created: by file identity when it exists, else by absolute path.
+    void OutputNamingAnInputIsRefused_data() {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("same path") << "a.mp4";
+        QTest::newRow("other spelling") << "sub/../a.mp4";
+        QTest::newRow("symlink") << "link.mp4";
+        QTest::newRow("hard link") << "hard.mp4";
+        QTest::newRow("listed, not there") << "missing.mp4";
+    }
+    void OutputNamingAnInputIsRefused() {
+        QFETCH(QString, output);
+        const QByteArray a = MakeFile("a.mp4", 5000);
+        MakeFile("b.mp4", 100);
+        QVERIFY(QDir(Dir->path()).mkdir("sub"));
+        QVERIFY(QFile::link(PathOf("a.mp4"), PathOf("link.mp4")));
+        QCOMPARE(::link(QFile::encodeName(PathOf("a.mp4")).constData(),
+                        QFile::encodeName(PathOf("hard.mp4")).constData()),
+                 0);
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        Window->AppendFile(PathOf("missing.mp4"));
+        Window->Edit1->setText("typed by hand");
+
+        StartJoin(PathOf(output));
+        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("保存文件不能是要合并的文件")));
+        QCOMPARE(Window->Edit1->text(), QStringLiteral("typed by hand"));
+        QCOMPARE(Window->Label3->text(), QString());
+        QCOMPARE(Window->ListBox1->count(), 3);
+        QVERIFY(!Window->Timer1->isActive());
+        QVERIFY(!Window->Job->Running());
+        QCOMPARE(ReadBytes(PathOf("a.mp4")), a);
+        QVERIFY(!QFileInfo::exists(PathOf("missing.mp4")));
+    }
+
+    // A join whose reads or writes failed is never reported as complete.
+    void FailuresReportedAtTheEnd_data() {
+        QTest::addColumn<int>("failRead");
+        QTest::addColumn<int>("failWrite");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("write fails") << 0 << 2 << "写入保存文件失败, 合并后的文件不完整";
+        QTest::newRow("read fails") << 2 << 0 << "读取要合并的文件失败, 合并后的文件不完整";
+        QTest::newRow("both fail") << 2 << 1 << "写入保存文件失败, 合并后的文件不完整";
+        QTest::newRow("neither") << 0 << 0 << "合并完成!";
+    }
+    void FailuresReportedAtTheEnd() {
+        QFETCH(int, failRead);
+        QFETCH(int, failWrite);
+        QFETCH(QString, message);
+        Files->FailRead = failRead;
+        Files->FailWrite = failWrite;
+        MakeFile("a.mp4", 2 * BlockSize + 1);
+        MakeFile("b.mp4", 100);
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        StartJoin(PathOf("out.mp4"));
+        WaitForEnd();
+        QCOMPARE(Catcher->Texts(), QStringList(message));
+        QCOMPARE(Window->Label3->text(), QString());
+        QVERIFY(!Window->Timer1->isActive());
+    }
+
+    // Several files dropped at once join the list in natural name order;
+    // folders and remote links are left out.
+    void DroppedFilesAreAppended() {
+        for (const char* name : {"seg10.mp4", "seg2.mp4", "seg1.mp4", "x3.mp4", "x1.mp4"})
+            MakeFile(name, 10);
+        QVERIFY(QDir(Dir->path()).mkdir("folder"));
+        Window->AppendFile(PathOf("first.mp4"));
+        SendDrop(Window.get(),
+                 {QUrl::fromLocalFile(PathOf("seg10.mp4")), QUrl::fromLocalFile(PathOf("folder")),
+                  QUrl::fromLocalFile(PathOf("seg2.mp4")), QUrl("https://example.invalid/a.mp4"),
+                  QUrl::fromLocalFile(PathOf("seg1.mp4"))});
+        // Over the list itself a file drop is the same append, not a move.
+        SendDrop(Window->ListBox1->viewport(),
+                 {QUrl::fromLocalFile(PathOf("x3.mp4")), QUrl::fromLocalFile(PathOf("x1.mp4"))});
+        QStringList listed;
+        for (int i = 0; i < Window->ListBox1->count(); ++i)
+            listed << QFileInfo(Window->ListBox1->item(i)->text()).fileName();
+        QCOMPARE(listed, QStringList({"first.mp4", "seg1.mp4", "seg2.mp4", "seg10.mp4", "x1.mp4", "x3.mp4"}));
+
+        QMimeData text;
+        text.setText("not a file");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    // Delete and moving entries work while idle, never while a join reads
+    // the list.
+    void ListEditingOnlyWhileIdle() {
+        const QByteArray a = MakeFile("a.mp4", 3 * BlockSize);
+        const QByteArray b = MakeFile("b.mp4", 100);
+        const QByteArray c = MakeFile("c.mp4", 200);
+        for (const char* name : {"a.mp4", "x.mp4", "b.mp4", "c.mp4"})
+            Window->AppendFile(PathOf(name));
+        QCOMPARE(Window->ListBox1->dragDropMode(), QAbstractItemView::InternalMove);
+        QVERIFY(Window->ListBox1->dragEnabled());
+        Window->ListBox1->setFocus();
+        Window->ListBox1->setCurrentRow(1);
+        QTest::keyClick(Window->ListBox1, Qt::Key_Delete);
+        QCOMPARE(Window->ListBox1->count(), 3);
+        QCOMPARE(Window->ListBox1->item(1)->text(), PathOf("b.mp4"));
+
+        int countAfterDelete = -1;
+        QAbstractItemView::DragDropMode modeWhileJoining = QAbstractItemView::InternalMove;
+        OnTick = [&](int Tick) {
+            if (Tick != 1)
+                return;
+            modeWhileJoining = Window->ListBox1->dragDropMode();
+            Window->ListBox1->setFocus();
+            Window->ListBox1->setCurrentRow(2);
+            QTest::keyClick(Window->ListBox1, Qt::Key_Delete);
+            countAfterDelete = Window->ListBox1->count();
+        };
+        StartJoin(PathOf("out.mp4"));
+        WaitForEnd();
+        QCOMPARE(countAfterDelete, 3);
+        QCOMPARE(modeWhileJoining, QAbstractItemView::NoDragDrop);
+        QCOMPARE(ReadBytes(PathOf("out.mp4")), ExpectedOutput({a, b, c}));
+        QCOMPARE(Window->ListBox1->dragDropMode(), QAbstractItemView::InternalMove);
+    }
+};
+
+QTEST_MAIN(TWindowCommandsTest)
+#include "window_commands_test.moc"
