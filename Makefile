@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 RELEASE := build/release
 TEST := build/test
 
-.PHONY: all deps run test bench clean
+.PHONY: all deps run test bench screenshot clean
 
 all: run
 
@@ -29,6 +29,11 @@ test: deps $(TEST)/build.ninja
 bench: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)
 	./$(RELEASE)/bench/join_bench
+	./$(RELEASE)/bench/window_bench
+
+screenshot: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE)
+	bash scripts/screenshot.sh ./$(RELEASE)/bench/window_screenshot
 
 clean:
 	rm -rf build

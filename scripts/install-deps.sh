@@ -11,6 +11,8 @@ packages=(
     libgtest-dev libgmock-dev
     # the window
     qt6-base-dev libgl-dev fonts-wqy-microhei
+    # make screenshot: the window on a virtual X display
+    xvfb xauth
 )
 
 missing=()
