@@ -191,6 +191,8 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(96, 323, 377, 28);
+    // Files dropped here go to the list like anywhere else on the window.
+    Edit1->setAcceptDrops(false);
 
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(488, 208, 105, 33);

@@ -288,6 +288,26 @@ private slots:
         QVERIFY2(progress[1] < progress[0], qPrintable(QString::number(progress[1])));
     }
 
+    // Closing the window mid-join is not held up; the output keeps what was
+    // written and is closed with the window.
+    void ClosingMidJoin() {
+        const QByteArray a = MakeFile("a.mp4", 3 * BlockSize);
+        MakeFile("b.mp4", 100);
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        bool closed = false;
+        OnTick = [&](int Tick) {
+            if (Tick == 1)
+                closed = Window->close();
+        };
+        StartJoin(PathOf("out.mp4"));
+        QTRY_VERIFY(closed);
+        QVERIFY(!Window->isVisible());
+        Window.reset();
+        QCOMPARE(ReadBytes(PathOf("out.mp4")), a.left(BlockSize));
+        QVERIFY(Catcher->Messages.isEmpty());
+    }
+
     void FailedCreate() {
         Window->AppendFile(PathOf("a.mp4"));
         Window->AppendFile(PathOf("b.mp4"));
@@ -392,7 +412,7 @@ private slots:
     // Several files dropped at once join the list in natural name order;
     // folders and remote links are left out.
     void DroppedFilesAreAppended() {
-        for (const char* name : {"seg10.mp4", "seg2.mp4", "seg1.mp4", "x3.mp4", "x1.mp4"})
+        for (const char* name : {"seg10.mp4", "seg2.mp4", "seg1.mp4", "x3.mp4", "x1.mp4", "x2.mp4"})
             MakeFile(name, 10);
         QVERIFY(QDir(Dir->path()).mkdir("folder"));
         Window->AppendFile(PathOf("first.mp4"));
@@ -403,10 +423,14 @@ private slots:
         // Over the list itself a file drop is the same append, not a move.
         SendDrop(Window->ListBox1->viewport(),
                  {QUrl::fromLocalFile(PathOf("x3.mp4")), QUrl::fromLocalFile(PathOf("x1.mp4"))});
+        // Over the edit box too; the path is not typed into it.
+        SendDrop(Window->Edit1, {QUrl::fromLocalFile(PathOf("x2.mp4"))});
+        QCOMPARE(Window->Edit1->text(), QString());
         QStringList listed;
         for (int i = 0; i < Window->ListBox1->count(); ++i)
             listed << QFileInfo(Window->ListBox1->item(i)->text()).fileName();
-        QCOMPARE(listed, QStringList({"first.mp4", "seg1.mp4", "seg2.mp4", "seg10.mp4", "x1.mp4", "x3.mp4"}));
+        QCOMPARE(listed, QStringList({"first.mp4", "seg1.mp4", "seg2.mp4", "seg10.mp4", "x1.mp4", "x3.mp4",
+                                      "x2.mp4"}));
 
         QMimeData text;
         text.setText("not a file");
