@@ -41,16 +41,28 @@ inline QByteArray ReadBytes(const QString& Path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// File dialogs a test has arranged to answer and that have not come up yet;
+// any other one is cancelled by TMessageCatcher, so a wrong dialog fails the
+// test instead of hanging it.
+inline int& PendingFileAnswers() {
+    static int pending = 0;
+    return pending;
+}
+
 // Answers the next file dialog the window opens: types Path into its name
 // box and confirms, or cancels when Path is empty. Waits for the dialog by
 // re-arming itself until it is the active modal widget.
-inline void AnswerFileDialog(const QString& Path, std::function<void(QFileDialog*)> Inspect = {}) {
+inline void AnswerFileDialog(const QString& Path, std::function<void(QFileDialog*)> Inspect = {},
+                             bool Arranged = false) {
+    if (!Arranged)
+        ++PendingFileAnswers();
     QTimer::singleShot(0, [Path, Inspect] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) {
-            AnswerFileDialog(Path, Inspect);
+            AnswerFileDialog(Path, Inspect, true);
             return;
         }
+        --PendingFileAnswers();
         if (Inspect)
             Inspect(dialog);
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -110,8 +122,11 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
         if (Event->type() != QEvent::Show)
             return false;
-        if (qobject_cast<QFileDialog*>(Watched) != nullptr)
+        if (qobject_cast<QFileDialog*>(Watched) != nullptr) {
             ++FileDialogsShown;
+            if (PendingFileAnswers() == 0)
+                AnswerFileDialog(QString());
+        }
         auto* box = qobject_cast<QMessageBox*>(Watched);
         if (box == nullptr)
             return false;
