@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -46,8 +45,11 @@ int main(int argc, char* argv[]) {
     const QString picture = QString::fromLocal8Bit(argv[1]);
     QApplication::setApplicationName(QStringLiteral("recjoin"));
 
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/录像-XXXXXX"));
-    const QString folder = scratch.path();
+    // A fixed folder, so that the picture is the same on every run.
+    QDir scratch(QDir::tempPath() + QStringLiteral("/recjoin-screenshot"));
+    scratch.removeRecursively();
+    const QString folder = scratch.filePath(QStringLiteral("录像"));
+    QDir().mkpath(folder);
     const QByteArray block(TJoinJob::BlockSize, '\x5a');
     for (int i = 0; i < 3; ++i) {
         QFile file(folder + QStringLiteral("/20240315_%1.mp4").arg(80000 + i * 1500));
@@ -79,5 +81,6 @@ int main(int argc, char* argv[]) {
         application.quit();
     });
     QApplication::exec();
+    scratch.removeRecursively();
     return status;
 }
