@@ -126,6 +126,13 @@ bool NaturalLess(const QString& A, const QString& B) {
     return A < B;
 }
 
+// The dialog's next use opens on Path. A path in a folder that does not exist
+// would send the dialog elsewhere, so the dialog is then left as it was.
+void RememberPath(QFileDialog* Dialog, const QString& Path) {
+    if (QFileInfo(Path).absoluteDir().exists())
+        Dialog->selectFile(Path);
+}
+
 bool HasLocalFiles(const QMimeData* Data) {
     if (!Data->hasUrls())
         return false;
@@ -282,8 +289,7 @@ void TFrmMain::Button1Click() {
     const QString path = OpenDialog1->selectedFiles().value(0);
     if (path.isEmpty())
         return;
-    // The next use opens on this file.
-    OpenDialog1->selectFile(path);
+    RememberPath(OpenDialog1, path);
     AppendFile(path);
 }
 
@@ -305,7 +311,7 @@ void TFrmMain::Button2Click() {
     const QString path = SaveDialog1->selectedFiles().value(0);
     if (path.isEmpty())
         return;
-    SaveDialog1->selectFile(path);
+    RememberPath(SaveDialog1, path);
     // Creating the output would empty an input before it is read.
     if (NamesListedInput(path)) {
         ShowMessage(QStringLiteral("保存文件不能是要合并的文件"));

@@ -319,6 +319,12 @@ private slots:
         QVERIFY(!Window->ProgressBar1->isVisible());
         QCOMPARE(Window->ListBox1->count(), 2);
         QVERIFY(Catcher->Messages.isEmpty());
+
+        // The save dialog opens on the path chosen last.
+        QStringList shownSelection;
+        AnswerFileDialog(QString(), [&](QFileDialog* dialog) { shownSelection = dialog->selectedFiles(); });
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        QCOMPARE(shownSelection, QStringList(PathOf("no-such-folder/out.mp4")));
     }
 
     // A second start while a join runs is refused and leaves that join alone.
