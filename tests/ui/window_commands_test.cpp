@@ -304,7 +304,11 @@ private slots:
         QTRY_VERIFY(closed);
         QVERIFY(!Window->isVisible());
         Window.reset();
-        QCOMPARE(ReadBytes(PathOf("out.mp4")), a.left(BlockSize));
+        // Ticks may still come between the close and the end of the window
+        // here, where no message loop quits; whole blocks of a either way.
+        const QByteArray out = ReadBytes(PathOf("out.mp4"));
+        QVERIFY(out.size() >= BlockSize && out.size() % BlockSize == 0);
+        QCOMPARE(out, a.left(out.size()));
         QVERIFY(Catcher->Messages.isEmpty());
     }
 
