@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Cross-builds join_tests.exe with mingw-w64 and runs it under Wine, with no
+# display and a private Wine prefix inside the build tree.
+# Usage: run-join-tests.sh SOURCE_DIR BUILD_DIR WERROR(0|1)
+set -euo pipefail
+src=$1
+build=$2
+werror=$3
+
+# Wine must not take a closed standard input for one of its own descriptors.
+exec </dev/null
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$src" -B "$build" -G Ninja --toolchain "$src/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
+        -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
+fi
+cmake --build "$build" --target join_tests
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+export WINEPREFIX="$build/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME="${HOME:-$build}"
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: creating the prefix $WINEPREFIX"
+    "$wine" wineboot --init
+    "$wineserver" -w
+fi
+
+status=0
+"$wine" "$build/tests/join/join_tests.exe" --gtest_color=no || status=$?
+# The server outlives the program for a moment; let it go before reporting.
+"$wineserver" -w
+exit "$status"
