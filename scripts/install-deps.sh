@@ -13,6 +13,10 @@ packages=(
     qt6-base-dev libgl-dev fonts-wqy-microhei
     # make screenshot: the window on a virtual X display
     xvfb xauth
+    # the engine tests cross-built for Windows and run under Wine
+    g++-mingw-w64-x86-64-posix googletest wine64
+    # the .deb package and its check
+    dpkg-dev desktop-file-utils
 )
 
 missing=()
