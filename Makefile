@@ -1,10 +1,10 @@
 # The two set-up commands: `make run` and `make test`. Both install what is
-# missing first. `make bench` runs the benchmarks.
+# missing first. `make bench` runs the benchmarks; `make package` builds the .deb.
 CMAKE_FLAGS ?=
 RELEASE := build/release
 TEST := build/test
 
-.PHONY: all deps run test bench screenshot clean
+.PHONY: all deps run test bench screenshot package clean
 
 all: run
 
@@ -34,6 +34,11 @@ bench: deps $(RELEASE)/build.ninja
 screenshot: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)
 	bash scripts/screenshot.sh ./$(RELEASE)/bench/window_screenshot
+
+# The Debian package of the program, from the release build.
+package: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) --target package
+	@ls $(RELEASE)/recjoin_*.deb
 
 clean:
 	rm -rf build

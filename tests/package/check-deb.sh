@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the release .deb, unpacks it with dpkg-deb -x into a temporary folder
+# and checks its files, its desktop entry and its control fields.
+# Usage: check-deb.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src=$1
+build=$2
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DBUILD_TESTING=OFF -DRECJOIN_BUILD_BENCH=OFF
+fi
+rm -f "$build"/recjoin_*.deb
+cmake --build "$build" --target package
+debs=("$build"/recjoin_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one recjoin_*.deb in $build"; exit 1; }
+deb=${debs[0]}
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+
+passed=0
+failed=0
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+# Bytes Offset..Offset+Count-1 of a file, as unsigned decimals.
+bytes() { od -An -tu1 -j"$2" -N"$3" "$1" | tr -s ' ' | sed 's/^ //;s/ $//'; }
+field() { dpkg-deb -f "$deb" "$1"; }
+entry_key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+
+check "package name" [ "$(field Package)" = recjoin ]
+check "Depends names the Qt 6 widgets library" grep -q 'libqt6widgets6' <<<"$(field Depends)"
+check "Depends names a CJK font" grep -qE 'fonts-(wqy|noto-cjk)' <<<"$(field Depends)"
+
+program="$root/usr/bin/recjoin"
+check "program installed and executable" [ -x "$program" ]
+check "program is an ELF executable" [ "$(bytes "$program" 0 4)" = "127 69 76 70" ]
+check "program finds all its libraries" bash -c "! ldd '$program' | grep -q 'not found'"
+
+desktop="$root/usr/share/applications/recjoin.desktop"
+check "desktop entry installed" [ -f "$desktop" ]
+if [ -f "$desktop" ]; then
+    # Some of its errors still exit 0: any message at all counts against the entry.
+    validate() {
+        local report
+        report=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$report" ] || { echo "$report"; false; }
+    }
+    check "desktop-file-validate accepts the entry without a message" validate
+    # A CJK character is three UTF-8 bytes, the first of them 0xE4..0xE9.
+    cjk=$'[\xe4-\xe9][\x80-\xbf][\x80-\xbf]'
+    check "Chinese name" env LC_ALL=C grep -q "^Name=.*$cjk" "$desktop"
+    check "Chinese comment" env LC_ALL=C grep -q "^Comment=.*$cjk" "$desktop"
+    check "category AudioVideo" grep -qE '^Categories=(.*;)?AudioVideo;' "$desktop"
+    check "Exec names the installed program" [ -x "$root/usr/bin/$(entry_key Exec | cut -d' ' -f1)" ]
+    icon=$(entry_key Icon)
+    png="$root/usr/share/icons/hicolor/32x32/apps/$icon.png"
+    svg="$root/usr/share/icons/hicolor/scalable/apps/$icon.svg"
+    check "32x32 icon installed under the entry's Icon name" [ -f "$png" ]
+    check "scalable icon installed under the entry's Icon name" [ -f "$svg" ]
+    if [ -f "$png" ]; then
+        check "icon is a PNG" [ "$(bytes "$png" 0 8)" = "137 80 78 71 13 10 26 10" ]
+        check "icon is 32 x 32" [ "$(bytes "$png" 16 8)" = "0 0 0 32 0 0 0 32" ]
+        # Bit depth 4 or less with a palette (colour type 3): 16 colours at most.
+        read -r depth type <<<"$(bytes "$png" 24 2)"
+        check "icon has 16 colours" test "$depth" -le 4 -a "$type" -eq 3
+    fi
+    if [ -f "$svg" ]; then
+        check "scalable icon is SVG" grep -q '<svg' "$svg"
+    fi
+fi
+
+echo "checked $(basename "$deb")"
+echo "package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
