@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds join_tests.exe with mingw-w64 and runs it under Wine, with no
-# display and a private Wine prefix inside the build tree.
-# Usage: run-join-tests.sh SOURCE_DIR BUILD_DIR WERROR(0|1)
+# Cross-builds join_tests.exe with mingw-w64 and runs it under Wine.
+# Usage: run-join-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 src=$1
 build=$2
-werror=$3
+werror=$4
 
 # Wine must not take a closed standard input for one of its own descriptors.
 exec </dev/null
@@ -17,25 +16,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target join_tests
 
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-
-export WINEPREFIX="$build/wineprefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-# No Mono or Gecko installer prompts while the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME="${HOME:-$build}"
-unset DISPLAY WAYLAND_DISPLAY
-
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "wine: creating the prefix $WINEPREFIX"
-    "$wine" wineboot --init
-    "$wineserver" -w
-fi
-
+source "$(dirname "$0")/wine-env.sh" "$3"
 status=0
 "$wine" "$build/tests/join/join_tests.exe" --gtest_color=no || status=$?
 # The server outlives the program for a moment; let it go before reporting.

@@ -1,0 +1,20 @@
+# Sourced by the scripts here: a private 64-bit Wine prefix at $1 with no
+# display and no messages, created on first use. Sets $wine and $wineserver.
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+export WINEPREFIX="$1"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME="${HOME:-$1}"
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: creating the prefix $WINEPREFIX"
+    "$wine" wineboot --init
+    "$wineserver" -w
+fi
