@@ -5,11 +5,9 @@
 // nothing about time.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +19,7 @@
 #include <sys/resource.h>
 
 #include "UnitMain.h"
+#include "answer_dialog.h"
 
 namespace {
 
@@ -60,22 +59,6 @@ bool WriteSegment(const QString& Path, quint32 Seed) {
 // Ticks one segment of copied length L takes, as the job steps it.
 qint64 TicksFor(qint64 Length) {
     return Length / TJoinJob::BlockSize + 1;
-}
-
-// Types Path into the save dialog once it is up, and confirms it.
-void AnswerSaveDialog(const QString& Path) {
-    QTimer::singleShot(0, [Path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            AnswerSaveDialog(Path);
-            return;
-        }
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path);
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        for (QAbstractButton* button : buttons->buttons())
-            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
-                button->click();
-    });
 }
 
 // Notes the moment the completion message appears, then dismisses it.

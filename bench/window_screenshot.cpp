@@ -2,11 +2,8 @@
 // given (Xvfb under `make screenshot`), part-way through a join of generated
 // segments, saved to the PNG path named by the first argument.
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -15,26 +12,7 @@
 #include <cstdio>
 
 #include "UnitMain.h"
-
-namespace {
-
-// Types Path into the save dialog once it is up, and confirms it.
-void AnswerSaveDialog(const QString& Path) {
-    QTimer::singleShot(0, [Path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            AnswerSaveDialog(Path);
-            return;
-        }
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path);
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        for (QAbstractButton* button : buttons->buttons())
-            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
-                button->click();
-    });
-}
-
-} // namespace
+#include "answer_dialog.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
