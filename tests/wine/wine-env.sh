@@ -8,6 +8,9 @@ wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX="$1"
 export WINEARCH=win64
 export WINEDEBUG=-all
+# Wine maps Unix file names through the locale's charset; a bare C locale
+# would make every name outside ASCII unreachable.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installer prompts while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME="${HOME:-$1}"
