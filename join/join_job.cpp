@@ -4,22 +4,17 @@ TJoinJob::TJoinJob(TFileLayer& Files) : Buffer(new uint8_t[BlockSize + 1]()), Fi
 
 TJoinJob::~TJoinJob() {
     CloseSource();
-    if (OutputHandle != -1) {
-        Files.Close(OutputHandle);
-        OutputHandle = -1;
-    }
+    CloseOutput();
 }
 
 bool TJoinJob::Start(const std::string& Path) {
     // A second start abandons the running join; its output keeps what it has.
     CloseSource();
-    if (OutputHandle != -1)
-        Files.Close(OutputHandle);
+    CloseOutput();
     OutputHandle = Files.CreateOutput(Path);
     if (OutputHandle == -1)
         return false;
     NextIndex = 0;
-    SourceHandle = -1;
     DataWritten = false;
     ReadFailed = false;
     WriteFailed = false;
@@ -31,6 +26,13 @@ void TJoinJob::CloseSource() {
     if (SourceHandle != -1) {
         Files.Close(SourceHandle);
         SourceHandle = -1;
+    }
+}
+
+void TJoinJob::CloseOutput() {
+    if (OutputHandle != -1) {
+        Files.Close(OutputHandle);
+        OutputHandle = -1;
     }
 }
 
@@ -61,8 +63,7 @@ TStepResult TJoinJob::Step(const TInputList& List) {
         return TStepResult::Continue;
     }
     if (NextIndex >= List.Count()) {
-        Files.Close(OutputHandle);
-        OutputHandle = -1;
+        CloseOutput();
         return TStepResult::Finished;
     }
     SourceHandle = Files.OpenInput(List.Item(NextIndex));

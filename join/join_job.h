@@ -55,5 +55,6 @@ public:
 private:
     TFileLayer& Files;
     void CloseSource();
+    void CloseOutput();
     void CopyBlock();
 };
