@@ -35,7 +35,8 @@ check() { # check DESCRIPTION COMMAND...
 # Bytes Offset..Offset+Count-1 of a file, as unsigned decimals.
 bytes() { od -An -tu1 -j"$2" -N"$3" "$1" | tr -s ' ' | sed 's/^ //;s/ $//'; }
 field() { dpkg-deb -f "$deb" "$1"; }
-entry_key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+# The first value of a key; no pipeline, so nothing can die of SIGPIPE.
+entry_key() { awk -v key="$1=" 'index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$desktop"; }
 
 check "package name" [ "$(field Package)" = recjoin ]
 check "Depends names the Qt 6 widgets library" grep -q 'libqt6widgets6' <<<"$(field Depends)"
@@ -44,7 +45,7 @@ check "Depends names a CJK font" grep -qE 'fonts-(wqy|noto-cjk)' <<<"$(field Dep
 program="$root/usr/bin/recjoin"
 check "program installed and executable" [ -x "$program" ]
 check "program is an ELF executable" [ "$(bytes "$program" 0 4)" = "127 69 76 70" ]
-check "program finds all its libraries" bash -c "! ldd '$program' | grep -q 'not found'"
+check "program finds all its libraries" bash -c "libs=\$(ldd '$program') && ! grep -q 'not found' <<<\"\$libs\""
 
 desktop="$root/usr/share/applications/recjoin.desktop"
 check "desktop entry installed" [ -f "$desktop" ]

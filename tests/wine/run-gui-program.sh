@@ -15,7 +15,10 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build"
 exe="$build/recjoin.exe"
-if ! x86_64-w64-mingw32-objdump -p "$exe" | grep -q '^Subsystem.*(Windows GUI)'; then
+# The headers are captured first: grep -q at the end of a pipeline may exit
+# while objdump still writes, and pipefail would count its SIGPIPE.
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+if ! grep -q '^Subsystem.*(Windows GUI)' <<<"$headers"; then
     echo "FAILED: recjoin.exe is not a Windows GUI program"
     exit 1
 fi
