@@ -4,9 +4,12 @@
 #include <QIcon>
 
 #include "UnitMain.h"
+#include "qt_translation.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Without the catalogue Qt's own texts stay English; the program works all the same.
+    LoadQtTranslation();
     QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
     // Lets the desktop match the window to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("recjoin"));

@@ -9,8 +9,8 @@ packages=(
     g++ cmake ninja-build make pkg-config
     # tests
     libgtest-dev libgmock-dev
-    # the window
-    qt6-base-dev libgl-dev fonts-wqy-microhei
+    # the window; Qt's Chinese catalogue is built into the program
+    qt6-base-dev libgl-dev fonts-wqy-microhei qt6-translations-l10n
     # make screenshot: the window on a virtual X display
     xvfb xauth
     # the engine tests cross-built for Windows and run under Wine
