@@ -9,7 +9,7 @@ packages=(
     g++ cmake ninja-build make pkg-config
     # tests
     libgtest-dev libgmock-dev
-    # the window; Qt's Chinese catalogue is built into the program
+    # the window, and Qt's Chinese catalogue for its dialogs
     qt6-base-dev libgl-dev fonts-wqy-microhei qt6-translations-l10n
     # make screenshot: the window on a virtual X display
     xvfb xauth

@@ -1,19 +1,22 @@
 #include "qt_translation.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 bool LoadQtTranslation() {
-    // The catalogue lives in a static library, whose resources register only
-    // when asked for by name.
-    Q_INIT_RESOURCE(qt_translation);
-    // Embedded rather than looked up on disk, so neither a package nor a
-    // deployment has to ship Qt's translations beside the program.
+    const QStringList folders = {
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+    // qtbase_zh_CN is the catalogue of the widgets alone; a deployment may
+    // merge it with the other modules' into qt_zh_CN.
+    const QStringList names = {QStringLiteral("qtbase_zh_CN"), QStringLiteral("qt_zh_CN")};
     auto translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral(":/i18n/qtbase_zh_CN.qm")) ||
-        !QCoreApplication::installTranslator(translator)) {
-        delete translator;
-        return false;
-    }
-    return true;
+    for (const QString& folder : folders)
+        for (const QString& name : names)
+            if (translator->load(name, folder) && QCoreApplication::installTranslator(translator))
+                return true;
+    delete translator;
+    return false;
 }
