@@ -13,7 +13,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
     // Lets the desktop match the window to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("recjoin"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/recjoin.png")));
+    // Every drawn size, so title bars and task bars at any scale get a sharp one.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     TFrmMain frmMain;
     frmMain.show();
     return QApplication::exec();

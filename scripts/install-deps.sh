@@ -15,8 +15,9 @@ packages=(
     xvfb xauth
     # the engine tests cross-built for Windows and run under Wine
     g++-mingw-w64-x86-64-posix googletest wine64
-    # the .deb package and its check (CPack's shared-library depends need file)
-    dpkg-dev desktop-file-utils file
+    # the .deb package and its check (CPack's shared-library depends need file;
+    # man-db renders the manual page)
+    dpkg-dev desktop-file-utils file lintian man-db
 )
 
 missing=()
