@@ -214,7 +214,7 @@ def main():
     # Windows icon take it from here.
     with open("recjoin-32.png", "wb") as f:
         f.write(pixel_picture(32))
-    for size in PICTURES:
+    for size in (16, 24):
         with open(f"icons/recjoin-{size}.png", "wb") as f:
             f.write(pixel_picture(size))
     for size in SIZES:
