@@ -1,12 +1,15 @@
-// Joins about 1 GB of generated segment files twice: through TJoinJob::Step
-// called back to back, and through a plain read/write loop of the same block
-// size. Prints both rates, their ratio and the heap allocations made while
-// the job ran.
+// Joins about 1 GB of generated segment files through TJoinJob::Step called
+// back to back and through a plain read/write loop of the same block size,
+// the two paired round by round. Prints the median rates, the min, median and
+// max of the rounds' ratios, whether the two outputs are the same bytes, and
+// the heap allocations made while the job ran.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -109,6 +112,35 @@ double JobLoop(TJoinJob& Job, long& AllocationsDuring) {
     return Seconds(t0);
 }
 
+// True when the two files hold the same bytes.
+bool SameBytes(const char* A, const char* B) {
+    std::ifstream a(A, std::ios::binary);
+    std::ifstream b(B, std::ios::binary);
+    std::vector<char> bufferA(TJoinJob::BlockSize);
+    std::vector<char> bufferB(TJoinJob::BlockSize);
+    while (a && b) {
+        a.read(bufferA.data(), static_cast<std::streamsize>(bufferA.size()));
+        b.read(bufferB.data(), static_cast<std::streamsize>(bufferB.size()));
+        if (a.gcount() != b.gcount() ||
+            !std::equal(bufferA.begin(), bufferA.begin() + a.gcount(), bufferB.begin()))
+            return false;
+    }
+    return a.eof() && b.eof();
+}
+
+// Runs one loop from a clean start: no output, and nothing dirty left by the
+// run before, so no run pays for another's write-back.
+template <typename TLoop> double CleanRun(const char* Output, TLoop Loop) {
+    fs::remove(Output);
+    sync();
+    return Loop();
+}
+
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+}
+
 } // namespace
 
 int main() {
@@ -119,27 +151,42 @@ int main() {
     const double bytes = static_cast<double>(Segments * SegmentSize - (Segments - 1) * TJoinJob::SkipBytes);
 
     auto job = std::make_unique<TJoinJob>();
-    double plain = 1e9, stepped = 1e9;
+    constexpr int Rounds = 7;
+    std::vector<double> plainTimes;
+    std::vector<double> jobTimes;
+    std::vector<double> ratios;
     long allocations = 0;
-    // Alternate and keep the best of five, so both see the same warm cache.
-    // Each run starts with no output and nothing dirty left by the one before,
-    // so neither pays for the other's write-back.
-    for (int round = 0; round < 5; ++round) {
-        fs::remove("job.out");
-        sync();
-        stepped = std::min(stepped, JobLoop(*job, allocations));
-        fs::remove("plain.out");
-        sync();
-        plain = std::min(plain, PlainLoop());
+    // Each round runs both loops on the same warm cache and gives one ratio;
+    // which goes first alternates, so neither always finds the other's traces.
+    for (int round = 0; round < Rounds; ++round) {
+        long during = 0;
+        const auto runJob = [&] { return CleanRun("job.out", [&] { return JobLoop(*job, during); }); };
+        const auto runPlain = [] { return CleanRun("plain.out", PlainLoop); };
+        double stepped = 0;
+        double plain = 0;
+        if (round % 2 == 0) {
+            stepped = runJob();
+            plain = runPlain();
+        } else {
+            plain = runPlain();
+            stepped = runJob();
+        }
+        allocations = std::max(allocations, during);
+        jobTimes.push_back(stepped);
+        plainTimes.push_back(plain);
+        ratios.push_back(plain / stepped); // the job's rate over the plain loop's
     }
-    const bool same = fs::file_size("job.out") == fs::file_size("plain.out");
-    const double mbPlain = bytes / plain / 1e6, mbJob = bytes / stepped / 1e6;
-    std::printf("join_bench: %d segments, %.0f MB joined, outputs %s\n", Segments, bytes / 1e6,
-                same ? "same size" : "DIFFER");
-    std::printf("plain read/write loop: %8.1f MB/s\n", mbPlain);
-    std::printf("TJoinJob::Step loop:   %8.1f MB/s\n", mbJob);
-    std::printf("ratio: %.3f (goal >= 0.95)\n", mbJob / mbPlain);
-    std::printf("heap allocations during the join: %ld (goal 0)\n", allocations);
+    const bool sizeRight = fs::file_size("job.out") == static_cast<uintmax_t>(bytes) &&
+                           fs::file_size("plain.out") == static_cast<uintmax_t>(bytes);
+    const bool same = sizeRight && SameBytes("job.out", "plain.out");
+    std::printf("join_bench: %d segments, %.0f MB joined, %d paired rounds\n", Segments, bytes / 1e6, Rounds);
+    std::printf("outputs: %s\n", same ? "the same bytes" : "DIFFER");
+    std::printf("plain read/write loop: %8.1f MB/s (median)\n", bytes / Median(plainTimes) / 1e6);
+    std::printf("TJoinJob::Step loop:   %8.1f MB/s (median)\n", bytes / Median(jobTimes) / 1e6);
+    std::printf("ratio per round: min %.3f, median %.3f, max %.3f (goal: median >= 0.95)\n",
+                *std::min_element(ratios.begin(), ratios.end()), Median(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("heap allocations during a join: %ld (goal 0)\n", allocations);
     job.reset();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
