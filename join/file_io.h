@@ -40,6 +40,20 @@ void FileClose(THandle Handle);
 // another spelling of the path.
 bool FileSameIdentity(THandle A, THandle B);
 
+// The size of the file at Path when it opens for reading as FileOpenInput
+// would open it. Returns -1 when it does not: missing, unreadable, not a
+// regular file.
+int64_t FileInputSize(const std::string& Path);
+
+// True when Path names an existing folder; links are followed.
+bool FileIsFolder(const std::string& Path);
+
+// True when A and B spell the same absolute path once relative paths are
+// taken from the current folder and ".", ".." and doubled separators are
+// resolved by spelling alone; without regard to case on Windows. Neither
+// needs to exist.
+bool FileSamePath(const std::string& A, const std::string& B);
+
 // The seam the job reaches its files through. SystemFileLayer() forwards to
 // the functions above; tests substitute a layer that injects faults.
 class TFileLayer {
@@ -56,6 +70,9 @@ public:
     virtual int64_t Seek(THandle Handle, int64_t Offset) { return FileSeek(Handle, Offset); }
     virtual void Close(THandle Handle) { FileClose(Handle); }
     virtual bool SameIdentity(THandle A, THandle B) { return FileSameIdentity(A, B); }
+    virtual int64_t InputSize(const std::string& Path) { return FileInputSize(Path); }
+    virtual bool IsFolder(const std::string& Path) { return FileIsFolder(Path); }
+    virtual bool SamePath(const std::string& A, const std::string& B) { return FileSamePath(A, B); }
 };
 
 TFileLayer& SystemFileLayer();
