@@ -21,9 +21,10 @@ TMainForm::TMainForm(TMainView& View, TJoinJob& Job, TFileLayer& Files)
     : View(View), Job(Job), Files(Files), Inputs(View) {}
 
 void TMainForm::AddFile() {
-    std::string path;
+    std::string path = InputDialogPath;
     if (!View.AskInputPath(path) || path.empty())
         return;
+    InputDialogPath = path;
     AppendFile(path);
 }
 
@@ -68,9 +69,11 @@ TStartResult TMainForm::StartJoin() {
         View.ShowMessage(Texts::NoFilesToJoin);
         return TStartResult::TooFewEntries;
     }
-    std::string path;
+    // The output most often goes beside the segments.
+    std::string path = OutputDialogPath.empty() ? FolderOf(View.ListItem(0)) : OutputDialogPath;
     if (!View.AskOutputPath(path) || path.empty())
         return TStartResult::Cancelled;
+    OutputDialogPath = path;
     // Creating the output would empty an input before it is read.
     if (NamesListedInput(path)) {
         View.ShowMessage(Texts::OutputIsInput);
@@ -215,12 +218,25 @@ void TMainForm::ShowProgress() {
     View.ShowJoining(true, ProgressPerMille());
 }
 
-std::string ApplicationTitle(const std::string& ExecutablePath) {
+namespace {
+
+size_t LastSeparator(const std::string& Path) {
 #ifdef _WIN32
-    const size_t slash = ExecutablePath.find_last_of("/\\");
+    return Path.find_last_of("/\\");
 #else
-    const size_t slash = ExecutablePath.find_last_of('/');
+    return Path.find_last_of('/');
 #endif
+}
+
+} // namespace
+
+std::string FolderOf(const std::string& Path) {
+    const size_t slash = LastSeparator(Path);
+    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+std::string ApplicationTitle(const std::string& ExecutablePath) {
+    const size_t slash = LastSeparator(ExecutablePath);
     std::string name = slash == std::string::npos ? ExecutablePath : ExecutablePath.substr(slash + 1);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos)

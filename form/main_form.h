@@ -24,7 +24,10 @@ public:
     virtual void ListMove(int From, int To) = 0; // the entry at From ends up at To
     virtual void ListClear() = 0;
 
-    // OpenDialog1 and SaveDialog1: false when cancelled.
+    // OpenDialog1 and SaveDialog1: false when cancelled. Path comes in as
+    // where the dialog opens (a file to show chosen, or a folder ending in a
+    // separator; empty for the dialog's own choice) and goes out as the
+    // chosen path.
     virtual bool AskInputPath(std::string& Path) = 0;
     virtual bool AskOutputPath(std::string& Path) = 0;
     // A modal message with the application title; returns once dismissed.
@@ -92,6 +95,9 @@ private:
     int64_t TakenBytes = 0;     // what the entries already taken add
     int64_t ClearedBytes = 0;   // what entries cleared away were expected to add
     int64_t Total = 0;
+    // Where each dialog opens next: the path chosen last.
+    std::string InputDialogPath;
+    std::string OutputDialogPath;
 
     void Append(const std::vector<std::string>& Paths);
     bool NamesListedInput(const std::string& Path);
@@ -103,3 +109,7 @@ private:
 // The title for message boxes: the executable's file name without directory
 // and extension, every character after the first in lower case.
 std::string ApplicationTitle(const std::string& ExecutablePath);
+
+// The folder part of Path, up to and including its last separator; empty
+// when Path names no folder.
+std::string FolderOf(const std::string& Path);

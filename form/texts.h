@@ -20,6 +20,11 @@ inline constexpr char OpenFilterAllName[] = "All Files (*.*)";
 inline constexpr char OpenFilterAllPattern[] = "*.*";
 inline constexpr char SaveFilter[] = "*.mp4";
 
+// Names read out for the controls that show no caption of their own
+// (Edit1 takes Label2's).
+inline constexpr char ListBox1Name[] = "要合并的文件";
+inline constexpr char ProgressBar1Name[] = "合并进度";
+
 // The one button of a modal message.
 inline constexpr char MessageOk[] = "OK";
 

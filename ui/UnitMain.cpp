@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,9 +15,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -29,7 +33,6 @@ namespace {
 constexpr QSize OuterSize(611, 414);
 constexpr QPoint OuterPos(192, 107);
 constexpr int ProgressSteps = 1000;
-const QString AllFilesFilter = QString::fromUtf8(Texts::OpenFilterAllName);
 
 // Items 13 pixels high, whatever the style would make of them.
 class TItemHeightDelegate : public QStyledItemDelegate {
@@ -40,12 +43,25 @@ public:
     }
 };
 
-// A message box centred on the screen rather than on its parent. Its size
-// settles only as it is shown, and it cannot be resized by hand, so it is
-// centred again whenever the size changes.
+// A message box centred on the screen rather than on its parent, with the
+// one button "OK" and room for its whole title. Its size settles only as it
+// is shown, and it cannot be resized by hand, so it is centred again
+// whenever the size changes.
 class TMessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    TMessageBox(const QString& Title, const QString& Text, QWidget* Parent)
+        : QMessageBox(QMessageBox::NoIcon, Title, Text, QMessageBox::NoButton, Parent) {
+        addButton(QString::fromUtf8(Texts::MessageOk), QMessageBox::AcceptRole);
+        // The title bar also holds the window's icon and buttons; the box
+        // sizes itself to its text alone unless its layout asks for more.
+        QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        titleFont.setBold(true);
+        const int width = QFontMetrics(titleFont).horizontalAdvance(Title) +
+                          5 * style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(),
+                          0, 1, grid->columnCount());
+    }
 
 protected:
     void showEvent(QShowEvent* Event) override {
@@ -65,7 +81,23 @@ private:
     }
 };
 
-void RememberPath(QFileDialog* Dialog, const QString& Path);
+// Enter on a focused button presses it, as Space does.
+class TEnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+            return false;
+        static_cast<QAbstractButton*>(Watched)->click();
+        return true;
+    }
+};
 
 std::string ToUtf8(const QString& Text) {
     return Text.toStdString();
@@ -75,23 +107,16 @@ QString FromUtf8(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
-// The path a file dialog confirmed, in the platform's spelling; false when
-// cancelled. The dialog opens on it next time.
-bool AskPath(QFileDialog* Dialog, std::string& Path) {
-    if (Dialog->exec() != QDialog::Accepted)
-        return false;
-    const QString path = Dialog->selectedFiles().value(0);
-    if (path.isEmpty())
-        return false;
-    RememberPath(Dialog, path);
-    Path = ToUtf8(QDir::toNativeSeparators(path));
-    return true;
-}
-
-// The dialog's next use opens on Path. A path in a folder that does not exist
-// would send the dialog elsewhere, so the dialog is then left as it was.
-void RememberPath(QFileDialog* Dialog, const QString& Path) {
-    if (QFileInfo(Path).absoluteDir().exists())
+// Opens the dialog in Path when it is a folder, and on it when it names a
+// file in a folder that exists; anything else would send the dialog
+// elsewhere, so it then starts where it would by itself.
+void OpenOn(QFileDialog* Dialog, const QString& Path) {
+    if (Path.isEmpty())
+        return;
+    const QFileInfo info(Path);
+    if (info.isDir())
+        Dialog->setDirectory(Path);
+    else if (info.absoluteDir().exists())
         Dialog->selectFile(Path);
 }
 
@@ -109,11 +134,11 @@ QString ApplicationTitle(const QString& ExecutablePath) {
 }
 
 TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
-    : QWidget(Parent), ListBox1(new QListWidget(this)), Button1(new QPushButton(this)),
-      OpenDialog1(new QFileDialog(this)), Label1(new QLabel(this)), Button2(new QPushButton(this)),
-      Edit1(new QLineEdit(this)), Button3(new QPushButton(this)), SaveDialog1(new QFileDialog(this)),
-      Label2(new QLabel(this)), Timer1(new QTimer(this)), Label3(new QLabel(this)),
-      Job(std::make_unique<TJoinJob>(Files)), ProgressBar1(new QProgressBar(this)),
+    : QWidget(Parent), ListBox1(new QListWidget(this)), Button1(new QPushButton(this)), OpenDialog1(nullptr),
+      Label1(new QLabel(this)), Button2(new QPushButton(this)), Edit1(new QLineEdit(this)),
+      Button3(new QPushButton(this)), SaveDialog1(nullptr), Label2(new QLabel(this)),
+      Timer1(new QTimer(this)), Label3(new QLabel(this)), Job(std::make_unique<TJoinJob>(Files)),
+      ProgressBar1(new QProgressBar(this)),
       Form(std::make_unique<TMainForm>(static_cast<TMainView&>(*this), *Job, Files)) {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QString::fromUtf8(Texts::FormCaption));
@@ -181,20 +206,14 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Edit1);
     setTabOrder(Edit1, Button3);
+    auto* enterPresses = new TEnterPresses(this);
+    for (QPushButton* button : {Button1, Button2, Button3})
+        button->installEventFilter(enterPresses);
 
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setNameFilters({QString::fromUtf8(Texts::OpenFilterMp4Name), AllFilesFilter});
-    OpenDialog1->setSizeGripEnabled(true);
-
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(QString::fromUtf8(Texts::SaveFilter));
-    SaveDialog1->setDefaultSuffix(QString());
+    ListBox1->setAccessibleName(QString::fromUtf8(Texts::ListBox1Name));
+    Edit1->setAccessibleName(QString::fromUtf8(Texts::Label2Caption));
+    Label2->setBuddy(Edit1);
+    ProgressBar1->setAccessibleName(QString::fromUtf8(Texts::ProgressBar1Name));
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -204,14 +223,6 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     connect(Button3, &QPushButton::clicked, this, &TFrmMain::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TFrmMain::Button2Click);
     connect(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
-    // Qt matches "*.*" only against names that hold a dot; "All Files" is
-    // meant to list every file, names without an extension too.
-    connect(OpenDialog1, &QFileDialog::filterSelected, this, [this](const QString& Filter) {
-        if (Filter != AllFilesFilter)
-            return;
-        if (auto* model = OpenDialog1->findChild<QFileSystemModel*>())
-            model->setNameFilters({QStringLiteral("*")});
-    });
     ShowJoining(false, 0);
     FormCreate();
 }
@@ -309,16 +320,28 @@ bool TFrmMain::eventFilter(QObject* Watched, QEvent* Event) {
     return QWidget::eventFilter(Watched, Event);
 }
 
-// The layout names the outer size; the frame's share is known only once the
-// window exists, and only on platforms that report it by then.
 void TFrmMain::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
-    if (Shown || windowHandle() == nullptr)
+    ApplyOuterSize();
+}
+
+void TFrmMain::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    ApplyOuterSize();
+}
+
+// The layout names the outer size, so the frame's share comes off it. The
+// frame is known only once the window manager has framed the window, which
+// on X11 comes after the first show and moves the window; the size is
+// applied once, the first time a frame is known.
+void TFrmMain::ApplyOuterSize() {
+    if (OuterSizeApplied || !isVisible() || windowHandle() == nullptr)
         return;
-    Shown = true;
     const QMargins frame = windowHandle()->frameMargins();
-    if (!frame.isNull())
-        resize(OuterSize.shrunkBy(frame));
+    if (frame.isNull())
+        return;
+    OuterSizeApplied = true;
+    resize(OuterSize.shrunkBy(frame));
 }
 
 int TFrmMain::ListCount() const {
@@ -350,17 +373,66 @@ void TFrmMain::ListClear() {
 }
 
 bool TFrmMain::AskInputPath(std::string& Path) {
-    return AskPath(OpenDialog1, Path);
+    return AskPath(&TFrmMain::OpenDialog1, NewOpenDialog(), Path);
 }
 
 bool TFrmMain::AskOutputPath(std::string& Path) {
-    return AskPath(SaveDialog1, Path);
+    return AskPath(&TFrmMain::SaveDialog1, NewSaveDialog(), Path);
+}
+
+QFileDialog* TFrmMain::NewOpenDialog() {
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("OpenDialog1"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    const QString allFiles = QString::fromUtf8(Texts::OpenFilterAllName);
+    dialog->setNameFilters({QString::fromUtf8(Texts::OpenFilterMp4Name), allFiles});
+    dialog->setSizeGripEnabled(true);
+    // Qt's own dialog matches "*.*" only against names that hold a dot; "All
+    // Files" is meant to list every file, names without an extension too.
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, allFiles](const QString& Filter) {
+        if (auto* model = dialog->findChild<QFileSystemModel*>(); model != nullptr && Filter == allFiles)
+            model->setNameFilters({QStringLiteral("*")});
+    });
+    return dialog;
+}
+
+QFileDialog* TFrmMain::NewSaveDialog() {
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("SaveDialog1"));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QString::fromUtf8(Texts::SaveFilter));
+    dialog->setDefaultSuffix(QString());
+    return dialog;
+}
+
+// Shows a dialog made for this one use, named by Field while it is up, and
+// releases it after: a dialog kept alive keeps watching its folder, which
+// costs the ticks time. The platform's own dialog is used where the desktop
+// offers one. False when cancelled, or when the window went away meanwhile.
+bool TFrmMain::AskPath(QFileDialog* TFrmMain::*Field, QFileDialog* Dialog, std::string& Path) {
+    OpenOn(Dialog, FromUtf8(Path));
+    this->*Field = Dialog;
+    const QPointer<TFrmMain> window(this);
+    const QPointer<QFileDialog> dialog(Dialog);
+    const bool accepted = Dialog->exec() == QDialog::Accepted;
+    if (window.isNull())
+        return false;
+    this->*Field = nullptr;
+    if (dialog.isNull())
+        return false;
+    const QString path = accepted ? Dialog->selectedFiles().value(0) : QString();
+    delete Dialog;
+    if (path.isEmpty())
+        return false;
+    Path = ToUtf8(QDir::toNativeSeparators(path));
+    return true;
 }
 
 void TFrmMain::ShowMessage(const std::string& Text) {
-    TMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), FromUtf8(Text),
-                    QMessageBox::NoButton, this);
-    box.addButton(QString::fromUtf8(Texts::MessageOk), QMessageBox::AcceptRole);
+    TMessageBox box(QGuiApplication::applicationDisplayName(), FromUtf8(Text), this);
     box.exec();
 }
 

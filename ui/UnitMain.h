@@ -34,12 +34,12 @@ public:
 
     QListWidget* ListBox1;
     QPushButton* Button1;
-    QFileDialog* OpenDialog1;
+    QFileDialog* OpenDialog1; // made for each use: null unless it is up
     QLabel* Label1;
     QPushButton* Button2;
     QLineEdit* Edit1;
     QPushButton* Button3;
-    QFileDialog* SaveDialog1;
+    QFileDialog* SaveDialog1; // likewise
     QLabel* Label2;
     QTimer* Timer1;
     QLabel* Label3;
@@ -62,11 +62,16 @@ protected:
     void dropEvent(QDropEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
 
 private:
-    bool Shown = false;
+    bool OuterSizeApplied = false;
 
     void AppendDroppedFiles(const QList<QUrl>& Urls);
+    void ApplyOuterSize();
+    QFileDialog* NewOpenDialog();
+    QFileDialog* NewSaveDialog();
+    bool AskPath(QFileDialog* TFrmMain::*Field, QFileDialog* Dialog, std::string& Path);
 
     int ListCount() const override;
     std::string ListItem(int Index) const override;

@@ -19,7 +19,9 @@ public:
     // arranged fails the test and is cancelled.
     std::deque<std::optional<std::string>> InputAnswers;
     std::deque<std::optional<std::string>> OutputAnswers;
-    std::function<void()> WhileDialogUp; // the dialog's nested loop
+    std::function<void()> WhileDialogUp;    // the dialog's nested loop
+    std::vector<std::string> InputOpenedOn; // where each dialog was asked to open
+    std::vector<std::string> OutputOpenedOn;
     std::vector<std::string> Messages;
     std::vector<bool> TimerAtMessage;
     std::vector<int> ProgressAtMessage;
@@ -44,8 +46,14 @@ public:
         List.insert(List.begin() + To, item);
     }
     void ListClear() override { List.clear(); }
-    bool AskInputPath(std::string& Path) override { return Answer(InputAnswers, Path); }
-    bool AskOutputPath(std::string& Path) override { return Answer(OutputAnswers, Path); }
+    bool AskInputPath(std::string& Path) override {
+        InputOpenedOn.push_back(Path);
+        return Answer(InputAnswers, Path);
+    }
+    bool AskOutputPath(std::string& Path) override {
+        OutputOpenedOn.push_back(Path);
+        return Answer(OutputAnswers, Path);
+    }
     void ShowMessage(const std::string& Text) override {
         Messages.push_back(Text);
         TimerAtMessage.push_back(Timer);

@@ -357,6 +357,36 @@ TEST_F(FormTest, AddingWhileTheDialogOutlivesTheJoin) {
     EXPECT_EQ(View.List.size(), 1u);
 }
 
+// Each dialog opens on the path chosen in it last; a cancel forgets
+// nothing. Before any choice the open dialog opens where it would by itself
+// and the save dialog in the first entry's folder.
+TEST_F(FormTest, WhereTheDialogsOpen) {
+    View.InputAnswers = {std::string("/in/a.mp4"), std::nullopt, std::string("/in/b.mp4")};
+    for (int i = 0; i < 3; ++i)
+        Form.AddFile();
+    EXPECT_EQ(View.InputOpenedOn, (std::vector<std::string>{"", "/in/a.mp4", "/in/a.mp4"}));
+
+    View.List = {"/first/seg1.mp4", "/second/seg2.mp4"};
+    View.OutputAnswers = {std::nullopt, At("out.mp4"), std::nullopt};
+    Form.StartJoin();
+    Form.StartJoin();
+    TickToEnd();
+    View.List = {"/first/seg1.mp4", "/second/seg2.mp4"};
+    Form.StartJoin();
+    EXPECT_EQ(View.OutputOpenedOn, (std::vector<std::string>{"/first/", "/first/", At("out.mp4")}));
+}
+
+TEST(FolderOf, UpToTheLastSeparator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/seg1.mp4", "/d/"},         {"/seg1.mp4", "/"}, {"seg1.mp4", ""}, {"/d/e/", "/d/e/"},
+#ifdef _WIN32
+        {"C:\\d\\seg1.mp4", "C:\\d\\"},
+#endif
+    };
+    for (const auto& [path, folder] : cases)
+        EXPECT_EQ(FolderOf(path), folder) << path;
+}
+
 // Dropped files: folders left out, the rest after the entries already
 // listed, in natural order, in one append; a drop of folders alone adds
 // nothing.

@@ -21,14 +21,16 @@ inline int& PendingFileAnswers() {
 
 // Answers the next file dialog the window opens: types Path into its name
 // box and confirms, or cancels when Path is empty. Waits for the dialog by
-// re-arming itself until it is the active modal widget; Inspect sees it first.
+// re-arming itself until it is the active modal widget and active window;
+// Inspect sees it first.
 inline void AnswerFileDialog(const QString& Path, std::function<void(QFileDialog*)> Inspect = {},
                              bool Arranged = false) {
     if (!Arranged)
         ++PendingFileAnswers();
     QTimer::singleShot(0, [Path, Inspect] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
+        // Active, so that its name box can take the focus as a user's typing would.
+        if (dialog == nullptr || !dialog->isActiveWindow()) {
             AnswerFileDialog(Path, Inspect, true);
             return;
         }
@@ -40,7 +42,11 @@ inline void AnswerFileDialog(const QString& Path, std::function<void(QFileDialog
         if (Path.isEmpty()) {
             answer = buttons->button(QDialogButtonBox::Cancel);
         } else {
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path);
+            // Typed as a user would, into the focused name box: only then
+            // does the dialog let the typed name replace a file shown chosen.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setFocus(Qt::MouseFocusReason);
+            name->setText(Path);
             for (QAbstractButton* button : buttons->buttons())
                 if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
                     answer = button;

@@ -4,12 +4,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QUrl>
 #include <memory>
 
@@ -306,11 +308,92 @@ private slots:
         QCOMPARE(Window->ListBox1->count(), 2);
         QVERIFY(Catcher->Messages.isEmpty());
 
-        // The save dialog opens on the path chosen last.
+        // The path chosen last lies in a folder that does not exist: the
+        // dialog opens where it would by itself, not in a missing folder.
+        QString shownDirectory;
+        AnswerFileDialog(QString(),
+                         [&](QFileDialog* dialog) { shownDirectory = dialog->directory().path(); });
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        QVERIFY(QDir(shownDirectory).exists());
+    }
+
+    // The save dialog first opens in the first entry's folder; from then on
+    // it opens on the path chosen in it last.
+    void WhereTheSaveDialogOpens() {
+        QVERIFY(QDir(Dir->path()).mkdir(QStringLiteral("sub")));
+        MakeFile("sub/a.mp4", 100);
+        MakeFile("b.mp4", 100);
+        const auto fill = [&] {
+            Window->AppendFile(PathOf("sub/a.mp4"));
+            Window->AppendFile(PathOf("b.mp4"));
+        };
+        fill();
+        QString shownDirectory;
+        AnswerFileDialog(QString(),
+                         [&](QFileDialog* dialog) { shownDirectory = dialog->directory().path(); });
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        QCOMPARE(shownDirectory, PathOf("sub"));
+
+        StartJoin(PathOf("out.mp4"));
+        WaitForEnd();
+        fill();
         QStringList shownSelection;
         AnswerFileDialog(QString(), [&](QFileDialog* dialog) { shownSelection = dialog->selectedFiles(); });
         QTest::mouseClick(Window->Button2, Qt::LeftButton);
-        QCOMPARE(shownSelection, QStringList(PathOf("no-such-folder/out.mp4")));
+        QCOMPARE(shownSelection, QStringList(PathOf("out.mp4")));
+    }
+
+    // Enter on a focused button presses it, as Space does; with Ctrl or Alt
+    // it is left to the window.
+    void EnterPressesTheFocusedButton_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("Return on Button1") << 1 << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("keypad Enter on Button2")
+            << 2 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Return on Button3") << 3 << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("Space on Button3") << 3 << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+        QTest::newRow("Ctrl+Return on Button3")
+            << 3 << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+    }
+    void EnterPressesTheFocusedButton() {
+        QFETCH(int, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, pressed);
+        Window->AppendFile(PathOf("a.mp4"));
+        QPushButton* target =
+            QList<QPushButton*>{Window->Button1, Window->Button2, Window->Button3}[button - 1];
+        QSignalSpy clicks(target, &QPushButton::clicked);
+        target->setFocus();
+        QTest::keyClick(target, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+        QCOMPARE(clicks.count(), pressed ? 1 : 0);
+        // What each button does, to show the press was a real one.
+        const int expectedDialogs = pressed && button == 1 ? 1 : 0;
+        const int expectedMessages = pressed && button == 2 ? 1 : 0;
+        const int expectedEntries = pressed && button == 3 ? 0 : 1;
+        QCOMPARE(Catcher->FileDialogsShown, expectedDialogs);
+        QCOMPARE(Catcher->Messages.size(), expectedMessages);
+        QCOMPARE(Window->ListBox1->count(), expectedEntries);
+    }
+
+    // A message box is wide enough for its title bar to show the title in
+    // full, however short its text.
+    void MessageShowsItsWholeTitle() {
+        const QString title = QStringLiteral("a title far longer than the message text");
+        QGuiApplication::setApplicationDisplayName(title);
+        Window->AppendFile(PathOf("a.mp4"));
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        QGuiApplication::setApplicationDisplayName(QString());
+        QCOMPARE(Catcher->Messages.size(), 1);
+        QCOMPARE(Catcher->Messages.first().Title, title);
+        QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        titleFont.setBold(true);
+        QVERIFY2(Catcher->Messages.first().Geometry.width() >
+                     QFontMetrics(titleFont).horizontalAdvance(title),
+                 qPrintable(QString::number(Catcher->Messages.first().Geometry.width())));
     }
 
     // A second start while a join runs is refused and leaves that join alone.

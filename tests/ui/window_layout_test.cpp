@@ -1,5 +1,6 @@
 // The window as it opens: texts, places, window settings, the dialogs'
 // settings, and the title rule.
+#include <QAccessible>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -115,21 +116,68 @@ private slots:
             QVERIFY(c.isSpace() || metrics.inFont(c));
     }
 
+    // Each dialog is made for its one use, with the layout's settings, and
+    // released after; none exists while the window idles.
     void DialogSettings() {
         TFrmMain window;
-        QVERIFY(window.OpenDialog1->testOption(QFileDialog::DontUseNativeDialog));
-        QCOMPARE(window.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
-        QCOMPARE(window.OpenDialog1->fileMode(), QFileDialog::AnyFile);
-        QCOMPARE(window.OpenDialog1->nameFilters(),
-                 QStringList({QStringLiteral("Mp4 Files (*.mp4)"), QStringLiteral("All Files (*.*)")}));
-        QCOMPARE(window.OpenDialog1->selectedNameFilter(), QStringLiteral("Mp4 Files (*.mp4)"));
-        QVERIFY(window.OpenDialog1->isSizeGripEnabled());
+        QVERIFY(window.findChildren<QFileDialog*>().isEmpty());
+        QVERIFY(window.OpenDialog1 == nullptr && window.SaveDialog1 == nullptr);
+        bool openChecked = false;
+        AnswerFileDialog(QString(), [&](QFileDialog* Dialog) {
+            QCOMPARE(window.OpenDialog1, Dialog);
+            // The platform's own dialog where the desktop offers one.
+            QVERIFY(!Dialog->testOption(QFileDialog::DontUseNativeDialog));
+            QCOMPARE(Dialog->acceptMode(), QFileDialog::AcceptOpen);
+            QCOMPARE(Dialog->fileMode(), QFileDialog::AnyFile);
+            QCOMPARE(Dialog->nameFilters(),
+                     QStringList({QStringLiteral("Mp4 Files (*.mp4)"), QStringLiteral("All Files (*.*)")}));
+            QCOMPARE(Dialog->selectedNameFilter(), QStringLiteral("Mp4 Files (*.mp4)"));
+            QVERIFY(Dialog->isSizeGripEnabled());
+            openChecked = true;
+        });
+        window.Button1->click();
+        QVERIFY(openChecked);
+        QVERIFY(window.OpenDialog1 == nullptr);
+        QTRY_VERIFY(window.findChildren<QFileDialog*>().isEmpty());
 
-        QVERIFY(window.SaveDialog1->testOption(QFileDialog::DontUseNativeDialog));
-        QVERIFY(window.SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
-        QCOMPARE(window.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
-        QCOMPARE(window.SaveDialog1->nameFilters(), QStringList({QStringLiteral("*.mp4")}));
-        QCOMPARE(window.SaveDialog1->defaultSuffix(), QString());
+        window.AppendFile(QStringLiteral("a.mp4"));
+        window.AppendFile(QStringLiteral("b.mp4"));
+        bool saveChecked = false;
+        AnswerFileDialog(QString(), [&](QFileDialog* Dialog) {
+            QCOMPARE(window.SaveDialog1, Dialog);
+            QVERIFY(!Dialog->testOption(QFileDialog::DontUseNativeDialog));
+            QVERIFY(Dialog->testOption(QFileDialog::DontConfirmOverwrite));
+            QCOMPARE(Dialog->acceptMode(), QFileDialog::AcceptSave);
+            QCOMPARE(Dialog->nameFilters(), QStringList({QStringLiteral("*.mp4")}));
+            QCOMPARE(Dialog->defaultSuffix(), QString());
+            saveChecked = true;
+        });
+        window.Button2->click();
+        QVERIFY(saveChecked);
+        QVERIFY(window.SaveDialog1 == nullptr);
+        QTRY_VERIFY(window.findChildren<QFileDialog*>().isEmpty());
+    }
+
+    // The list, the edit box and the progress bar are named for screen
+    // readers; "保存文件名" labels the edit box.
+    void AccessibleNames() {
+        TFrmMain window;
+        QCOMPARE(window.Label2->buddy(), window.Edit1);
+        const QList<QPair<QWidget*, QString>> expected = {
+            {window.ListBox1, QStringLiteral("要合并的文件")},
+            {window.Edit1, QStringLiteral("保存文件名")},
+            {window.ProgressBar1, QStringLiteral("合并进度")},
+        };
+        for (const auto& [control, name] : expected) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(accessible != nullptr);
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+        }
+        QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(window.Edit1);
+        bool labelled = false;
+        for (const auto& [other, relation] : edit->relations(QAccessible::Label))
+            labelled = labelled || other->object() == window.Label2;
+        QVERIFY(labelled);
     }
 
     // Choosing "All Files (*.*)" lists every file, also names without a dot,
@@ -139,7 +187,9 @@ private slots:
         WriteBytes(dir.filePath(QStringLiteral("seg1.mp4")), "x");
         WriteBytes(dir.filePath(QStringLiteral("seg2")), "x");
         TFrmMain window;
-        window.OpenDialog1->setDirectory(dir.path());
+        // The open dialog opens where the last chosen file was.
+        AnswerFileDialog(dir.filePath(QStringLiteral("seg1.mp4")));
+        window.Button1->click();
         QStringList mp4Listed;
         QStringList allListed;
         AnswerFileDialog(QString(), [&](QFileDialog* dialog) {
@@ -164,7 +214,7 @@ private slots:
         QTest::mouseClick(window.Button1, Qt::LeftButton);
         QCOMPARE(mp4Listed, QStringList({QStringLiteral("seg1.mp4")}));
         QCOMPARE(allListed, QStringList({QStringLiteral("seg1.mp4"), QStringLiteral("seg2")}));
-        QCOMPARE(window.ListBox1->count(), 0);
+        QCOMPARE(window.ListBox1->count(), 1);
     }
 
     void ApplicationTitleRule_data() {
