@@ -1,10 +1,13 @@
 // Joins over 200 MB through the real window and its 50 ms timer on the
-// offscreen platform, and prints the rate against the ceiling of 20 blocks a
-// second, the CPU the process spends per second of join, the longest stretch
-// the event loop was kept busy, and the peak resident memory. It asserts
-// nothing about time.
-#include <QAbstractEventDispatcher>
+// offscreen platform, with the output in a folder of 10,000 files, and prints:
+// the rate against the best the segments allow at one block a tick, the
+// pacing of the ticks against 50 ms, the CPU the window's thread spends per second
+// of join, the time spent inside each tick, how late events posted from
+// another thread are handled, and the peak resident memory. With
+// --plant-tick-ms N one tick busy-waits N ms, to show that a slow tick is
+// seen. It asserts nothing about time.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -14,9 +17,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 #include "UnitMain.h"
 #include "answer_dialog.h"
@@ -27,11 +35,10 @@ constexpr int Segments = 4;
 // 52.5 blocks each, about 215 MB in all: recorder segments of this size or
 // more are common, and the rest of a block at each end costs a tick.
 constexpr qint64 SegmentSize = 52 * TJoinJob::BlockSize + TJoinJob::BlockSize / 2;
-constexpr double Ceiling = 20.0 * TJoinJob::BlockSize;
 
 double CpuSeconds() {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &usage); // the window's thread, not the bench's poster
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -55,6 +62,89 @@ bool WriteSegment(const QString& Path, quint32 Seed) {
             return false;
     return true;
 }
+
+constexpr int FolderFiles = 10000;
+constexpr qint64 TickNs = 50'000'000;
+
+// Fills Folder with empty files, as a recorder's folder fills up.
+bool FillFolder(const QString& Folder) {
+    for (int i = 0; i < FolderFiles; ++i) {
+        QFile file(QStringLiteral("%1/old%2.mp4").arg(Folder).arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+// Largest and 99th-percentile value, in milliseconds.
+struct TSpread {
+    double Max = 0;
+    double P99 = 0;
+};
+
+TSpread SpreadMs(std::vector<qint64> Ns) {
+    if (Ns.empty())
+        return {};
+    std::sort(Ns.begin(), Ns.end());
+    const size_t p99 = std::min(Ns.size() - 1, Ns.size() * 99 / 100);
+    return {static_cast<double>(Ns.back()) / 1e6, static_cast<double>(Ns[p99]) / 1e6};
+}
+
+// An event stamped when another thread posted it.
+class TStampedEvent : public QEvent {
+public:
+    static inline const auto Type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    explicit TStampedEvent(qint64 PostedAt) : QEvent(Type), PostedAt(PostedAt) {}
+    qint64 PostedAt;
+};
+
+// Receives the stamped events on the window's thread and keeps how late
+// each was handled.
+class TLatencyProbe : public QObject {
+public:
+    explicit TLatencyProbe(const QElapsedTimer& Clock) : Clock(Clock) {}
+    bool Measuring = false;
+    qint64 From = 0; // events posted before this are not counted
+    std::vector<qint64> Latencies;
+    qint64 Worst = -1;
+    qint64 WorstPostedAt = 0;
+
+protected:
+    bool event(QEvent* Event) override {
+        if (Event->type() != TStampedEvent::Type)
+            return QObject::event(Event);
+        const qint64 postedAt = static_cast<TStampedEvent*>(Event)->PostedAt;
+        if (Measuring && postedAt >= From) {
+            Latencies.push_back(Clock.nsecsElapsed() - postedAt);
+            if (Latencies.back() > Worst) {
+                Worst = Latencies.back();
+                WorstPostedAt = postedAt;
+            }
+        }
+        return true;
+    }
+
+private:
+    const QElapsedTimer& Clock;
+};
+
+// Notes when a tick's timer event reaches Timer1; the tick ends with the
+// last slot connected to its timeout.
+class TTickStart : public QObject {
+public:
+    explicit TTickStart(const QElapsedTimer& Clock) : Clock(Clock) {}
+    qint64 At = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Timer)
+            At = Clock.nsecsElapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer& Clock;
+};
 
 // Ticks one segment of copied length L takes, as the job steps it.
 qint64 TicksFor(qint64 Length) {
@@ -82,10 +172,15 @@ protected:
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    int plantMs = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--plant-tick-ms") == 0)
+            plantMs = std::atoi(argv[i + 1]);
     QApplication application(argc, argv);
 
     QTemporaryDir dir;
-    if (!dir.isValid()) {
+    if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("out")) ||
+        !FillFolder(dir.filePath(QStringLiteral("out")))) {
         std::fprintf(stderr, "window_bench: no scratch folder\n");
         return 1;
     }
@@ -100,21 +195,43 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < Segments; ++i)
         window.AppendFile(dir.filePath(QStringLiteral("seg%1.mp4").arg(i + 1)));
 
-    // The loop is busy from each wake-up until it next goes to sleep.
     QElapsedTimer clock;
     clock.start();
     bool measuring = false;
-    qint64 awakeAt = -1;
-    qint64 longestBusy = 0;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { awakeAt = clock.nsecsElapsed(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-        if (measuring && awakeAt >= 0)
-            longestBusy = std::max(longestBusy, clock.nsecsElapsed() - awakeAt);
-        awakeAt = -1;
-    });
+    // Time inside each tick: from its timer event to the end of the last
+    // slot on Timer1's timeout, the window's own handler first.
+    TTickStart tickStart(clock);
+    window.Timer1->installEventFilter(&tickStart);
     int ticks = 0;
-    QObject::connect(window.Timer1, &QTimer::timeout, [&] { ++ticks; });
+    int planted = 0;
+    std::vector<qint64> tickNs;
+    std::vector<qint64> tickStarts;
+    if (plantMs > 0)
+        QObject::connect(window.Timer1, &QTimer::timeout, [&] {
+            if (++planted != 10)
+                return;
+            const qint64 until = clock.nsecsElapsed() + plantMs * 1'000'000LL;
+            while (clock.nsecsElapsed() < until) {
+            }
+        });
+    QObject::connect(window.Timer1, &QTimer::timeout, [&] {
+        ++ticks;
+        if (measuring && tickStart.At >= 0) {
+            tickNs.push_back(clock.nsecsElapsed() - tickStart.At);
+            tickStarts.push_back(tickStart.At);
+        }
+    });
+
+    // Another thread posts a stamped event every 2 ms; how late each is
+    // handled shows every stretch the loop was kept from its events.
+    TLatencyProbe probe(clock);
+    std::atomic<bool> posting{true};
+    std::thread poster([&] {
+        while (posting) {
+            QCoreApplication::postEvent(&probe, new TStampedEvent(clock.nsecsElapsed()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
 
     qint64 startedAt = 0;
     qint64 endedAt = 0;
@@ -133,44 +250,68 @@ int main(int argc, char* argv[]) {
         endedAt = clock.nsecsElapsed();
         cpuAtEnd = CpuSeconds();
         measuring = false;
+        probe.Measuring = false;
         bytesWritten = window.Job->BytesWritten;
         endMessage = Text;
         done.start(0);
     };
     application.installEventFilter(&watcher);
 
-    const QString output = dir.filePath(QStringLiteral("joined.mp4"));
+    // The output is chosen through the save dialog, as a user would.
+    const QString output = dir.filePath(QStringLiteral("out/joined.mp4"));
     AnswerFileDialog(output);
     window.Button2->click();
     if (!window.Timer1->isActive()) {
         std::fprintf(stderr, "window_bench: the join did not start\n");
+        posting = false;
+        poster.join();
         return 1;
     }
     startedAt = clock.nsecsElapsed();
     cpuAtStart = CpuSeconds();
     measuring = true;
+    probe.From = startedAt;
+    probe.Measuring = true;
     QApplication::exec();
+    posting = false;
+    poster.join();
 
     const qint64 expectedBytes = SegmentSize + (Segments - 1) * (SegmentSize - TJoinJob::SkipBytes);
     const qint64 expectedTicks =
         TicksFor(SegmentSize) + (Segments - 1) * TicksFor(SegmentSize - TJoinJob::SkipBytes) + 1;
     const double seconds = static_cast<double>(endedAt - startedAt) / 1e9;
     const double rate = static_cast<double>(bytesWritten) / seconds;
-    std::printf("window_bench: %d segments, %lld bytes joined (expected %lld), output %lld bytes\n", Segments,
-                static_cast<long long>(bytesWritten), static_cast<long long>(expectedBytes),
-                static_cast<long long>(QFile(output).size()));
-    std::printf("  end message        %s\n", endMessage.toUtf8().constData());
-    std::printf("  ticks              %d (the job needs %lld)\n", ticks,
+    // The best the segments allow: every block a tick, each tick on time.
+    const double bestRate = static_cast<double>(expectedBytes) / (static_cast<double>(expectedTicks) * 0.05);
+    // Pacing: the mean time between tick starts against 50 ms.
+    const double pacing = tickStarts.size() > 1
+                              ? static_cast<double>(tickStarts.back() - tickStarts.front()) /
+                                    static_cast<double>(tickStarts.size() - 1) / static_cast<double>(TickNs)
+                              : 0;
+    const TSpread inTick = SpreadMs(tickNs);
+    const TSpread late = SpreadMs(probe.Latencies);
+    std::printf("window_bench: %d segments, %lld bytes joined (expected %lld), output %lld bytes,\n"
+                "  output in a folder of %d files%s\n",
+                Segments, static_cast<long long>(bytesWritten), static_cast<long long>(expectedBytes),
+                static_cast<long long>(QFile(output).size()), FolderFiles,
+                plantMs > 0 ? qPrintable(QStringLiteral("; tick 10 busy-waits %1 ms").arg(plantMs)) : "");
+    std::printf("  end message          %s\n", endMessage.toUtf8().constData());
+    std::printf("  ticks                %d (the job needs %lld)\n", ticks,
                 static_cast<long long>(expectedTicks));
-    std::printf("  join time          %.3f s\n", seconds);
-    std::printf("  rate               %.0f B/s = %.3f of the ceiling of %.0f B/s (goal >= 0.97)\n", rate,
-                rate / Ceiling, Ceiling);
-    std::printf("  best rate possible %.3f of the ceiling with these segments (blocks per tick)\n",
-                static_cast<double>(expectedBytes) / TJoinJob::BlockSize /
-                    static_cast<double>(expectedTicks));
-    std::printf("  CPU                %.4f s per s of join (goal <= 0.03)\n",
+    std::printf("  join time            %.3f s (best %.3f s)\n", seconds,
+                static_cast<double>(expectedTicks) * 0.05);
+    std::printf(
+        "  rate                 %.0f B/s = %.3f of the best for these segments, %.0f B/s (goal >= 0.97)\n",
+        rate, rate / bestRate, bestRate);
+    std::printf("  pacing               %.3f x 50 ms between tick starts (1.000 is on time)\n", pacing);
+    std::printf("  CPU                  %.4f s per s of join (goal <= 0.03)\n",
                 (cpuAtEnd - cpuAtStart) / seconds);
-    std::printf("  longest loop stall %.2f ms (goal <= 16)\n", static_cast<double>(longestBusy) / 1e6);
-    std::printf("  peak RSS           %.1f MiB\n", static_cast<double>(PeakRssKiB()) / 1024.0);
+    std::printf("  time inside a tick   max %.2f ms, p99 %.2f ms over %zu ticks (goal: max <= 16)\n",
+                inTick.Max, inTick.P99, tickNs.size());
+    std::printf("  posted-event delay   max %.2f ms (%.2f s into the join), p99 %.2f ms over %zu events\n"
+                "                       (goal: max <= 16)\n",
+                late.Max, static_cast<double>(probe.WorstPostedAt - startedAt) / 1e9, late.P99,
+                probe.Latencies.size());
+    std::printf("  peak RSS             %.1f MiB\n", static_cast<double>(PeakRssKiB()) / 1024.0);
     return 0;
 }
