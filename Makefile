@@ -31,6 +31,7 @@ bench: deps $(RELEASE)/build.ninja
 	./$(RELEASE)/bench/join_bench
 	./$(RELEASE)/bench/window_bench
 	./$(RELEASE)/bench/startup_bench
+	./$(RELEASE)/bench/drop_bench
 
 screenshot: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)
