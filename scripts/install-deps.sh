@@ -11,8 +11,9 @@ packages=(
     libgtest-dev libgmock-dev
     # the window, and Qt's Chinese catalogue for its dialogs
     qt6-base-dev libgl-dev fonts-wqy-microhei qt6-translations-l10n
-    # make screenshot: the window on a virtual X display
-    xvfb xauth
+    # make screenshot and the window-frame test: the window on a virtual X
+    # display, there under a window manager (xprop tells when it is up)
+    xvfb xauth openbox x11-utils
     # the engine tests cross-built for Windows and run under Wine
     g++-mingw-w64-x86-64-posix googletest wine64
     # the .deb package and its check (CPack's shared-library depends need file;
