@@ -76,6 +76,20 @@ void FileIgnoreSizeLimitSignal();
 // another spelling of the path.
 bool FileSameIdentity(THandle A, THandle B);
 
+// The size of the file at Path when it opens for reading as FileOpenInput
+// would open it. Returns -1 when it does not: missing, unreadable, not a
+// regular file.
+int64_t FileInputSize(const std::string& Path);
+
+// True when Path names an existing folder; links are followed.
+bool FileIsFolder(const std::string& Path);
+
+// True when A and B spell the same absolute path once relative paths are
+// taken from the current folder and ".", ".." and doubled separators are
+// resolved by spelling alone; without regard to case on Windows. Neither
+// needs to exist.
+bool FileSamePath(const std::string& A, const std::string& B);
+
 // The seam the job reaches its files through. SystemFileLayer() forwards to
 // the functions above; tests substitute a layer that injects faults.
 class TFileLayer {
@@ -83,6 +97,11 @@ public:
     virtual ~TFileLayer() = default;
     virtual THandle OpenInput(const std::string& Path, TOpenError& Error) {
         return FileOpenInput(Path, &Error);
+    }
+    // For callers that need not know why an open failed.
+    THandle OpenInput(const std::string& Path) {
+        TOpenError error = TOpenError::None;
+        return OpenInput(Path, error);
     }
     virtual THandle CreateOutput(const std::string& Path) { return FileCreateOutput(Path); }
     virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count) {
@@ -99,6 +118,9 @@ public:
     }
     virtual bool Flush(THandle Handle) { return FileFlush(Handle); }
     virtual bool IsAt(THandle Handle, const std::string& Path) { return FileIsAt(Handle, Path); }
+    virtual int64_t InputSize(const std::string& Path) { return FileInputSize(Path); }
+    virtual bool IsFolder(const std::string& Path) { return FileIsFolder(Path); }
+    virtual bool SamePath(const std::string& A, const std::string& B) { return FileSamePath(A, B); }
 };
 
 TFileLayer& SystemFileLayer();

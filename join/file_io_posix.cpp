@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -163,4 +164,61 @@ bool FileSameIdentity(THandle A, THandle B) {
     if (A == NoHandle || B == NoHandle || fstat(A, &a) != 0 || fstat(B, &b) != 0)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int64_t FileInputSize(const std::string& Path) {
+    const THandle handle = FileOpenInput(Path);
+    if (handle == NoHandle)
+        return -1;
+    struct stat st;
+    const int64_t size = fstat(handle, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    FileClose(handle);
+    return size;
+}
+
+bool FileIsFolder(const std::string& Path) {
+    struct stat st;
+    return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// Path made absolute from the current folder, with ".", ".." and doubled
+// slashes resolved by spelling; ".." above the root stays at the root.
+std::string CleanAbsolutePath(const std::string& Path) {
+    std::string full = Path;
+    if (full.empty() || full[0] != '/') {
+        std::string cwd(4096, '\0');
+        while (getcwd(&cwd[0], cwd.size()) == nullptr) {
+            if (errno != ERANGE)
+                return Path;
+            cwd.resize(cwd.size() * 2);
+        }
+        full = std::string(cwd.c_str()) + "/" + full;
+    }
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= full.size()) {
+        size_t end = full.find('/', at);
+        if (end == std::string::npos)
+            end = full.size();
+        const std::string part = full.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string clean;
+    for (const std::string& part : parts)
+        clean += "/" + part;
+    return clean.empty() ? "/" : clean;
+}
+
+} // namespace
+
+bool FileSamePath(const std::string& A, const std::string& B) {
+    return CleanAbsolutePath(A) == CleanAbsolutePath(B);
 }

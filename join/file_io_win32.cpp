@@ -274,3 +274,58 @@ void FileIgnoreSizeLimitSignal() {}
 bool FileSameIdentity(THandle A, THandle B) {
     return A != NoHandle && B != NoHandle && SameFile(ToNative(A), ToNative(B));
 }
+
+int64_t FileInputSize(const std::string& Path) {
+    const THandle handle = FileOpenInput(Path);
+    if (handle == NoHandle) {
+        return -1;
+    }
+    LARGE_INTEGER size;
+    const int64_t result = GetFileSizeEx(ToNative(handle), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
+    FileClose(handle);
+    return result;
+}
+
+bool FileIsFolder(const std::string& Path) {
+    std::wstring wide;
+    if (!WidePath(Path, wide)) {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+namespace {
+
+// The full path the system makes of Path: from the current folder and drive,
+// separators as backslashes, "." and ".." resolved. Empty when it fails.
+std::wstring FullPath(const std::string& Path) {
+    std::wstring wide;
+    if (!WidePath(Path, wide)) {
+        return std::wstring();
+    }
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return std::wstring();
+    }
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, &full[0], nullptr);
+    if (written == 0 || written >= length) {
+        return std::wstring();
+    }
+    full.resize(written);
+    return full;
+}
+
+} // namespace
+
+// Case is compared as the file system does by default: ordinal, ignoring case.
+bool FileSamePath(const std::string& A, const std::string& B) {
+    const std::wstring a = FullPath(A);
+    const std::wstring b = FullPath(B);
+    if (a.empty() || b.empty() || a.size() > INT_MAX || b.size() > INT_MAX) {
+        return false;
+    }
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}

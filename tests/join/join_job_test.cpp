@@ -176,7 +176,7 @@ TEST(JobFailures, ReadFailingMidInputEndsThatInputAndJoinGoesOn) {
     TVectorList list;
     list.Items = {dir / "a", dir / "b"};
     TFaultFiles files;
-    files.ReadsUntilFailure = 2;
+    files.FailRead = 2;
     auto job = std::make_unique<TJoinJob>(files);
     ASSERT_TRUE(job->Start(dir / "out"));
     EXPECT_EQ(job->Step(list), C);

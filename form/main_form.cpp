@@ -1,0 +1,234 @@
+#include "main_form.h"
+
+#include <algorithm>
+
+#include "natural_order.h"
+#include "texts.h"
+
+namespace {
+
+constexpr int PerMilleFull = 1000;
+
+// What an entry of Size bytes adds to the output: all of it when it is the
+// first with data, else all but its lead.
+int64_t Contribution(int64_t Size, bool Whole) {
+    return Whole ? Size : std::max<int64_t>(0, Size - TJoinJob::SkipBytes);
+}
+
+} // namespace
+
+TMainForm::TMainForm(TMainView& View, TJoinJob& Job, TFileLayer& Files)
+    : View(View), Job(Job), Files(Files), Inputs(View) {}
+
+void TMainForm::AddFile() {
+    std::string path;
+    if (!View.AskInputPath(path) || path.empty())
+        return;
+    AppendFile(path);
+}
+
+void TMainForm::AppendFile(const std::string& Path) {
+    Append({Path});
+}
+
+// Folders are left out; the rest go in natural order, in one append so a
+// running join recounts its progress once.
+void TMainForm::AddFiles(const std::vector<std::string>& Paths) {
+    std::vector<std::string> files;
+    files.reserve(Paths.size());
+    for (const std::string& path : Paths)
+        if (!path.empty() && !Files.IsFolder(path))
+            files.push_back(path);
+    if (files.empty())
+        return;
+    NaturalSort(files);
+    Append(files);
+}
+
+void TMainForm::ClearList() {
+    if (Job.Running()) {
+        // The total keeps what the cleared entries were expected to add, so
+        // the bar tells the share of the join that was actually written.
+        ClearedBytes = Total - TakenBytes;
+        Sizes.clear();
+    }
+    View.ListClear();
+    if (Job.Running()) {
+        Recount();
+        ShowProgress();
+    }
+}
+
+TStartResult TMainForm::StartJoin() {
+    if (Job.Running()) {
+        View.ShowMessage(Texts::Joining);
+        return TStartResult::AlreadyRunning;
+    }
+    if (View.ListCount() < 2) {
+        View.ShowMessage(Texts::NoFilesToJoin);
+        return TStartResult::TooFewEntries;
+    }
+    std::string path;
+    if (!View.AskOutputPath(path) || path.empty())
+        return TStartResult::Cancelled;
+    // Creating the output would empty an input before it is read.
+    if (NamesListedInput(path)) {
+        View.ShowMessage(Texts::OutputIsInput);
+        return TStartResult::OutputIsInput;
+    }
+    View.SetOutputText(path);
+    if (!Job.Start(View.OutputText())) {
+        View.SetOutputText(std::string());
+        View.SetStatus(Texts::OutputCreateFailed);
+        return TStartResult::CreateFailed;
+    }
+    View.SetStatus(Texts::Joining);
+    View.SetTimerRunning(true);
+    // Sizes are taken now, as files may have grown since they were listed.
+    Sizes.clear();
+    const int count = View.ListCount();
+    Sizes.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        Sizes.push_back(ExpectedSize(View.ListItem(i)));
+    TakenBytes = 0;
+    ClearedBytes = 0;
+    Recount();
+    View.ShowJoining(true, ProgressPerMille());
+    return TStartResult::Started;
+}
+
+TStepResult TMainForm::Tick() {
+    // A tick that was already due when the join ended has nothing to do.
+    if (!Job.Running()) {
+        View.SetTimerRunning(false);
+        return TStepResult::Finished;
+    }
+    const int32_t taken = Job.NextIndex;
+    const bool whole = !Job.DataWritten;
+    if (Job.Step(Inputs) == TStepResult::Continue) {
+        if (Job.NextIndex != taken) {
+            const auto index = static_cast<size_t>(taken);
+            TakenBytes += Contribution(index < Sizes.size() ? Sizes[index] : 0, whole);
+            Recount();
+        }
+        ShowProgress();
+        return TStepResult::Continue;
+    }
+    View.SetTimerRunning(false);
+    const int shown = Total > 0 ? ProgressPerMille() : PerMilleFull;
+    View.ShowJoining(true, shown);
+    if (Job.WriteFailed)
+        View.ShowMessage(Texts::WriteFailed);
+    else if (Job.ReadFailed)
+        View.ShowMessage(Texts::ReadFailed);
+    else
+        View.ShowMessage(Texts::JoinComplete);
+    View.ListClear();
+    Sizes.clear();
+    View.SetStatus(std::string());
+    View.ShowJoining(false, shown);
+    return TStepResult::Finished;
+}
+
+bool TMainForm::ListEditable() const {
+    return !Job.Running();
+}
+
+bool TMainForm::DeleteEntry(int Index) {
+    if (!ListEditable() || Index < 0 || Index >= View.ListCount())
+        return false;
+    View.ListDelete(Index);
+    return true;
+}
+
+bool TMainForm::MoveEntry(int From, int To) {
+    const int count = View.ListCount();
+    if (!ListEditable() || From < 0 || From >= count || To < 0 || To >= count)
+        return false;
+    if (From != To)
+        View.ListMove(From, To);
+    return true;
+}
+
+int TMainForm::ProgressPerMille() const {
+    if (Total <= 0)
+        return 0;
+    const int64_t done = std::min(Job.BytesWritten, Total);
+    return static_cast<int>(done * PerMilleFull / Total);
+}
+
+void TMainForm::Append(const std::vector<std::string>& Paths) {
+    if (Job.Running())
+        for (const std::string& path : Paths)
+            Sizes.push_back(ExpectedSize(path));
+    View.ListAppend(Paths);
+    if (Job.Running()) {
+        Recount();
+        ShowProgress();
+    }
+}
+
+// True when Path is one of the listed inputs: the same file when both exist,
+// however each was reached (link, another spelling), and otherwise the same
+// absolute path.
+bool TMainForm::NamesListedInput(const std::string& Path) {
+    const THandle output = Files.OpenInput(Path);
+    bool same = false;
+    const int count = View.ListCount();
+    for (int i = 0; i < count && !same; ++i) {
+        const std::string entry = View.ListItem(i);
+        same = Files.SamePath(entry, Path);
+        if (!same && output != NoHandle) {
+            const THandle input = Files.OpenInput(entry);
+            if (input != NoHandle) {
+                same = Files.SameIdentity(output, input);
+                Files.Close(input);
+            }
+        }
+    }
+    if (output != NoHandle)
+        Files.Close(output);
+    return same;
+}
+
+// An entry that cannot be opened adds nothing.
+int64_t TMainForm::ExpectedSize(const std::string& Path) {
+    return std::max<int64_t>(0, Files.InputSize(Path));
+}
+
+// The total: what the taken entries add, then every entry still ahead, the
+// first that has data whole and the rest less their lead, and what cleared
+// entries were expected to add.
+void TMainForm::Recount() {
+    int64_t total = TakenBytes + ClearedBytes;
+    bool whole = !Job.DataWritten && TakenBytes == 0;
+    const size_t end = std::min(Sizes.size(), static_cast<size_t>(std::max(0, View.ListCount())));
+    for (size_t i = static_cast<size_t>(std::max(0, Job.NextIndex)); i < end; ++i) {
+        total += Contribution(Sizes[i], whole);
+        if (Sizes[i] > 0)
+            whole = false;
+    }
+    Total = total;
+}
+
+void TMainForm::ShowProgress() {
+    View.ShowJoining(true, ProgressPerMille());
+}
+
+std::string ApplicationTitle(const std::string& ExecutablePath) {
+#ifdef _WIN32
+    const size_t slash = ExecutablePath.find_last_of("/\\");
+#else
+    const size_t slash = ExecutablePath.find_last_of('/');
+#endif
+    std::string name = slash == std::string::npos ? ExecutablePath : ExecutablePath.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    // Lower case for ASCII letters; a UTF-8 sequence has no byte below 0x80
+    // after its first, so other characters pass unchanged.
+    for (size_t i = 1; i < name.size(); ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z')
+            name[i] = static_cast<char>(name[i] - 'A' + 'a');
+    return name;
+}

@@ -1,0 +1,105 @@
+// The main window's behaviour, free of any toolkit: a view supplies the
+// controls through TMainView, and each of its handlers calls one command of
+// TMainForm. Every string is UTF-8; paths are as the view shows them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+#include "join_job.h"
+
+// What a front end provides. Dialogs and messages may run a nested loop in
+// which ticks go on.
+class TMainView {
+public:
+    virtual ~TMainView() = default;
+
+    // ListBox1: its items are the input list; nothing else keeps a copy.
+    virtual int ListCount() const = 0;
+    virtual std::string ListItem(int Index) const = 0;
+    virtual void ListAppend(const std::vector<std::string>& Paths) = 0; // at the end, in order
+    virtual void ListDelete(int Index) = 0;
+    virtual void ListMove(int From, int To) = 0; // the entry at From ends up at To
+    virtual void ListClear() = 0;
+
+    // OpenDialog1 and SaveDialog1: false when cancelled.
+    virtual bool AskInputPath(std::string& Path) = 0;
+    virtual bool AskOutputPath(std::string& Path) = 0;
+    // A modal message with the application title; returns once dismissed.
+    virtual void ShowMessage(const std::string& Text) = 0;
+
+    virtual void SetOutputText(const std::string& Text) = 0; // Edit1
+    virtual std::string OutputText() const = 0;
+    virtual void SetStatus(const std::string& Text) = 0; // Label3
+    virtual void SetTimerRunning(bool Running) = 0;      // Timer1, 50 ms
+    // Joining: progress shown (PerMille of 1000) and the list not editable
+    // by hand; idle: no progress, the list editable.
+    virtual void ShowJoining(bool Joining, int PerMille) = 0;
+};
+
+// The view's list as the join's input list, read live at every Step.
+class TViewInputList : public TInputList {
+public:
+    explicit TViewInputList(const TMainView& View) : View(View) {}
+    int Count() const override { return View.ListCount(); }
+    std::string Item(int Index) const override { return View.ListItem(Index); }
+
+private:
+    const TMainView& View;
+};
+
+// How a start ended, in the order the refusals are checked.
+enum class TStartResult {
+    Started,
+    AlreadyRunning, // message: a join runs
+    TooFewEntries,  // message: no files to join
+    Cancelled,      // save dialog cancelled; nothing changes
+    OutputIsInput,  // message: the output names a listed input
+    CreateFailed,   // Edit1 emptied, status says so
+};
+
+class TMainForm {
+public:
+    // Job and Files must outlive the form; Job should reach its files
+    // through Files.
+    TMainForm(TMainView& View, TJoinJob& Job, TFileLayer& Files = SystemFileLayer());
+
+    void AddFile();                                       // Button1Click
+    void AppendFile(const std::string& Path);             // what Button1 does with its path
+    void AddFiles(const std::vector<std::string>& Paths); // dropped files
+    void ClearList();                                     // Button3Click
+    TStartResult StartJoin();                             // Button2Click
+    TStepResult Tick();                                   // Timer1Timer
+
+    // Editing by hand, refused (false) while a join reads the list.
+    bool ListEditable() const;
+    bool DeleteEntry(int Index);
+    bool MoveEntry(int From, int To);
+
+    // Progress of the running join: bytes expected in all, and the share
+    // written in thousandths.
+    int64_t ProgressTotal() const { return Total; }
+    int ProgressPerMille() const;
+
+private:
+    TMainView& View;
+    TJoinJob& Job;
+    TFileLayer& Files;
+    TViewInputList Inputs;
+    std::vector<int64_t> Sizes; // per entry while joining: bytes it is expected to add
+    int64_t TakenBytes = 0;     // what the entries already taken add
+    int64_t ClearedBytes = 0;   // what entries cleared away were expected to add
+    int64_t Total = 0;
+
+    void Append(const std::vector<std::string>& Paths);
+    bool NamesListedInput(const std::string& Path);
+    int64_t ExpectedSize(const std::string& Path);
+    void Recount();
+    void ShowProgress();
+};
+
+// The title for message boxes: the executable's file name without directory
+// and extension, every character after the first in lower case.
+std::string ApplicationTitle(const std::string& ExecutablePath);

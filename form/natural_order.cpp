@@ -1,0 +1,56 @@
+#include "natural_order.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsDigit(char C) {
+    return C >= '0' && C <= '9';
+}
+
+unsigned char Folded(char C) {
+    const auto c = static_cast<unsigned char>(C);
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool NaturalLess(const std::string& A, const std::string& B) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < A.size() && j < B.size()) {
+        if (IsDigit(A[i]) && IsDigit(B[j])) {
+            size_t endA = i;
+            size_t endB = j;
+            while (endA < A.size() && IsDigit(A[endA]))
+                ++endA;
+            while (endB < B.size() && IsDigit(B[endB]))
+                ++endB;
+            // Leading zeros aside, the longer run is the larger value.
+            while (i < endA - 1 && A[i] == '0')
+                ++i;
+            while (j < endB - 1 && B[j] == '0')
+                ++j;
+            if (endA - i != endB - j)
+                return endA - i < endB - j;
+            if (const int order = A.compare(i, endA - i, B, j, endB - j); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const unsigned char a = Folded(A[i]);
+        const unsigned char b = Folded(B[j]);
+        if (a != b)
+            return a < b;
+        ++i;
+        ++j;
+    }
+    if (A.size() - i != B.size() - j)
+        return A.size() - i < B.size() - j;
+    return A < B;
+}
+
+void NaturalSort(std::vector<std::string>& Paths) {
+    std::stable_sort(Paths.begin(), Paths.end(), NaturalLess);
+}

@@ -1,0 +1,15 @@
+// Natural order of file names, for files that arrive several at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// True when A comes before B. Runs of ASCII digits compare by value (seg2
+// before seg10, leading zeros aside); ASCII letters compare without case;
+// every other byte, so every non-ASCII character, compares by its UTF-8
+// bytes, which is code point order, with no case folding and no locale.
+// Names equal that way are ordered by their exact bytes.
+bool NaturalLess(const std::string& A, const std::string& B);
+
+// Sorts Paths into natural order; equal names keep their order.
+void NaturalSort(std::vector<std::string>& Paths);

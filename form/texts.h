@@ -1,0 +1,34 @@
+// Every text the window shows, in UTF-8, written once here for every view.
+#pragma once
+
+namespace Texts {
+
+inline constexpr char FormCaption[] = "FrmMain";
+inline constexpr char Button1Caption[] = "打开要合并的文件";
+inline constexpr char Button2Caption[] = "开始合并";
+inline constexpr char Button3Caption[] = "清空文件列表";
+inline constexpr char Label2Caption[] = "保存文件名";
+// Label1: three lines joined by CR LF, none at the end.
+inline constexpr char Label1Caption[] = "请注意打开要合并文件的顺序, \r\n"
+                                        "要合并的文件只能是连续录像的文件, \r\n"
+                                        "否则合并后的文件播放时时间长度不对";
+
+// OpenDialog1's two filters, the first selected at start; SaveDialog1's one.
+inline constexpr char OpenFilterMp4Name[] = "Mp4 Files (*.mp4)";
+inline constexpr char OpenFilterMp4Pattern[] = "*.mp4";
+inline constexpr char OpenFilterAllName[] = "All Files (*.*)";
+inline constexpr char OpenFilterAllPattern[] = "*.*";
+inline constexpr char SaveFilter[] = "*.mp4";
+
+// The one button of a modal message.
+inline constexpr char MessageOk[] = "OK";
+
+inline constexpr char NoFilesToJoin[] = "没有文件可供合并";
+inline constexpr char OutputCreateFailed[] = "打开保存文件失败";
+inline constexpr char Joining[] = "正在合并文件, 请等候...";
+inline constexpr char JoinComplete[] = "合并完成!";
+inline constexpr char OutputIsInput[] = "保存文件不能是要合并的文件";
+inline constexpr char WriteFailed[] = "写入保存文件失败, 合并后的文件不完整";
+inline constexpr char ReadFailed[] = "读取要合并的文件失败, 合并后的文件不完整";
+
+} // namespace Texts

@@ -1,0 +1,76 @@
+// The one fault-injecting file layer of every test program and bench: passes
+// each call to the system's layer, counts the handles it has open, and fails
+// the calls a test names.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+
+class TFaultFiles : public TFileLayer {
+public:
+    int Open = 0;      // handles opened through this layer and not yet closed
+    int FailRead = 0;  // the read that fails, counted from 1; 0 for none
+    int FailWrite = 0; // the write that fails, counted from 1; 0 for none
+    int Reads = 0;
+    int Writes = 0;
+    // Files that exist but will not open for reading, as without permission.
+    std::set<std::string> Unreadable;
+    // Paths whose open fails with the kind given, whatever is there.
+    std::map<std::string, TOpenError> OpenFailures;
+    bool FailFlush = false;
+    bool FailOutputClose = false; // the output is closed, but the close reports a failure
+    int Flushes = 0;
+    struct TRange {
+        int64_t Offset, Count;
+    };
+    std::vector<TRange> WriteBacks;
+
+    using TFileLayer::OpenInput;
+    THandle OpenInput(const std::string& Path, TOpenError& Error) override {
+        const auto failure = OpenFailures.find(Path);
+        if (failure != OpenFailures.end() || Unreadable.count(Path) != 0) {
+            Error = failure != OpenFailures.end() ? failure->second : TOpenError::Unreadable;
+            return NoHandle;
+        }
+        return Opened(TFileLayer::OpenInput(Path, Error));
+    }
+    THandle CreateOutput(const std::string& Path) override {
+        Output = Opened(TFileLayer::CreateOutput(Path));
+        return Output;
+    }
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
+        return ++Reads == FailRead ? -1 : TFileLayer::Read(Handle, Buffer, Count);
+    }
+    int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
+        return ++Writes == FailWrite ? -1 : TFileLayer::Write(Handle, Buffer, Count);
+    }
+    bool Close(THandle Handle) override {
+        if (Handle != NoHandle)
+            --Open;
+        const bool closed = TFileLayer::Close(Handle);
+        return closed && !(FailOutputClose && Handle == Output);
+    }
+    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
+        WriteBacks.push_back({Offset, Count});
+        TFileLayer::StartWriteBack(Handle, Offset, Count);
+    }
+    bool Flush(THandle Handle) override {
+        ++Flushes;
+        return TFileLayer::Flush(Handle) && !FailFlush;
+    }
+    int64_t InputSize(const std::string& Path) override {
+        return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1
+                                                                            : TFileLayer::InputSize(Path);
+    }
+
+private:
+    THandle Output = NoHandle;
+    THandle Opened(THandle Handle) {
+        Open += Handle != NoHandle;
+        return Handle;
+    }
+};
