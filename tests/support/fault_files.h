@@ -22,6 +22,7 @@ public:
     // Paths whose open fails with the kind given, whatever is there.
     std::map<std::string, TOpenError> OpenFailures;
     bool FailFlush = false;
+    bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
     int Flushes = 0;
     struct TRange {
@@ -61,6 +62,9 @@ public:
     bool Flush(THandle Handle) override {
         ++Flushes;
         return TFileLayer::Flush(Handle) && !FailFlush;
+    }
+    bool IsAt(THandle Handle, const std::string& Path) override {
+        return !OutputGone && TFileLayer::IsAt(Handle, Path);
     }
     int64_t InputSize(const std::string& Path) override {
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1
