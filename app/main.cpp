@@ -7,6 +7,9 @@
 #include "qt_translation.h"
 
 int main(int argc, char* argv[]) {
+    // Past a file-size limit a write then fails and the join reports it,
+    // rather than the process ending without a word.
+    FileIgnoreSizeLimitSignal();
     QApplication application(argc, argv);
     // Without the catalogue Qt's own texts stay English; the program works all the same.
     LoadQtTranslation();

@@ -203,6 +203,7 @@ int main(int argc, char* argv[]) {
     TTickStart tickStart(clock);
     window.Timer1->installEventFilter(&tickStart);
     int ticks = 0;
+    qint64 finalTick = 0;
     int planted = 0;
     std::vector<qint64> tickNs;
     std::vector<qint64> tickStarts;
@@ -248,6 +249,8 @@ int main(int argc, char* argv[]) {
     TEndWatcher watcher;
     watcher.OnMessage = [&](const QString& Text) {
         endedAt = clock.nsecsElapsed();
+        // The last tick runs up to its message, so it holds the final flush.
+        finalTick = tickStart.At >= 0 ? endedAt - tickStart.At : 0;
         cpuAtEnd = CpuSeconds();
         measuring = false;
         probe.Measuring = false;
@@ -312,6 +315,8 @@ int main(int argc, char* argv[]) {
                 "                       (goal: max <= 16)\n",
                 late.Max, static_cast<double>(probe.WorstPostedAt - startedAt) / 1e9, late.P99,
                 probe.Latencies.size());
+    std::printf("  last tick            %.2f ms, the final flush included (goal: at most 100 ms more)\n",
+                static_cast<double>(finalTick) / 1e6);
     std::printf("  peak RSS             %.1f MiB\n", static_cast<double>(PeakRssKiB()) / 1024.0);
     return 0;
 }

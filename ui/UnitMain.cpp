@@ -107,6 +107,25 @@ QString FromUtf8(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
+// A list entry whose path is not valid UTF-8 keeps the path's own bytes here;
+// its text then only shows the name, with a replacement character for each
+// byte that is not UTF-8.
+constexpr int PathBytesRole = Qt::UserRole + 1;
+
+// The local path a URL names, as bytes. On Linux a file name is any bytes,
+// and the URL's percent-decoded path is those bytes exactly, where
+// toLocalFile() would have replaced those that are not UTF-8.
+std::string LocalPathBytes(const QUrl& Url) {
+#ifdef Q_OS_WIN
+    return ToUtf8(QDir::toNativeSeparators(Url.toLocalFile()));
+#else
+    const QString host = Url.host();
+    if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
+        return ToUtf8(Url.toLocalFile());
+    return QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+#endif
+}
+
 // Opens the dialog in Path when it is a folder, and on it when it names a
 // file in a folder that exists; anything else would send the dialog
 // elsewhere, so it then starts where it would by itself.
@@ -266,7 +285,7 @@ void TFrmMain::AppendDroppedFiles(const QList<QUrl>& Urls) {
     paths.reserve(static_cast<size_t>(Urls.size()));
     for (const QUrl& url : Urls)
         if (url.isLocalFile())
-            paths.push_back(ToUtf8(QDir::toNativeSeparators(url.toLocalFile())));
+            paths.push_back(LocalPathBytes(url));
     Form->AddFiles(paths);
 }
 
@@ -349,7 +368,9 @@ int TFrmMain::ListCount() const {
 }
 
 std::string TFrmMain::ListItem(int Index) const {
-    return ToUtf8(ListBox1->item(Index)->text());
+    const QListWidgetItem* item = ListBox1->item(Index);
+    const QVariant bytes = item->data(PathBytesRole);
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : ToUtf8(item->text());
 }
 
 void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
@@ -357,7 +378,16 @@ void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
     items.reserve(static_cast<qsizetype>(Paths.size()));
     for (const std::string& path : Paths)
         items << FromUtf8(path);
+    const int first = ListBox1->count();
     ListBox1->addItems(items);
+    // Only a name that its text cannot spell keeps its bytes apart: setting
+    // them on every item would slow a large drop.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::string& path = Paths[static_cast<size_t>(i)];
+        if (ToUtf8(items[i]) != path)
+            ListBox1->item(first + static_cast<int>(i))
+                ->setData(PathBytesRole, QByteArray::fromStdString(path));
+    }
 }
 
 void TFrmMain::ListDelete(int Index) {

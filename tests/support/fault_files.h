@@ -3,8 +3,10 @@
 // the calls a test names.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "file_io.h"
 
@@ -19,29 +21,60 @@ public:
     std::set<std::string> Unreadable;
     // Files that look readable when asked about but fail to open.
     std::set<std::string> FailOpen;
+    // Paths whose open fails with the kind given, whatever is there.
+    std::map<std::string, TOpenError> OpenFailures;
+    bool FailFlush = false;
+    bool OutputGone = false;      // the output path is taken to name another file
+    bool FailOutputClose = false; // the output is closed, but the close reports a failure
+    int Flushes = 0;
+    struct TRange {
+        int64_t Offset, Count;
+    };
+    std::vector<TRange> WriteBacks;
 
-    THandle OpenInput(const std::string& Path) override {
-        if (Unreadable.count(Path) != 0 || FailOpen.count(Path) != 0)
+    using TFileLayer::OpenInput;
+    THandle OpenInput(const std::string& Path, TOpenError& Error) override {
+        const auto failure = OpenFailures.find(Path);
+        if (failure != OpenFailures.end() || Unreadable.count(Path) != 0 || FailOpen.count(Path) != 0) {
+            Error = failure != OpenFailures.end() ? failure->second : TOpenError::Unreadable;
             return NoHandle;
-        return Opened(TFileLayer::OpenInput(Path));
+        }
+        return Opened(TFileLayer::OpenInput(Path, Error));
     }
-    THandle CreateOutput(const std::string& Path) override { return Opened(TFileLayer::CreateOutput(Path)); }
+    THandle CreateOutput(const std::string& Path) override {
+        Output = Opened(TFileLayer::CreateOutput(Path));
+        return Output;
+    }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
         return ++Reads == FailRead ? -1 : TFileLayer::Read(Handle, Buffer, Count);
     }
     int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
         return ++Writes == FailWrite ? -1 : TFileLayer::Write(Handle, Buffer, Count);
     }
-    void Close(THandle Handle) override {
+    bool Close(THandle Handle) override {
         if (Handle != NoHandle)
             --Open;
-        TFileLayer::Close(Handle);
+        const bool closed = TFileLayer::Close(Handle);
+        return closed && !(FailOutputClose && Handle == Output);
+    }
+    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
+        WriteBacks.push_back({Offset, Count});
+        TFileLayer::StartWriteBack(Handle, Offset, Count);
+    }
+    bool Flush(THandle Handle) override {
+        ++Flushes;
+        return TFileLayer::Flush(Handle) && !FailFlush;
+    }
+    bool IsAt(THandle Handle, const std::string& Path) override {
+        return !OutputGone && TFileLayer::IsAt(Handle, Path);
     }
     int64_t InputSize(const std::string& Path) override {
-        return Unreadable.count(Path) != 0 ? -1 : TFileLayer::InputSize(Path);
+        return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1
+                                                                            : TFileLayer::InputSize(Path);
     }
 
 private:
+    THandle Output = NoHandle;
     THandle Opened(THandle Handle) {
         Open += Handle != NoHandle;
         return Handle;
