@@ -343,6 +343,8 @@ void TFrmMain::Layout(UINT NewDpi, const RECT* Suggested) {
     if (Font != nullptr)
         DeleteObject(Font);
     Font = font;
+    ListExtent = 0;
+    WidenList(0);
     if (Suggested != nullptr) {
         SetWindowPos(Handle, nullptr, Suggested->left, Suggested->top, Suggested->right - Suggested->left,
                      Suggested->bottom - Suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -419,11 +421,30 @@ std::string TFrmMain::ListItem(int Index) const {
 }
 
 void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
+    const int first = ListCount();
     SendMessageW(ListBox1, WM_SETREDRAW, FALSE, 0);
     for (const std::string& path : Paths)
         SendMessageW(ListBox1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(path).c_str()));
+    WidenList(first);
     SendMessageW(ListBox1, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(ListBox1, nullptr, TRUE);
+}
+
+// Lets the list scroll sideways to the end of its widest entry, measuring
+// the entries from From on; long paths are common.
+void TFrmMain::WidenList(int From) {
+    const HDC dc = GetDC(ListBox1);
+    const HGDIOBJ old = SelectObject(dc, Font);
+    const int count = ListCount();
+    for (int i = From; i < count; ++i) {
+        const std::wstring text = Wide(ListItem(i));
+        SIZE size{};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
+            ListExtent = std::max<int>(ListExtent, size.cx + Scale(4, CurrentDpi));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(ListBox1, dc);
+    SendMessageW(ListBox1, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(ListExtent), 0);
 }
 
 void TFrmMain::ListDelete(int Index) {
@@ -442,6 +463,8 @@ void TFrmMain::ListMove(int From, int To) {
 
 void TFrmMain::ListClear() {
     SendMessageW(ListBox1, LB_RESETCONTENT, 0, 0);
+    ListExtent = 0;
+    SendMessageW(ListBox1, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 
 bool TFrmMain::AskInputPath(std::string& Path) {

@@ -82,6 +82,7 @@ private:
     std::wstring Title; // of message boxes
     UINT CurrentDpi = 96;
     HFONT Font = nullptr;
+    int ListExtent = 0; // width of the widest entry, for the list's scroll bar
 
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
     static LRESULT CALLBACK ListBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR Id,
@@ -91,5 +92,6 @@ private:
     void CreateControls();
     void Layout(UINT NewDpi, const RECT* Suggested);
     void DropFiles(HDROP Drop);
+    void WidenList(int From);
     bool AskPath(TFileDialog& Dialog, std::string& Path);
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,8 @@ TEST_F(WindowTest, AddsThroughTheOpenDialog) {
     Click(Form.Button1);
     ASSERT_TRUE(Dialogs.Done());
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{first, second}));
+    // Long paths scroll sideways.
+    EXPECT_GT(SendMessageW(Form.ListBox1, LB_GETHORIZONTALEXTENT, 0, 0), 0);
     ASSERT_EQ(Dialogs.Seen.size(), 3U);
     EXPECT_EQ(Dialogs.Seen[0].Kind, TSeen::FileDialog);
     EXPECT_EQ(Dialogs.Seen[0].Filters, (std::vector<std::wstring>{L"Mp4 Files (*.mp4)", L"All Files (*.*)"}));
@@ -232,9 +235,11 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
 
     // Mid-join: Delete takes nothing out; a second start is refused, and the
     // join goes on while the message is open.
+    const std::vector<std::wstring> listed = Items(Form.ListBox1);
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 2, 0);
     PressKey(Form.ListBox1, VK_DELETE);
-    EXPECT_EQ(Items(Form.ListBox1).size(), 3U);
+    PressKey(Form.ListBox1, VK_UP, true);
+    EXPECT_EQ(Items(Form.ListBox1), listed);
     const int64_t before = Form.Job->BytesWritten;
     Dialogs.Dismiss([&] { return Form.Job->BytesWritten > before; });
     Click(Form.Button2);
@@ -250,6 +255,26 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
     EXPECT_EQ(Text(Form.Edit1), output);
     EXPECT_FALSE(IsWindowVisible(Form.ProgressBar1));
     EXPECT_TRUE(ReadAll(output) == a + b.substr(40) + c.substr(40));
+}
+
+// Closing the window mid-join ends it at once; the output keeps what was
+// written.
+TEST_F(WindowTest, ClosingMidJoin) {
+    const std::string a = Pattern(3 * 1024000, 5);
+    const std::wstring output = Scratch.Path(L"closed.mp4");
+    auto form = std::make_unique<TFrmMain>();
+    ShowWindow(form->Handle, SW_SHOWNORMAL);
+    DropFiles(form->Handle, {Scratch.Write(L"a.mp4", a), Scratch.Write(L"b.mp4", "bb")});
+    Dialogs.ChooseFile(output);
+    Click(form->Button2);
+    ASSERT_TRUE(PumpUntil([&] { return form->Job->BytesWritten > 0; }));
+    SendMessageW(form->Handle, WM_CLOSE, 0, 0);
+    EXPECT_EQ(form->Handle, nullptr);
+    EXPECT_FALSE(form->Timer1.Running());
+    const auto written = static_cast<size_t>(form->Job->BytesWritten);
+    form.reset();
+    EXPECT_EQ(Dialogs.Seen.size(), 1U);
+    EXPECT_TRUE(ReadAll(output) == a.substr(0, written));
 }
 
 // Starting with an output that names a listed input, however spelled, is
