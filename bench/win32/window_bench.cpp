@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "UnitMain.h"
-#include "win32_test_support.h"
+#include "win32_support.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "UnitMain.h"
-#include "win32_test_support.h"
+#include "pattern.h"
+#include "win32_support.h"
 
 namespace {
 
-std::string Pattern(size_t Size, unsigned Seed) {
-    std::string bytes(Size, '\0');
-    for (size_t i = 0; i < Size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + Seed * 7 + (i >> 12)) & 0xFF);
-    return bytes;
+// The shared patterned contents, as the bytes of a file.
+std::string PatternText(int64_t Size, uint32_t Seed) {
+    const TBytes bytes = Pattern(Size, Seed);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string ReadAll(const std::wstring& Path) {
@@ -215,9 +215,9 @@ TEST_F(WindowTest, OneEntryIsRefusedWithAMessage) {
 // under the message, Delete refused mid-join, then the completion message
 // and the output byte for byte.
 TEST_F(WindowTest, JoinsThroughTheTimer) {
-    const std::string a = Pattern(2 * 1024000 + 452, 1);
-    const std::string b = Pattern(100, 2);
-    const std::string c = Pattern(1024000 + 41, 3);
+    const std::string a = PatternText(2 * 1024000 + 452, 1);
+    const std::string b = PatternText(100, 2);
+    const std::string c = PatternText(1024000 + 41, 3);
     const std::wstring output = Scratch.Path(L"合并 输出.mp4");
     Scratch.Write(L"合并 输出.mp4", "an older file that is replaced");
     DropFiles(Form.Handle,
@@ -260,7 +260,7 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
 // Closing the window mid-join ends it at once; the output keeps what was
 // written.
 TEST_F(WindowTest, ClosingMidJoin) {
-    const std::string a = Pattern(3 * 1024000, 5);
+    const std::string a = PatternText(3 * 1024000, 5);
     const std::wstring output = Scratch.Path(L"closed.mp4");
     auto form = std::make_unique<TFrmMain>();
     ShowWindow(form->Handle, SW_SHOWNORMAL);
@@ -280,7 +280,7 @@ TEST_F(WindowTest, ClosingMidJoin) {
 // Starting with an output that names a listed input, however spelled, is
 // refused before anything is emptied.
 TEST_F(WindowTest, OutputNamingAnInputIsRefused) {
-    const std::string a = Pattern(500, 4);
+    const std::string a = PatternText(500, 4);
     const std::wstring first = Scratch.Write(L"one.mp4", a);
     DropFiles(Form.Handle, {first, Scratch.Write(L"two.mp4", "22")});
     std::wstring upper = first;

@@ -1,6 +1,7 @@
-// What the programs that drive the Win32 window share: a message pump that
-// waits for state, an answerer for the real common dialogs and message
-// boxes, scratch files, and files dropped as Explorer drops them.
+// What every program that drives the real Win32 window shares, tests and
+// benches alike: a message pump that waits for state, the answerer of the
+// real common dialogs and message boxes, scratch files, and files dropped as
+// Explorer drops them.
 #pragma once
 
 #include <windows.h>
