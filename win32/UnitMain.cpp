@@ -11,6 +11,8 @@
 namespace {
 
 constexpr UINT WM_TICK = WM_APP + 1;
+constexpr UINT_PTR FallbackTimer = 1;
+constexpr UINT TickMs = 50;
 constexpr UINT LayoutDpi = 96;
 constexpr int ProgressSteps = 1000;
 constexpr int ListItemHeight = 13;
@@ -195,7 +197,7 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Procedure) {
 } // namespace
 
 TFrmMain::TFrmMain(TFileLayer& Files)
-    : Timer1(WM_TICK, 50), Job(std::make_unique<TJoinJob>(Files)), Form(*this, *Job, Files),
+    : Timer1(WM_TICK, TickMs), Job(std::make_unique<TJoinJob>(Files)), Form(*this, *Job, Files),
       Title(Wide(ApplicationTitle(Narrow(ModulePath())))) {
     OpenDialog1.Filter = Wide(std::string(Texts::OpenFilterMp4Name) + '\0' + Texts::OpenFilterMp4Pattern +
                               '\0' + Texts::OpenFilterAllName + '\0' + Texts::OpenFilterAllPattern + '\0');
@@ -283,6 +285,10 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
         if (Timer1.Take(WParam))
             Timer1Timer();
         return 0;
+    case WM_TIMER:
+        if (WParam == FallbackTimer)
+            Timer1Timer();
+        return 0;
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(WParam));
         return 0;
@@ -292,7 +298,7 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_DESTROY:
         // Closing ends the program at once, also mid-join; the output keeps
         // what was written.
-        Timer1.Stop();
+        SetTimerRunning(false);
         if (QuitOnDestroy)
             PostQuitMessage(0);
         return 0;
@@ -489,7 +495,7 @@ bool TFrmMain::AskPath(TFileDialog& Dialog, std::string& Path) {
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     // No overwrite prompt, no default extension; the file need not exist.
-    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | (Dialog.Save ? 0 : OFN_HIDEREADONLY);
+    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     const BOOL chosen = Dialog.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen || file[0] == L'\0')
         return false;
@@ -519,11 +525,16 @@ void TFrmMain::SetStatus(const std::string& Text) {
     SetWindowTextW(Label3, Wide(Text).c_str());
 }
 
+// Where no paced timer can be made, the system's plain timer drives the
+// join rather than leaving it stalled.
 void TFrmMain::SetTimerRunning(bool Running) {
-    if (Running)
-        Timer1.Start(Handle);
-    else
+    if (Running) {
+        if (!Timer1.Start(Handle))
+            SetTimer(Handle, FallbackTimer, TickMs, nullptr);
+    } else {
         Timer1.Stop();
+        KillTimer(Handle, FallbackTimer);
+    }
 }
 
 void TFrmMain::ShowJoining(bool Joining, int PerMille) {

@@ -58,8 +58,6 @@ public:
     // Ends the message loop when the window is destroyed (the program's
     // window); tests leave it off.
     bool QuitOnDestroy = false;
-    // Pixels per inch the window is laid out for.
-    UINT Dpi() const { return CurrentDpi; }
 
     // TMainView
     int ListCount() const override;

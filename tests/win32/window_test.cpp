@@ -314,6 +314,42 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
 
+// Timer1's ticks: while one posted tick is not taken, no other is posted,
+// so ticks never pile up behind a slow handler; a tick posted before a stop
+// is refused after it.
+TEST(TickPacer, OneTickOutstandingAndNoneAfterStop) {
+    const UINT tick = WM_APP + 7;
+    const HWND window =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    // Takes the next tick message off the queue, undispatched.
+    const auto nextTick = [&](MSG& Message) {
+        const ULONGLONG end = GetTickCount64() + HangLimitMs;
+        while (!PeekMessageW(&Message, window, tick, tick, PM_REMOVE)) {
+            if (GetTickCount64() > end)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+        }
+        return true;
+    };
+    TTickPacer pacer(tick, 10);
+    ASSERT_TRUE(pacer.Start(window));
+    MSG message;
+    ASSERT_TRUE(nextTick(message));
+    // A slow handler: several periods go by before the tick is taken.
+    Sleep(200);
+    MSG more;
+    EXPECT_FALSE(PeekMessageW(&more, window, tick, tick, PM_REMOVE));
+    EXPECT_TRUE(pacer.Take(message.wParam));
+    ASSERT_TRUE(nextTick(message));
+    pacer.Stop();
+    EXPECT_FALSE(pacer.Running());
+    EXPECT_FALSE(pacer.Take(message.wParam));
+    ASSERT_TRUE(pacer.Start(window));
+    EXPECT_FALSE(pacer.Take(message.wParam));
+    pacer.Stop();
+    DestroyWindow(window);
+}
+
 // The program as shipped: its icon (the 32 x 32 16-colour picture first),
 // version information and manifest.
 TEST(Program, CarriesItsResources) {
