@@ -17,9 +17,13 @@ public:
     int Writes = 0;
     // Files that exist but will not open for reading, as without permission.
     std::set<std::string> Unreadable;
+    // Files that look readable when asked about but fail to open.
+    std::set<std::string> FailOpen;
 
     THandle OpenInput(const std::string& Path) override {
-        return Unreadable.count(Path) != 0 ? NoHandle : Opened(TFileLayer::OpenInput(Path));
+        if (Unreadable.count(Path) != 0 || FailOpen.count(Path) != 0)
+            return NoHandle;
+        return Opened(TFileLayer::OpenInput(Path));
     }
     THandle CreateOutput(const std::string& Path) override { return Opened(TFileLayer::CreateOutput(Path)); }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
