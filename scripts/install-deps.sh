@@ -16,6 +16,8 @@ packages=(
     xvfb xauth openbox x11-utils
     # the engine tests cross-built for Windows and run under Wine
     g++-mingw-w64-x86-64-posix googletest wine64
+    # the Windows installer
+    nsis
     # the .deb package and its check (CPack's shared-library depends need file;
     # man-db renders the manual page)
     dpkg-dev desktop-file-utils file lintian man-db
