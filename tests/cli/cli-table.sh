@@ -115,7 +115,7 @@ check "one input" all 2 "没有文件可供合并" - "" -- -o out.mp4 a.mp4
 check "output is an input" all 2 "保存文件不能是要合并的文件" =a.mp4 "" -- -o a.mp4 b.mp4 a.mp4
 check "output is an input, spelled otherwise" all 2 "保存文件不能是要合并的文件" =a.mp4 "" \
     -- -o ./day/../a.mp4 b.mp4 a.mp4
-check "output is an input by hard link" posix 2 "保存文件不能是要合并的文件" =a.mp4 "ln a.mp4 link.mp4" \
+check "output is an input by hard link" all 2 "保存文件不能是要合并的文件" =a.mp4 "ln a.mp4 link.mp4" \
     -- -o link.mp4 a.mp4 b.mp4
 check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
 check "output is a folder" all 2 "保存文件不能是文件夹, 管道或设备: day" =a.mp4 "" -- -o day a.mp4 b.mp4
@@ -157,12 +157,13 @@ fi
 
 # Ctrl-C: the output keeps what was written, status 130. The program is
 # stopped once it has written something, so the interrupt comes mid-join.
+# Wine turns the signal into the console's Ctrl-C event.
 interrupt() {
     name="interrupt"
     local dir=$root/interrupt
     cp -a "$orig" "$dir"
     truncate -s 2G "$dir/big.mp4"
-    (cd "$dir" && exec "$program" -o out.mp4 a.mp4 big.mp4 2>"$root/stderr") &
+    (cd "$dir" && exec "${runner[@]}" -o out.mp4 a.mp4 big.mp4 2>"$root/stderr") &
     local pid=$! got=0 i
     for i in $(seq 1 500); do
         [ -s "$dir/out.mp4" ] && break
@@ -176,13 +177,14 @@ interrupt() {
     [ "$got" = 130 ] || fail "exit status $got, expected 130"
     grep -qF "合并被中断, 合并后的文件不完整" "$root/stderr" || fail "message: $(cat "$root/stderr")"
     size=$(stat -c %s "$dir/out.mp4")
-    [ "$size" -ge $((2 * block + 452)) ] && [ "$size" -lt $((2 * block + 452 + 2 * 1024 * 1024 * 1024)) ] ||
+    [ "$size" -gt 0 ] && [ "$size" -lt $((2 * block + 452 + 2 * 1024 * 1024 * 1024 - 40)) ] ||
         fail "output of $size bytes"
-    cmp -s -n $((2 * block + 452)) "$dir/a.mp4" "$dir/out.mp4" || fail "output does not start with a.mp4"
+    cmp -s -n "$size" <(cat "$dir/a.mp4" && tail -c +41 "$dir/big.mp4") "$dir/out.mp4" ||
+        fail "output is not the start of the join"
     [ "$failed" = "$before" ] && passed=$((passed + 1))
     rm -rf "$dir"
 }
-[ "$wine_mode" = 0 ] && interrupt
+interrupt
 
 # On a terminal: the progress line, then the completion message.
 if [ "$wine_mode" = 0 ]; then
