@@ -140,7 +140,7 @@ int main(int argc, char* argv[]) {
     application.installEventFilter(&watcher);
 
     const QString output = dir.filePath(QStringLiteral("joined.mp4"));
-    AnswerSaveDialog(output);
+    AnswerFileDialog(output);
     window.Button2->click();
     if (!window.Timer1->isActive()) {
         std::fprintf(stderr, "window_bench: the join did not start\n");

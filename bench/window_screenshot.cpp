@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     window.show();
     for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
         window.AppendFile(folder + QLatin1Char('/') + name);
-    AnswerSaveDialog(folder + QStringLiteral("/合并后.mp4"));
+    AnswerFileDialog(folder + QStringLiteral("/合并后.mp4"));
     window.Button2->click();
 
     // Once a little over a third is joined, take the window as the display

@@ -25,7 +25,11 @@ void TMainForm::AddFile() {
     std::string path;
     if (!View.AskInputPath(path) || path.empty())
         return;
-    Append({path});
+    AppendFile(path);
+}
+
+void TMainForm::AppendFile(const std::string& Path) {
+    Append({Path});
 }
 
 // Folders are left out; the rest go in natural order, in one append so a

@@ -67,6 +67,7 @@ public:
     TMainForm(TMainView& View, TJoinJob& Job, TFileLayer& Files = SystemFileLayer());
 
     void AddFile();                                       // Button1Click
+    void AppendFile(const std::string& Path);             // what Button1 does with its path
     void AddFiles(const std::vector<std::string>& Paths); // dropped files
     void ClearList();                                     // Button3Click
     TStartResult StartJoin();                             // Button2Click

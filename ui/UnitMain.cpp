@@ -22,15 +22,14 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "file_io.h"
+#include "texts.h"
 
 namespace {
 
 constexpr QSize OuterSize(611, 414);
 constexpr QPoint OuterPos(192, 107);
 constexpr int ProgressSteps = 1000;
-constexpr int SizeRole = Qt::UserRole; // an entry's file size, looked up when it is added
-const QString AllFilesFilter = QStringLiteral("All Files (*.*)");
+const QString AllFilesFilter = QString::fromUtf8(Texts::OpenFilterAllName);
 
 // Items 13 pixels high, whatever the style would make of them.
 class TItemHeightDelegate : public QStyledItemDelegate {
@@ -66,64 +65,27 @@ private:
     }
 };
 
+void RememberPath(QFileDialog* Dialog, const QString& Path);
+
 std::string ToUtf8(const QString& Text) {
     return Text.toStdString();
 }
 
-int64_t FileSize(const QString& Path) {
-    const QFileInfo info(Path);
-    return info.isFile() ? info.size() : 0;
+QString FromUtf8(const std::string& Text) {
+    return QString::fromStdString(Text);
 }
 
-QString AbsolutePath(const QString& Path) {
-    return QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
-}
-
-#ifdef _WIN32
-constexpr Qt::CaseSensitivity PathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity PathCase = Qt::CaseSensitive;
-#endif
-
-// Natural order: runs of digits compare by value, so seg2 comes before
-// seg10; other characters compare case-insensitively, then exactly.
-bool NaturalLess(const QString& A, const QString& B) {
-    int i = 0;
-    int j = 0;
-    while (i < A.size() && j < B.size()) {
-        if (A[i].isDigit() && B[j].isDigit()) {
-            int endA = i;
-            int endB = j;
-            while (endA < A.size() && A[endA].isDigit())
-                ++endA;
-            while (endB < B.size() && B[endB].isDigit())
-                ++endB;
-            int startA = i;
-            int startB = j;
-            while (startA < endA - 1 && A[startA] == u'0')
-                ++startA;
-            while (startB < endB - 1 && B[startB] == u'0')
-                ++startB;
-            const QStringView digitsA = QStringView(A).mid(startA, endA - startA);
-            const QStringView digitsB = QStringView(B).mid(startB, endB - startB);
-            if (digitsA.size() != digitsB.size())
-                return digitsA.size() < digitsB.size();
-            if (const int order = digitsA.compare(digitsB); order != 0)
-                return order < 0;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        const QChar a = A[i].toCaseFolded();
-        const QChar b = B[j].toCaseFolded();
-        if (a != b)
-            return a < b;
-        ++i;
-        ++j;
-    }
-    if ((A.size() - i) != (B.size() - j))
-        return (A.size() - i) < (B.size() - j);
-    return A < B;
+// The path a file dialog confirmed, in the platform's spelling; false when
+// cancelled. The dialog opens on it next time.
+bool AskPath(QFileDialog* Dialog, std::string& Path) {
+    if (Dialog->exec() != QDialog::Accepted)
+        return false;
+    const QString path = Dialog->selectedFiles().value(0);
+    if (path.isEmpty())
+        return false;
+    RememberPath(Dialog, path);
+    Path = ToUtf8(QDir::toNativeSeparators(path));
+    return true;
 }
 
 // The dialog's next use opens on Path. A path in a folder that does not exist
@@ -143,16 +105,7 @@ bool HasLocalFiles(const QMimeData* Data) {
 } // namespace
 
 QString ApplicationTitle(const QString& ExecutablePath) {
-    const QString name = QFileInfo(ExecutablePath).completeBaseName();
-    return name.left(1) + name.mid(1).toLower();
-}
-
-int TListBoxInputList::Count() const {
-    return ListBox.count();
-}
-
-std::string TListBoxInputList::Item(int Index) const {
-    return ToUtf8(ListBox.item(Index)->text());
+    return FromUtf8(ApplicationTitle(ToUtf8(ExecutablePath)));
 }
 
 TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
@@ -160,9 +113,10 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
       OpenDialog1(new QFileDialog(this)), Label1(new QLabel(this)), Button2(new QPushButton(this)),
       Edit1(new QLineEdit(this)), Button3(new QPushButton(this)), SaveDialog1(new QFileDialog(this)),
       Label2(new QLabel(this)), Timer1(new QTimer(this)), Label3(new QLabel(this)),
-      Job(std::make_unique<TJoinJob>(Files)), ProgressBar1(new QProgressBar(this)), Inputs(*ListBox1) {
+      Job(std::make_unique<TJoinJob>(Files)), ProgressBar1(new QProgressBar(this)),
+      Form(std::make_unique<TMainForm>(static_cast<TMainView&>(*this), *Job, Files)) {
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QStringLiteral("FrmMain"));
+    setWindowTitle(QString::fromUtf8(Texts::FormCaption));
     // System menu and minimize box only; the border stays resizable.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -190,11 +144,11 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
 
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(16, 216, 129, 33);
-    Button1->setText(QStringLiteral("打开要合并的文件"));
+    Button1->setText(QString::fromUtf8(Texts::Button1Caption));
 
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(488, 320, 105, 33);
-    Button2->setText(QStringLiteral("开始合并"));
+    Button2->setText(QString::fromUtf8(Texts::Button2Caption));
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(96, 323, 377, 28);
@@ -203,13 +157,13 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
 
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(488, 208, 105, 33);
-    Button3->setText(QStringLiteral("清空文件列表"));
+    Button3->setText(QString::fromUtf8(Texts::Button3Caption));
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(192, 216, 281, 73);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(16, 330, 73, 17);
-    Label2->setText(QStringLiteral("保存文件名"));
+    Label2->setText(QString::fromUtf8(Texts::Label2Caption));
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(96, 362, 377, 17);
     for (QLabel* label : {Label1, Label2, Label3}) {
@@ -232,14 +186,14 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setNameFilters({QStringLiteral("Mp4 Files (*.mp4)"), AllFilesFilter});
+    OpenDialog1->setNameFilters({QString::fromUtf8(Texts::OpenFilterMp4Name), AllFilesFilter});
     OpenDialog1->setSizeGripEnabled(true);
 
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(QStringLiteral("*.mp4"));
+    SaveDialog1->setNameFilter(QString::fromUtf8(Texts::SaveFilter));
     SaveDialog1->setDefaultSuffix(QString());
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -258,13 +212,7 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
         if (auto* model = OpenDialog1->findChild<QFileSystemModel*>())
             model->setNameFilters({QStringLiteral("*")});
     });
-    // An entry added mid-join grows the total; sizes are looked up here, not
-    // on every tick.
-    connect(ListBox1->model(), &QAbstractItemModel::rowsInserted, this, &TFrmMain::RecountProgress);
-    connect(ListBox1->model(), &QAbstractItemModel::rowsRemoved, this, &TFrmMain::RecountProgress);
-    connect(ListBox1->model(), &QAbstractItemModel::modelReset, this, &TFrmMain::RecountProgress);
-
-    SetJoining(false);
+    ShowJoining(false, 0);
     FormCreate();
 }
 
@@ -272,137 +220,43 @@ TFrmMain::~TFrmMain() {
     // The controls outlive this part of the object; what they send while
     // they are torn down must not reach it.
     Timer1->stop();
-    ListBox1->model()->disconnect(this);
     ListBox1->removeEventFilter(this);
     ListBox1->viewport()->removeEventFilter(this);
 }
 
 void TFrmMain::FormCreate() {
-    Label1->setText(QStringLiteral("请注意打开要合并文件的顺序, \r\n"
-                                   "要合并的文件只能是连续录像的文件, \r\n"
-                                   "否则合并后的文件播放时时间长度不对"));
+    Label1->setText(QString::fromUtf8(Texts::Label1Caption));
 }
 
 void TFrmMain::Button1Click() {
-    if (OpenDialog1->exec() != QDialog::Accepted)
-        return;
-    const QString path = OpenDialog1->selectedFiles().value(0);
-    if (path.isEmpty())
-        return;
-    RememberPath(OpenDialog1, path);
-    AppendFile(path);
+    Form->AddFile();
 }
 
 void TFrmMain::Button3Click() {
-    ListBox1->clear();
+    Form->ClearList();
 }
 
 void TFrmMain::Button2Click() {
-    if (Job->Running()) {
-        ShowMessage(QStringLiteral("正在合并文件, 请等候..."));
-        return;
-    }
-    if (ListBox1->count() < 2) {
-        ShowMessage(QStringLiteral("没有文件可供合并"));
-        return;
-    }
-    if (SaveDialog1->exec() != QDialog::Accepted)
-        return;
-    const QString path = SaveDialog1->selectedFiles().value(0);
-    if (path.isEmpty())
-        return;
-    RememberPath(SaveDialog1, path);
-    // Creating the output would empty an input before it is read.
-    if (NamesListedInput(path)) {
-        ShowMessage(QStringLiteral("保存文件不能是要合并的文件"));
-        return;
-    }
-    Edit1->setText(QDir::toNativeSeparators(path));
-    if (!Job->Start(ToUtf8(Edit1->text()))) {
-        Edit1->clear();
-        Label3->setText(QStringLiteral("打开保存文件失败"));
-        return;
-    }
-    Label3->setText(QStringLiteral("正在合并文件, 请等候..."));
-    Timer1->start();
-    SetJoining(true);
+    Form->StartJoin();
 }
 
 void TFrmMain::Timer1Timer() {
-    const int32_t nextIndex = Job->NextIndex;
-    const bool wholeNext = !Job->DataWritten;
-    if (Job->Step(Inputs) == TStepResult::Continue) {
-        if (Job->NextIndex != nextIndex) {
-            const int64_t size = ListBox1->item(nextIndex)->data(SizeRole).toLongLong();
-            TakenBytes += wholeNext ? size : std::max<int64_t>(0, size - TJoinJob::SkipBytes);
-            RecountProgress();
-        }
-        ShowProgress();
-        return;
-    }
-    Timer1->stop();
-    ProgressBar1->setValue(ProgressSteps);
-    if (Job->WriteFailed)
-        ShowMessage(QStringLiteral("写入保存文件失败, 合并后的文件不完整"));
-    else if (Job->ReadFailed)
-        ShowMessage(QStringLiteral("读取要合并的文件失败, 合并后的文件不完整"));
-    else
-        ShowMessage(QStringLiteral("合并完成!"));
-    ListBox1->clear();
-    Label3->clear();
-    SetJoining(false);
+    Form->Tick();
 }
 
 void TFrmMain::AppendFile(const QString& Path) {
-    auto* item = new QListWidgetItem(QDir::toNativeSeparators(Path));
-    item->setData(SizeRole, QVariant::fromValue<qint64>(FileSize(Path)));
-    ListBox1->addItem(item);
+    Form->AppendFile(ToUtf8(QDir::toNativeSeparators(Path)));
 }
 
-void TFrmMain::ShowMessage(const QString& Text) {
-    TMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), Text,
-                    QMessageBox::NoButton, this);
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
-}
-
-// True when Path is one of the listed inputs: the same file when it exists,
-// however each was reached (symlink, hard link, another spelling), and
-// otherwise the same absolute path.
-bool TFrmMain::NamesListedInput(const QString& Path) const {
-    const QString absolutePath = AbsolutePath(Path);
-    const THandle output = FileOpenInput(ToUtf8(Path));
-    bool same = false;
-    for (int i = 0; i < ListBox1->count() && !same; ++i) {
-        const QString entry = ListBox1->item(i)->text();
-        same = AbsolutePath(entry).compare(absolutePath, PathCase) == 0;
-        if (!same && output != NoHandle) {
-            const THandle input = FileOpenInput(ToUtf8(entry));
-            if (input != NoHandle) {
-                same = FileSameIdentity(output, input);
-                FileClose(input);
-            }
-        }
-    }
-    if (output != NoHandle)
-        FileClose(output);
-    return same;
-}
-
-// Dropped files join the list as Button1 would add them, several at once in
-// natural name order; folders and anything not a local file are left out.
+// Dropped local files join the list through the form, which leaves out
+// folders and puts them in natural order.
 void TFrmMain::AppendDroppedFiles(const QList<QUrl>& Urls) {
-    QStringList paths;
-    for (const QUrl& url : Urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        if (!QFileInfo(path).isDir())
-            paths << path;
-    }
-    std::stable_sort(paths.begin(), paths.end(), NaturalLess);
-    for (const QString& path : paths)
-        AppendFile(path);
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<size_t>(Urls.size()));
+    for (const QUrl& url : Urls)
+        if (url.isLocalFile())
+            paths.push_back(ToUtf8(QDir::toNativeSeparators(url.toLocalFile())));
+    Form->AddFiles(paths);
 }
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* Event) {
@@ -447,11 +301,9 @@ bool TFrmMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == ListBox1 && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete &&
         static_cast<QKeyEvent*>(Event)->modifiers() == Qt::NoModifier) {
-        if (!Job->Running()) {
-            const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
-            if (!selected.isEmpty())
-                delete selected.first();
-        }
+        const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+        if (!selected.isEmpty())
+            Form->DeleteEntry(ListBox1->row(selected.first()));
         return true;
     }
     return QWidget::eventFilter(Watched, Event);
@@ -469,44 +321,72 @@ void TFrmMain::showEvent(QShowEvent* Event) {
         resize(OuterSize.shrunkBy(frame));
 }
 
-// Editing the list by hand (Delete, dragging an entry) only while idle; the
-// progress bar only while joining, so the idle window keeps its layout.
-void TFrmMain::SetJoining(bool Joining) {
+int TFrmMain::ListCount() const {
+    return ListBox1->count();
+}
+
+std::string TFrmMain::ListItem(int Index) const {
+    return ToUtf8(ListBox1->item(Index)->text());
+}
+
+void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(Paths.size()));
+    for (const std::string& path : Paths)
+        items << FromUtf8(path);
+    ListBox1->addItems(items);
+}
+
+void TFrmMain::ListDelete(int Index) {
+    delete ListBox1->takeItem(Index);
+}
+
+void TFrmMain::ListMove(int From, int To) {
+    ListBox1->insertItem(To, ListBox1->takeItem(From));
+}
+
+void TFrmMain::ListClear() {
+    ListBox1->clear();
+}
+
+bool TFrmMain::AskInputPath(std::string& Path) {
+    return AskPath(OpenDialog1, Path);
+}
+
+bool TFrmMain::AskOutputPath(std::string& Path) {
+    return AskPath(SaveDialog1, Path);
+}
+
+void TFrmMain::ShowMessage(const std::string& Text) {
+    TMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), FromUtf8(Text),
+                    QMessageBox::NoButton, this);
+    box.addButton(QString::fromUtf8(Texts::MessageOk), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void TFrmMain::SetOutputText(const std::string& Text) {
+    Edit1->setText(FromUtf8(Text));
+}
+
+std::string TFrmMain::OutputText() const {
+    return ToUtf8(Edit1->text());
+}
+
+void TFrmMain::SetStatus(const std::string& Text) {
+    Label3->setText(FromUtf8(Text));
+}
+
+void TFrmMain::SetTimerRunning(bool Running) {
+    if (Running)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+// Moving entries by drag only while idle; the progress bar only while
+// joining, so the idle window keeps its layout.
+void TFrmMain::ShowJoining(bool Joining, int PerMille) {
     ListBox1->setDragDropMode(Joining ? QAbstractItemView::NoDragDrop : QAbstractItemView::InternalMove);
     ProgressBar1->setVisible(Joining);
-    if (Joining) {
-        TakenBytes = 0;
-        // Files may have grown since they were added.
-        for (int i = 0; i < ListBox1->count(); ++i) {
-            QListWidgetItem* item = ListBox1->item(i);
-            item->setData(SizeRole, QVariant::fromValue<qint64>(FileSize(item->text())));
-        }
-        RecountProgress();
-        ShowProgress();
-    }
-}
-
-// The total a join is expected to write: what the taken entries add, then
-// every entry still ahead, the first that has data whole and the rest less
-// their lead.
-void TFrmMain::RecountProgress() {
-    if (!Job->Running())
-        return;
-    int64_t total = TakenBytes;
-    bool whole = !Job->DataWritten && TakenBytes == 0;
-    for (int i = Job->NextIndex; i < ListBox1->count(); ++i) {
-        const int64_t size = ListBox1->item(i)->data(SizeRole).toLongLong();
-        if (whole) {
-            total += size;
-            whole = size == 0;
-        } else {
-            total += std::max<int64_t>(0, size - TJoinJob::SkipBytes);
-        }
-    }
-    ProgressTotal = total;
-}
-
-void TFrmMain::ShowProgress() {
-    const int64_t done = std::min(Job->BytesWritten, ProgressTotal);
-    ProgressBar1->setValue(ProgressTotal > 0 ? static_cast<int>(done * ProgressSteps / ProgressTotal) : 0);
+    ProgressBar1->setValue(PerMille);
 }

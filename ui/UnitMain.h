@@ -4,11 +4,11 @@
 
 #include <QString>
 #include <QWidget>
-#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "join_job.h"
+#include "main_form.h"
 
 class QFileDialog;
 class QLabel;
@@ -22,18 +22,9 @@ class QTimer;
 // directory and extension, every character after the first in lower case.
 QString ApplicationTitle(const QString& ExecutablePath);
 
-// The items of a list box as the join's input list, read live at every Step.
-class TListBoxInputList : public TInputList {
-public:
-    explicit TListBoxInputList(const QListWidget& ListBox) : ListBox(ListBox) {}
-    int Count() const override;
-    std::string Item(int Index) const override;
-
-private:
-    const QListWidget& ListBox;
-};
-
-class TFrmMain : public QWidget {
+// The window as a view of TMainForm, which makes every decision; each
+// handler forwards to it.
+class TFrmMain : public QWidget, private TMainView {
     Q_OBJECT
 
 public:
@@ -54,6 +45,7 @@ public:
     QLabel* Label3;
     std::unique_ptr<TJoinJob> Job;
     QProgressBar* ProgressBar1; // shown only while a join runs
+    std::unique_ptr<TMainForm> Form;
 
     void FormCreate();
     void Button1Click();
@@ -72,17 +64,22 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
-    TListBoxInputList Inputs;
-    // Bytes the entries already taken by the job are expected to add; with
-    // the entries still ahead it makes the progress total.
-    int64_t TakenBytes = 0;
-    int64_t ProgressTotal = 0;
     bool Shown = false;
 
-    void ShowMessage(const QString& Text);
-    bool NamesListedInput(const QString& Path) const;
     void AppendDroppedFiles(const QList<QUrl>& Urls);
-    void SetJoining(bool Joining);
-    void RecountProgress();
-    void ShowProgress();
+
+    int ListCount() const override;
+    std::string ListItem(int Index) const override;
+    void ListAppend(const std::vector<std::string>& Paths) override;
+    void ListDelete(int Index) override;
+    void ListMove(int From, int To) override;
+    void ListClear() override;
+    bool AskInputPath(std::string& Path) override;
+    bool AskOutputPath(std::string& Path) override;
+    void ShowMessage(const std::string& Text) override;
+    void SetOutputText(const std::string& Text) override;
+    std::string OutputText() const override;
+    void SetStatus(const std::string& Text) override;
+    void SetTimerRunning(bool Running) override;
+    void ShowJoining(bool Joining, int PerMille) override;
 };

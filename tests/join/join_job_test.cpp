@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "fault_files.h"
 #include "test_files.h"
 
 namespace {
@@ -168,37 +169,14 @@ TEST(JobLiveList, ListEmptiedWhileInputOpenFinishesThatInput) {
 }
 
 // A file layer that counts what is open and can fail chosen reads.
-class TCountingFiles : public TFileLayer {
-public:
-    int Open = 0;
-    int ReadsUntilFailure = -1; // the read that fails, counted from 1; -1 for none
-    THandle OpenInput(const std::string& Path) override { return Opened(TFileLayer::OpenInput(Path)); }
-    THandle CreateOutput(const std::string& Path) override { return Opened(TFileLayer::CreateOutput(Path)); }
-    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
-        if (ReadsUntilFailure > 0 && --ReadsUntilFailure == 0)
-            return -1;
-        return TFileLayer::Read(Handle, Buffer, Count);
-    }
-    void Close(THandle Handle) override {
-        --Open;
-        TFileLayer::Close(Handle);
-    }
-
-private:
-    THandle Opened(THandle Handle) {
-        Open += Handle != -1;
-        return Handle;
-    }
-};
-
 TEST(JobFailures, ReadFailingMidInputEndsThatInputAndJoinGoesOn) {
     TTempDir dir;
     const TBytes a = Pattern(3 * Block, 1), b = Pattern(100, 2);
     WriteFile(dir / "a", a), WriteFile(dir / "b", b);
     TVectorList list;
     list.Items = {dir / "a", dir / "b"};
-    TCountingFiles files;
-    files.ReadsUntilFailure = 2;
+    TFaultFiles files;
+    files.FailRead = 2;
     auto job = std::make_unique<TJoinJob>(files);
     ASSERT_TRUE(job->Start(dir / "out"));
     EXPECT_EQ(job->Step(list), C);
@@ -241,7 +219,7 @@ TEST(JobLifecycle, RestartAndDestructionCloseWhatIsOpen) {
     WriteFile(dir / "a", a);
     TVectorList list;
     list.Items = {dir / "a", dir / "a"};
-    TCountingFiles files;
+    TFaultFiles files;
     {
         auto job = std::make_unique<TJoinJob>(files);
         ASSERT_TRUE(job->Start(dir / "first"));

@@ -11,20 +11,9 @@
 #include <vector>
 
 #include "join_job.h"
+#include "pattern.h"
 
 namespace fs = std::filesystem;
-
-using TBytes = std::vector<uint8_t>;
-
-// Size bytes that differ per Seed and never repeat within a block, so a
-// shifted, dropped or doubled block cannot compare equal.
-inline TBytes Pattern(int64_t Size, uint32_t Seed) {
-    TBytes bytes(static_cast<size_t>(Size));
-    std::mt19937 gen(Seed);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(gen());
-    return bytes;
-}
 
 inline fs::path PathOf(const std::string& Utf8) {
     return fs::u8path(Utf8);

@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <memory>
-#include <unistd.h>
 
 #include "window_test_support.h"
 
@@ -26,23 +25,6 @@ QByteArray ExpectedOutput(const QList<QByteArray>& Contents) {
         out += out.isEmpty() ? content : content.mid(TJoinJob::SkipBytes);
     return out;
 }
-
-// Fails the Nth read or write (counted from 1) and passes the rest on.
-class TFaultyFiles : public TFileLayer {
-public:
-    int FailRead = 0;
-    int FailWrite = 0;
-    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
-        return ++Reads == FailRead ? -1 : TFileLayer::Read(Handle, Buffer, Count);
-    }
-    int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
-        return ++Writes == FailWrite ? -1 : TFileLayer::Write(Handle, Buffer, Count);
-    }
-
-private:
-    int Reads = 0;
-    int Writes = 0;
-};
 
 void SendDrop(QWidget* Target, const QList<QUrl>& Urls) {
     QMimeData data;
@@ -62,7 +44,7 @@ class TWindowCommandsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TFaultyFiles> Files;
+    std::unique_ptr<TFaultFiles> Files;
     std::unique_ptr<TFrmMain> Window;
     std::unique_ptr<TMessageCatcher> Catcher;
     int Ticks = 0;
@@ -71,7 +53,7 @@ class TWindowCommandsTest : public QObject {
     QString PathOf(const QString& Name) const { return Dir->filePath(Name); }
 
     QByteArray MakeFile(const QString& Name, qint64 Size) {
-        const QByteArray bytes = Pattern(Size, static_cast<quint32>(qHash(Name)));
+        const QByteArray bytes = PatternBytes(Size, static_cast<quint32>(qHash(Name)));
         WriteBytes(PathOf(Name), bytes);
         return bytes;
     }
@@ -112,7 +94,7 @@ private slots:
     void init() {
         Dir = std::make_unique<QTemporaryDir>();
         QVERIFY(Dir->isValid());
-        Files = std::make_unique<TFaultyFiles>();
+        Files = std::make_unique<TFaultFiles>();
         Catcher = std::make_unique<TMessageCatcher>();
         Ticks = 0;
         OnTick = nullptr;
@@ -357,50 +339,33 @@ private slots:
         QCOMPARE(ReadBytes(PathOf("out.mp4")), ExpectedOutput({a, b}));
     }
 
-    // An output that names a listed input is refused before anything is
-    // created: by file identity when it exists, else by absolute path.
-    void OutputNamingAnInputIsRefused_data() {
-        QTest::addColumn<QString>("output");
-        QTest::newRow("same path") << "a.mp4";
-        QTest::newRow("other spelling") << "sub/../a.mp4";
-        QTest::newRow("symlink") << "link.mp4";
-        QTest::newRow("hard link") << "hard.mp4";
-        QTest::newRow("listed, not there") << "missing.mp4";
-    }
+    // An output that names a listed input is refused with a message before
+    // anything is created.
     void OutputNamingAnInputIsRefused() {
-        QFETCH(QString, output);
         const QByteArray a = MakeFile("a.mp4", 5000);
         MakeFile("b.mp4", 100);
-        QVERIFY(QDir(Dir->path()).mkdir("sub"));
-        QVERIFY(QFile::link(PathOf("a.mp4"), PathOf("link.mp4")));
-        QCOMPARE(::link(QFile::encodeName(PathOf("a.mp4")).constData(),
-                        QFile::encodeName(PathOf("hard.mp4")).constData()),
-                 0);
         Window->AppendFile(PathOf("a.mp4"));
         Window->AppendFile(PathOf("b.mp4"));
-        Window->AppendFile(PathOf("missing.mp4"));
         Window->Edit1->setText("typed by hand");
 
-        StartJoin(PathOf(output));
+        StartJoin(PathOf("a.mp4"));
         QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("保存文件不能是要合并的文件")));
         QCOMPARE(Window->Edit1->text(), QStringLiteral("typed by hand"));
         QCOMPARE(Window->Label3->text(), QString());
-        QCOMPARE(Window->ListBox1->count(), 3);
+        QCOMPARE(Window->ListBox1->count(), 2);
         QVERIFY(!Window->Timer1->isActive());
         QVERIFY(!Window->Job->Running());
         QCOMPARE(ReadBytes(PathOf("a.mp4")), a);
-        QVERIFY(!QFileInfo::exists(PathOf("missing.mp4")));
     }
 
-    // A join whose reads or writes failed is never reported as complete.
+    // The window's file layer reaches the join: a failed write is reported
+    // at the end, with the bar short of full.
     void FailuresReportedAtTheEnd_data() {
         QTest::addColumn<int>("failRead");
         QTest::addColumn<int>("failWrite");
         QTest::addColumn<QString>("message");
         QTest::newRow("write fails") << 0 << 2 << "写入保存文件失败, 合并后的文件不完整";
         QTest::newRow("read fails") << 2 << 0 << "读取要合并的文件失败, 合并后的文件不完整";
-        QTest::newRow("both fail") << 2 << 1 << "写入保存文件失败, 合并后的文件不完整";
-        QTest::newRow("neither") << 0 << 0 << "合并完成!";
     }
     void FailuresReportedAtTheEnd() {
         QFETCH(int, failRead);
@@ -412,9 +377,12 @@ private slots:
         MakeFile("b.mp4", 100);
         Window->AppendFile(PathOf("a.mp4"));
         Window->AppendFile(PathOf("b.mp4"));
+        int progressAtMessage = -1;
+        Catcher->OnShown = [&] { progressAtMessage = Window->ProgressBar1->value(); };
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
         QCOMPARE(Catcher->Texts(), QStringList(message));
+        QVERIFY(progressAtMessage >= 0 && progressAtMessage < Window->ProgressBar1->maximum());
         QCOMPARE(Window->Label3->text(), QString());
         QVERIFY(!Window->Timer1->isActive());
     }

@@ -1,5 +1,5 @@
-// Helpers for driving the real window: scratch files with patterned bytes,
-// answering its file dialogs, and catching its modal messages.
+// Helpers for driving the real window: scratch files with patterned bytes
+// and catching its modal messages; dialogs are answered by the shared answerer.
 #pragma once
 
 #include <QApplication>
@@ -14,20 +14,18 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <random>
 
 #include "UnitMain.h"
+#include "answer_dialog.h"
+#include "fault_files.h"
+#include "pattern.h"
 
 constexpr qint64 BlockSize = TJoinJob::BlockSize;
 
-// Bytes that differ per Seed and never repeat within a block, so a shifted,
-// dropped or doubled block cannot compare equal.
-inline QByteArray Pattern(qint64 Size, quint32 Seed) {
-    QByteArray bytes(Size, Qt::Uninitialized);
-    std::mt19937 gen(Seed);
-    for (char& b : bytes)
-        b = static_cast<char>(gen());
-    return bytes;
+// Patterned bytes as Qt holds them.
+inline QByteArray PatternBytes(qint64 Size, quint32 Seed) {
+    const TBytes bytes = Pattern(Size, Seed);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 inline void WriteBytes(const QString& Path, const QByteArray& Bytes) {
@@ -39,44 +37,6 @@ inline void WriteBytes(const QString& Path, const QByteArray& Bytes) {
 inline QByteArray ReadBytes(const QString& Path) {
     QFile file(Path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// File dialogs a test has arranged to answer and that have not come up yet;
-// any other one is cancelled by TMessageCatcher, so a wrong dialog fails the
-// test instead of hanging it.
-inline int& PendingFileAnswers() {
-    static int pending = 0;
-    return pending;
-}
-
-// Answers the next file dialog the window opens: types Path into its name
-// box and confirms, or cancels when Path is empty. Waits for the dialog by
-// re-arming itself until it is the active modal widget.
-inline void AnswerFileDialog(const QString& Path, std::function<void(QFileDialog*)> Inspect = {},
-                             bool Arranged = false) {
-    if (!Arranged)
-        ++PendingFileAnswers();
-    QTimer::singleShot(0, [Path, Inspect] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            AnswerFileDialog(Path, Inspect, true);
-            return;
-        }
-        --PendingFileAnswers();
-        if (Inspect)
-            Inspect(dialog);
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        QAbstractButton* answer = nullptr;
-        if (Path.isEmpty()) {
-            answer = buttons->button(QDialogButtonBox::Cancel);
-        } else {
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path);
-            for (QAbstractButton* button : buttons->buttons())
-                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
-                    answer = button;
-        }
-        QTest::mouseClick(answer, Qt::LeftButton);
-    });
 }
 
 struct TMessage {

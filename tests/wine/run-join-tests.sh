@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds join_tests.exe with mingw-w64 and runs it under Wine.
+# Cross-builds join_tests.exe and form_tests.exe with mingw-w64 and runs
+# them under Wine.
 # Usage: run-join-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 src=$1
@@ -14,11 +15,12 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
         -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
 fi
-cmake --build "$build" --target join_tests
+cmake --build "$build" --target join_tests form_tests
 
 source "$(dirname "$0")/wine-env.sh" "$3"
 status=0
 "$wine" "$build/tests/join/join_tests.exe" --gtest_color=no || status=$?
+"$wine" "$build/tests/form/form_tests.exe" --gtest_color=no || status=$?
 # The server outlives the program for a moment; let it go before reporting.
 "$wineserver" -w
 exit "$status"

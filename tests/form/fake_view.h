@@ -1,0 +1,79 @@
+// A view without a toolkit for driving TMainForm: the list is a vector,
+// dialogs give queued answers, and everything shown is recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_form.h"
+
+class TFakeView : public TMainView {
+public:
+    std::vector<std::string> List;
+    // Answers for the next dialogs; nullopt cancels. A dialog nobody
+    // arranged fails the test and is cancelled.
+    std::deque<std::optional<std::string>> InputAnswers;
+    std::deque<std::optional<std::string>> OutputAnswers;
+    std::function<void()> WhileDialogUp; // the dialog's nested loop
+    std::vector<std::string> Messages;
+    std::vector<bool> TimerAtMessage;
+    std::vector<int> ProgressAtMessage;
+    std::string Edit1;
+    std::string Label3;
+    bool Timer = false;
+    bool Joining = false;
+    int PerMille = -1;
+    int Appends = 0;
+    int ProgressShown = 0; // calls that showed progress
+
+    int ListCount() const override { return static_cast<int>(List.size()); }
+    std::string ListItem(int Index) const override { return List.at(static_cast<size_t>(Index)); }
+    void ListAppend(const std::vector<std::string>& Paths) override {
+        ++Appends;
+        List.insert(List.end(), Paths.begin(), Paths.end());
+    }
+    void ListDelete(int Index) override { List.erase(List.begin() + Index); }
+    void ListMove(int From, int To) override {
+        const std::string item = List.at(static_cast<size_t>(From));
+        List.erase(List.begin() + From);
+        List.insert(List.begin() + To, item);
+    }
+    void ListClear() override { List.clear(); }
+    bool AskInputPath(std::string& Path) override { return Answer(InputAnswers, Path); }
+    bool AskOutputPath(std::string& Path) override { return Answer(OutputAnswers, Path); }
+    void ShowMessage(const std::string& Text) override {
+        Messages.push_back(Text);
+        TimerAtMessage.push_back(Timer);
+        ProgressAtMessage.push_back(Joining ? PerMille : -1);
+    }
+    void SetOutputText(const std::string& Text) override { Edit1 = Text; }
+    std::string OutputText() const override { return Edit1; }
+    void SetStatus(const std::string& Text) override { Label3 = Text; }
+    void SetTimerRunning(bool Running) override { Timer = Running; }
+    void ShowJoining(bool IsJoining, int Value) override {
+        Joining = IsJoining;
+        PerMille = Value;
+        ProgressShown += IsJoining;
+    }
+
+private:
+    bool Answer(std::deque<std::optional<std::string>>& Answers, std::string& Path) {
+        if (WhileDialogUp)
+            WhileDialogUp();
+        if (Answers.empty()) {
+            ADD_FAILURE() << "a file dialog nobody arranged";
+            return false;
+        }
+        const std::optional<std::string> answer = Answers.front();
+        Answers.pop_front();
+        if (!answer)
+            return false;
+        Path = *answer;
+        return true;
+    }
+};

@@ -1,0 +1,456 @@
+// The window's behaviour through a fake view: starting a join and its
+// refusals, the ticks to the end report, progress, drops, editing, and the
+// pure helpers. Ticks are driven directly; there is no timer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "fake_view.h"
+#include "fault_files.h"
+#include "natural_order.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr int64_t Block = TJoinJob::BlockSize;
+const std::string NoFiles = "没有文件可供合并";
+const std::string CreateFailed = "打开保存文件失败";
+const std::string Joining = "正在合并文件, 请等候...";
+const std::string Complete = "合并完成!";
+const std::string OutputIsInput = "保存文件不能是要合并的文件";
+const std::string WriteFailed = "写入保存文件失败, 合并后的文件不完整";
+const std::string ReadFailed = "读取要合并的文件失败, 合并后的文件不完整";
+const std::string Typed = "typed by hand";
+
+class FormTest : public testing::Test {
+protected:
+    TTempDir Dir;
+    TFaultFiles Files;
+    TJoinJob Job{Files};
+    TFakeView View;
+    TMainForm Form{View, Job, Files};
+
+    std::string At(const std::string& Name) const { return Dir / Name; }
+
+    TBytes Make(const std::string& Name, int64_t Size) {
+        const TBytes bytes = Pattern(Size, static_cast<uint32_t>(std::hash<std::string>()(Name)));
+        WriteFile(At(Name), bytes);
+        return bytes;
+    }
+
+    // Lists the named files and starts a join into Output.
+    void StartWith(const std::vector<std::string>& Names, const std::string& Output) {
+        for (const std::string& name : Names)
+            View.List.push_back(At(name));
+        View.OutputAnswers.push_back(At(Output));
+        ASSERT_EQ(Form.StartJoin(), TStartResult::Started);
+    }
+
+    // Ticks until Finished; returns the ticks taken, or -1 past Limit.
+    int TickToEnd(int Limit = 1000) {
+        for (int ticks = 1; ticks <= Limit; ++ticks)
+            if (Form.Tick() == TStepResult::Finished)
+                return ticks;
+        return -1;
+    }
+};
+
+// One press of Button2: the entries listed, whether a join already runs, the
+// save dialog's answer (no answer: the dialog must not open; nullptr:
+// cancelled), and what the press must leave.
+struct TStartCase {
+    const char* Name;
+    std::vector<const char*> Entries;
+    bool Running;
+    std::optional<const char*> Answer;
+    TStartResult Result;
+    std::vector<std::string> Messages;
+    std::string Status;
+    std::optional<const char*> Edit1; // a file's name; nullopt: as typed by hand
+    bool Timer;
+};
+
+const TStartCase StartCases[] = {
+    {"NoEntries", {}, false, std::nullopt, TStartResult::TooFewEntries, {NoFiles}, "", std::nullopt, false},
+    {"OneEntry",
+     {"a.mp4"},
+     false,
+     std::nullopt,
+     TStartResult::TooFewEntries,
+     {NoFiles},
+     "",
+     std::nullopt,
+     false},
+    {"Cancelled", {"a.mp4", "b.mp4"}, false, nullptr, TStartResult::Cancelled, {}, "", std::nullopt, false},
+    {"Started", {"a.mp4", "b.mp4"}, false, "out.mp4", TStartResult::Started, {}, Joining, "out.mp4", true},
+    {"ExistingOutputReplaced",
+     {"a.mp4", "b.mp4"},
+     false,
+     "old.mp4",
+     TStartResult::Started,
+     {},
+     Joining,
+     "old.mp4",
+     true},
+    {"DuplicatesAndMissingEntries",
+     {"a.mp4", "a.mp4", "missing.mp4"},
+     false,
+     "out.mp4",
+     TStartResult::Started,
+     {},
+     Joining,
+     "out.mp4",
+     true},
+    {"WhileRunning",
+     {"a.mp4", "b.mp4"},
+     true,
+     std::nullopt,
+     TStartResult::AlreadyRunning,
+     {Joining},
+     Joining,
+     "run.mp4",
+     true},
+    {"CreateFails",
+     {"a.mp4", "b.mp4"},
+     false,
+     "no-such-folder/out.mp4",
+     TStartResult::CreateFailed,
+     {},
+     CreateFailed,
+     "",
+     false},
+    {"OutputIsListedInput",
+     {"a.mp4", "b.mp4"},
+     false,
+     "a.mp4",
+     TStartResult::OutputIsInput,
+     {OutputIsInput},
+     "",
+     std::nullopt,
+     false},
+    {"OutputIsInputSpelledOtherwise",
+     {"a.mp4", "b.mp4"},
+     false,
+     "sub/../a.mp4",
+     TStartResult::OutputIsInput,
+     {OutputIsInput},
+     "",
+     std::nullopt,
+     false},
+    {"OutputIsHardLinkToInput",
+     {"a.mp4", "b.mp4"},
+     false,
+     "hard.mp4",
+     TStartResult::OutputIsInput,
+     {OutputIsInput},
+     "",
+     std::nullopt,
+     false},
+#ifndef _WIN32
+    {"OutputIsSymlinkToInput",
+     {"a.mp4", "b.mp4"},
+     false,
+     "link.mp4",
+     TStartResult::OutputIsInput,
+     {OutputIsInput},
+     "",
+     std::nullopt,
+     false},
+#else
+    {"OutputIsInputInOtherCase",
+     {"a.mp4", "b.mp4"},
+     false,
+     "A.MP4",
+     TStartResult::OutputIsInput,
+     {OutputIsInput},
+     "",
+     std::nullopt,
+     false},
+#endif
+    {"OutputIsListedMissingInput",
+     {"a.mp4", "missing.mp4"},
+     false,
+     "missing.mp4",
+     TStartResult::OutputIsInput,
+     {OutputIsInput},
+     "",
+     std::nullopt,
+     false},
+};
+
+void PrintTo(const TStartCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class StartTest : public FormTest, public testing::WithParamInterface<TStartCase> {};
+
+TEST_P(StartTest, LeavesWhatTheCaseSays) {
+    const TStartCase& c = GetParam();
+    const TBytes a = Make("a.mp4", 5000);
+    Make("b.mp4", 100);
+    Make("old.mp4", 3 * Block);
+    std::filesystem::create_directory(PathOf(At("sub")));
+    std::filesystem::create_hard_link(PathOf(At("a.mp4")), PathOf(At("hard.mp4")));
+#ifndef _WIN32
+    std::filesystem::create_symlink(PathOf(At("a.mp4")), PathOf(At("link.mp4")));
+#endif
+    if (c.Running) {
+        StartWith({"a.mp4", "b.mp4"}, "run.mp4");
+        View.List.clear();
+    }
+    for (const char* name : c.Entries)
+        View.List.push_back(At(name));
+    if (!c.Running)
+        View.Edit1 = Typed;
+    if (c.Answer)
+        View.OutputAnswers.push_back(*c.Answer == nullptr ? std::nullopt : std::optional(At(*c.Answer)));
+
+    EXPECT_EQ(Form.StartJoin(), c.Result);
+    EXPECT_TRUE(View.OutputAnswers.empty()) << "the save dialog did not open";
+    EXPECT_EQ(View.Messages, c.Messages);
+    EXPECT_EQ(View.Label3, c.Status);
+    EXPECT_EQ(View.Edit1, !c.Edit1 ? Typed : **c.Edit1 == '\0' ? "" : At(*c.Edit1));
+    EXPECT_EQ(View.Timer, c.Timer);
+    EXPECT_EQ(View.Joining, c.Timer);
+    EXPECT_EQ(Job.Running(), c.Timer);
+    EXPECT_EQ(View.List.size(), c.Entries.size());
+    EXPECT_EQ(ReadFile(At("a.mp4")), a);
+    if (c.Result != TStartResult::Started && !c.Running) {
+        EXPECT_FALSE(std::filesystem::exists(PathOf(At("missing.mp4"))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, StartTest, testing::ValuesIn(StartCases),
+                         [](const testing::TestParamInfo<TStartCase>& Info) { return Info.param.Name; });
+
+// A join from start to end: sizes of the entries (-1 no such file, -2 there
+// but unreadable), the read and write that fail, the ticks it takes (the last
+// gets Finished), the end message and the bar shown with it.
+struct TJoinCase {
+    const char* Name;
+    std::vector<int64_t> Sizes;
+    int FailRead;
+    int FailWrite;
+    int Ticks;
+    std::string Message;
+    int PerMille;
+};
+
+const TJoinCase JoinCases[] = {
+    {"BlocksAndRemainders", {2 * Block + 452, 100, Block + 40}, 0, 0, 3 + 1 + 2 + 1, Complete, 1000},
+    {"FirstMissing", {-1, 500}, 0, 0, 3, Complete, 1000},
+    {"NoneOpens", {-1, -1}, 0, 0, 3, Complete, 1000},
+    {"UnreadableAddsNothing", {-2, 300, 200}, 0, 0, 4, Complete, 1000},
+    {"ShortLaterInputs", {100, 40, 41, 0}, 0, 0, 5, Complete, 1000},
+    {"EmptyFirstExactBlock", {0, Block, 50}, 0, 0, 1 + 2 + 1 + 1, Complete, 1000},
+    {"ReadFails", {2 * Block + 1, 100}, 2, 0, 4, ReadFailed, 500},
+    {"WriteFails", {2 * Block + 1, 100}, 0, 2, 5, WriteFailed, 500},
+    {"BothFail", {2 * Block + 1, 100}, 2, 1, 4, WriteFailed, 0},
+};
+
+void PrintTo(const TJoinCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class JoinTest : public FormTest, public testing::WithParamInterface<TJoinCase> {};
+
+TEST_P(JoinTest, RunsToItsEndReport) {
+    const TJoinCase& c = GetParam();
+    TBytes expected;
+    for (size_t i = 0; i < c.Sizes.size(); ++i) {
+        const std::string name = "seg" + std::to_string(i) + ".mp4";
+        if (c.Sizes[i] >= 0)
+            Append(expected, Make(name, c.Sizes[i]), expected.empty() ? 0 : TJoinJob::SkipBytes);
+        if (c.Sizes[i] == -2) {
+            Make(name, 1000);
+            Files.Unreadable.insert(At(name));
+        }
+        View.List.push_back(At(name));
+    }
+    Files.FailRead = c.FailRead;
+    Files.FailWrite = c.FailWrite;
+    View.OutputAnswers.push_back(At("out.mp4"));
+    ASSERT_EQ(Form.StartJoin(), TStartResult::Started);
+    EXPECT_EQ(View.PerMille, 0);
+
+    EXPECT_EQ(TickToEnd(), c.Ticks);
+    EXPECT_EQ(View.Messages, std::vector<std::string>{c.Message});
+    EXPECT_EQ(View.TimerAtMessage, std::vector<bool>{false});
+    EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{c.PerMille});
+    if (c.FailRead == 0 && c.FailWrite == 0) {
+        EXPECT_EQ(ReadFile(At("out.mp4")), expected);
+    }
+    EXPECT_TRUE(View.List.empty());
+    EXPECT_EQ(View.Label3, "");
+    EXPECT_EQ(View.Edit1, At("out.mp4"));
+    EXPECT_FALSE(View.Timer);
+    EXPECT_FALSE(View.Joining);
+    EXPECT_EQ(Files.Open, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, JoinTest, testing::ValuesIn(JoinCases),
+                         [](const testing::TestParamInfo<TJoinCase>& Info) { return Info.param.Name; });
+
+// Clearing mid-join lets the open input run out and ends the join as any
+// other; the bar then tells the share of the join that was written.
+TEST_F(FormTest, ClearingMidJoinShowsTheShareWritten) {
+    const TBytes a = Make("a.mp4", 2 * Block);
+    Make("b.mp4", 2 * Block);
+    StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+    EXPECT_EQ(Form.ProgressTotal(), 4 * Block - TJoinJob::SkipBytes);
+    Form.Tick();
+    Form.ClearList();
+    EXPECT_TRUE(View.List.empty());
+    EXPECT_TRUE(Job.Running());
+    EXPECT_EQ(TickToEnd(), 3);
+    EXPECT_EQ(View.Messages, std::vector<std::string>{Complete});
+    EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{500});
+    EXPECT_EQ(ReadFile(At("out.mp4")), a);
+}
+
+// Files dropped mid-join are joined, grow the total once for the whole drop,
+// and are shown in one append.
+TEST_F(FormTest, ManyDroppedMidJoinRecountOnce) {
+    const TBytes a = Make("a.mp4", 2 * Block);
+    const TBytes b = Make("b.mp4", 100);
+    const TBytes c = Make("c.mp4", 500);
+    StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+    Form.Tick();
+    const int64_t before = Form.ProgressTotal();
+    const int shownBefore = View.ProgressShown;
+    const int appendsBefore = View.Appends;
+    std::vector<std::string> drop(1000, At("c.mp4"));
+    drop.push_back(At("missing.mp4"));
+    Form.AddFiles(drop);
+    EXPECT_EQ(View.Appends, appendsBefore + 1);
+    EXPECT_EQ(View.ProgressShown, shownBefore + 1);
+    EXPECT_EQ(View.List.size(), 1003u);
+    EXPECT_EQ(Form.ProgressTotal(), before + 1000 * (500 - TJoinJob::SkipBytes));
+
+    TickToEnd(5000);
+    TBytes expected = a;
+    Append(expected, b, TJoinJob::SkipBytes);
+    for (int i = 0; i < 1000; ++i)
+        Append(expected, c, TJoinJob::SkipBytes);
+    EXPECT_EQ(ReadFile(At("out.mp4")), expected);
+    EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{1000});
+}
+
+// Ticks go on while the open dialog is up; a path chosen after the join
+// ended lands in the emptied list.
+TEST_F(FormTest, AddingWhileTheDialogOutlivesTheJoin) {
+    Make("a.mp4", 10);
+    Make("b.mp4", 10);
+    StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+    View.WhileDialogUp = [this] { TickToEnd(); };
+    View.InputAnswers.push_back(At("c.mp4"));
+    Form.AddFile();
+    EXPECT_EQ(View.Messages, std::vector<std::string>{Complete});
+    EXPECT_EQ(View.List, std::vector<std::string>{At("c.mp4")});
+    EXPECT_FALSE(View.Joining);
+
+    View.WhileDialogUp = nullptr;
+    View.InputAnswers.push_back(std::nullopt);
+    Form.AddFile();
+    EXPECT_EQ(View.List.size(), 1u);
+}
+
+// Dropped files: folders left out, the rest after the entries already
+// listed, in natural order, in one append; a drop of folders alone adds
+// nothing.
+TEST_F(FormTest, DroppedFilesInNaturalOrder) {
+    std::filesystem::create_directory(PathOf(At("folder")));
+    View.List = {At("first.mp4")};
+    Form.AddFiles({At("seg10.mp4"), At("folder"), At("seg2.mp4"), At("Seg1.mp4")});
+    EXPECT_EQ(View.List,
+              (std::vector<std::string>{At("first.mp4"), At("Seg1.mp4"), At("seg2.mp4"), At("seg10.mp4")}));
+    EXPECT_EQ(View.Appends, 1);
+    Form.AddFiles({At("folder")});
+    Form.AddFiles({});
+    EXPECT_EQ(View.Appends, 1);
+}
+
+// Delete and moving entries by hand work while idle and are refused while
+// a join reads the list.
+TEST_F(FormTest, EditingOnlyWhileIdle) {
+    Make("a.mp4", 10);
+    Make("b.mp4", 10);
+    View.List = {At("a.mp4"), At("x.mp4"), At("b.mp4")};
+    EXPECT_TRUE(Form.ListEditable());
+    EXPECT_TRUE(Form.MoveEntry(2, 0));
+    EXPECT_EQ(View.List, (std::vector<std::string>{At("b.mp4"), At("a.mp4"), At("x.mp4")}));
+    EXPECT_TRUE(Form.DeleteEntry(2));
+    EXPECT_FALSE(Form.DeleteEntry(2));
+    EXPECT_FALSE(Form.DeleteEntry(-1));
+    EXPECT_FALSE(Form.MoveEntry(0, 2));
+
+    View.OutputAnswers.push_back(At("out.mp4"));
+    ASSERT_EQ(Form.StartJoin(), TStartResult::Started);
+    EXPECT_FALSE(Form.ListEditable());
+    EXPECT_FALSE(Form.DeleteEntry(0));
+    EXPECT_FALSE(Form.MoveEntry(1, 0));
+    EXPECT_EQ(View.List, (std::vector<std::string>{At("b.mp4"), At("a.mp4")}));
+    TickToEnd();
+    EXPECT_TRUE(Form.ListEditable());
+}
+
+struct TOrderCase {
+    const char* A;
+    const char* B;
+    bool Less; // A before B
+};
+
+const TOrderCase OrderCases[] = {
+    {"seg2.mp4", "seg10.mp4", true},
+    {"seg10.mp4", "seg2.mp4", false},
+    {"x9", "x10", true},
+    {"x99999999999999999999", "x100000000000000000000", true}, // no overflow
+    {"seg02", "seg2", true},                                   // same value: by bytes
+    {"seg2", "seg02", false},
+    {"seg007", "seg7a", true},
+    {"Seg1", "seg2", true}, // ASCII without case
+    {"a", "B", true},
+    {"B", "a", false},
+    {"A", "a", true}, // equal but for case: by bytes
+    {"a", "a", false},
+    {"a", "a1", true},
+    {"seg1.mp4", "seg1a.mp4", true},
+    {"片段2.mp4", "片段10.mp4", true}, // digits after non-ASCII text
+    {"f", "é", true},                  // non-ASCII by code point
+    {"É", "é", true},                  // and without case folding
+    {"", "a", true},
+    {"a", "", false},
+};
+
+TEST(NaturalOrder, ComparesAsTheTableSays) {
+    for (const TOrderCase& c : OrderCases)
+        EXPECT_EQ(NaturalLess(c.A, c.B), c.Less) << c.A << " < " << c.B;
+}
+
+TEST(NaturalOrder, SortsFileNames) {
+    std::vector<std::string> names = {"/d/seg10.mp4", "/d/seg1.mp4", "/d/SEG3.mp4", "/d/seg2.mp4"};
+    NaturalSort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"/d/seg1.mp4", "/d/seg2.mp4", "/d/SEG3.mp4", "/d/seg10.mp4"}));
+}
+
+TEST(ApplicationTitle, NameWithoutFolderAndExtensionLoweredAfterTheFirst) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/RecJoin", "Recjoin"},
+        {"/opt/RECJOIN.EXE", "Recjoin"},
+        {"/x/window_commands_test", "window_commands_test"},
+        {"/x/a.b.exe", "a.b"},
+        {"/x/录像JOIN.exe", "录像join"},
+        {"Tool", "Tool"},
+#ifdef _WIN32
+        {"C:\\Tools\\RecJoin.exe", "Recjoin"},
+#else
+        {"/x/back\\Slash", "back\\slash"},
+#endif
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(ApplicationTitle(path), title) << path;
+}
+
+} // namespace
