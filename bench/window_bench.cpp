@@ -77,6 +77,20 @@ protected:
     }
 };
 
+// Notes the moment each of the timer's events arrives, before the window's
+// tick runs.
+class TTickStart : public QObject {
+public:
+    std::function<void()> OnTick;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Timer)
+            OnTick();
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -114,7 +128,19 @@ int main(int argc, char* argv[]) {
         awakeAt = -1;
     });
     int ticks = 0;
-    QObject::connect(window.Timer1, &QTimer::timeout, [&] { ++ticks; });
+    // Each tick from its timer event to the end of the window's handler; the
+    // last one up to its message, so it holds the final flush of the output.
+    qint64 tickAt = -1;
+    qint64 longestTick = 0;
+    qint64 finalTick = 0;
+    TTickStart tickStart;
+    tickStart.OnTick = [&] { tickAt = clock.nsecsElapsed(); };
+    window.Timer1->installEventFilter(&tickStart);
+    QObject::connect(window.Timer1, &QTimer::timeout, [&] {
+        ++ticks;
+        if (tickAt >= 0)
+            longestTick = std::max(longestTick, clock.nsecsElapsed() - tickAt);
+    });
 
     qint64 startedAt = 0;
     qint64 endedAt = 0;
@@ -131,6 +157,8 @@ int main(int argc, char* argv[]) {
     TEndWatcher watcher;
     watcher.OnMessage = [&](const QString& Text) {
         endedAt = clock.nsecsElapsed();
+        finalTick = endedAt - tickAt;
+        tickAt = -1;
         cpuAtEnd = CpuSeconds();
         measuring = false;
         bytesWritten = window.Job->BytesWritten;
@@ -171,6 +199,9 @@ int main(int argc, char* argv[]) {
     std::printf("  CPU                %.4f s per s of join (goal <= 0.03)\n",
                 (cpuAtEnd - cpuAtStart) / seconds);
     std::printf("  longest loop stall %.2f ms (goal <= 16)\n", static_cast<double>(longestBusy) / 1e6);
+    std::printf("  longest tick       %.2f ms, the last one aside\n", static_cast<double>(longestTick) / 1e6);
+    std::printf("  last tick          %.2f ms, the final flush included (goal: at most 100 ms more)\n",
+                static_cast<double>(finalTick) / 1e6);
     std::printf("  peak RSS           %.1f MiB\n", static_cast<double>(PeakRssKiB()) / 1024.0);
     return 0;
 }

@@ -144,19 +144,14 @@ bool NamesNonRegular(const std::string& Path) {
 // The job's files, telling the program which entries it passes over.
 class TNoticingFiles : public TFileLayer {
 public:
-    std::function<void(const std::string&)> OnMissing;
-    std::function<void(const std::string&)> OnUnreadable;
+    std::function<void(const char* Text, const std::string& Path)> OnSkipped;
 
-    THandle OpenInput(const std::string& Path) override {
-        const THandle handle = TFileLayer::OpenInput(Path);
-        if (handle == NoHandle) {
-            std::error_code ec;
-            const fs::file_status status = fs::status(fs::u8path(Path), ec);
-            if (status.type() == fs::file_type::not_found)
-                OnMissing(Path);
-            else if (fs::is_regular_file(status) || status.type() == fs::file_type::unknown)
-                OnUnreadable(Path);
-        }
+    THandle OpenInput(const std::string& Path, TOpenError& Error) override {
+        const THandle handle = TFileLayer::OpenInput(Path, Error);
+        if (Error == TOpenError::Missing)
+            OnSkipped(Texts::CliSkippedMissing, Path);
+        else if (Error == TOpenError::Unreadable)
+            OnSkipped(Texts::CliSkippedUnreadable, Path);
         return handle;
     }
 };
@@ -275,18 +270,12 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
         return fail(std::string(Texts::OutputIsInput) + ": " + output, ExitUsage);
 
     TProgress progress(Console, !options.Quiet && Console.ErrIsTerminal(), ExpectedTotal(inputs));
-    bool unreadable = false;
-    auto notice = [&](const char* Text, const std::string& Path) {
+    TNoticingFiles files;
+    files.OnSkipped = [&](const char* Text, const std::string& Path) {
         if (options.Quiet)
             return;
         progress.Break();
         Console.Err(Text + Path + "\n");
-    };
-    TNoticingFiles files;
-    files.OnMissing = [&](const std::string& Path) { notice(Texts::CliSkippedMissing, Path); };
-    files.OnUnreadable = [&](const std::string& Path) {
-        unreadable = true;
-        notice(Texts::CliSkippedUnreadable, Path);
     };
     TJoinJob job(files);
     if (!job.Start(output))
@@ -308,7 +297,9 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
     progress.Break();
     if (job.WriteFailed)
         return fail(Texts::WriteFailed, ExitIncomplete);
-    if (job.ReadFailed || unreadable)
+    if (job.OutputLost)
+        return fail(Texts::CliOutputLost, ExitIncomplete);
+    if (job.ReadFailed)
         return fail(Texts::ReadFailed, ExitIncomplete);
     if (!options.Quiet && Console.ErrIsTerminal())
         Console.Err(std::string(Texts::JoinComplete) + "\n");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "file_io.h"
 
 #ifdef _WIN32
 
@@ -122,7 +123,7 @@ int main(int argc, char* argv[]) {
     sigaction(SIGINT, &action, nullptr);
     // Past a file-size limit a write fails and is reported, instead of the
     // signal ending the program without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    FileIgnoreSizeLimitSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     TPosixConsole console;
     return RunCli(args, console);

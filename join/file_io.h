@@ -10,15 +10,29 @@
 using THandle = int32_t;
 constexpr THandle NoHandle = -1;
 
+// Why an input did not open. Missing, NotRegular and OwnOutput name entries
+// that hold nothing to join; Unreadable is a file that is there but could not
+// be opened (no permission, too many open files, an I/O error, a sharing
+// violation), so the join that skips it is incomplete.
+enum class TOpenError {
+    None,
+    Missing,    // no such file, or a path that cannot name one
+    NotRegular, // a directory, FIFO, device or socket
+    OwnOutput,  // the output of a join in this process (Windows: held unshared)
+    Unreadable,
+};
+
 // Opens an existing regular file for reading, shared for reading and writing
-// by others. Returns -1 when it cannot be opened or is not a regular file (a
-// directory, FIFO, device or socket); never blocks on a FIFO.
-THandle FileOpenInput(const std::string& Path);
+// by others; never blocks on a FIFO or device. Returns -1 when it cannot be
+// opened or is not a regular file, and then stores why in *Error when Error
+// is given (TOpenError::None on success).
+THandle FileOpenInput(const std::string& Path, TOpenError* Error = nullptr);
 
 // Creates the output at Path for reading and writing, held exclusively for
-// as long as it is open, and empties a file already there. Returns -1 when it
-// cannot be created, or when another holder has it (the file is then left
-// untouched).
+// as long as it is open, and empties a regular file already there. Returns -1
+// when it cannot be created, when another holder has it, or when Path names
+// anything but a regular file (FIFO, device, directory); nothing is then
+// emptied, and the open itself never blocks.
 THandle FileCreateOutput(const std::string& Path);
 
 // Reads until Count bytes are in Buffer, the end of the file is reached or a
@@ -33,7 +47,29 @@ int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);
 // Moves to absolute Offset from the start. Returns the new position, or -1.
 int64_t FileSeek(THandle Handle, int64_t Offset);
 
-void FileClose(THandle Handle);
+// Closes Handle. Returns false when the close reported an error (a write
+// that had not reached the disk failed), or for -1.
+bool FileClose(THandle Handle);
+
+// Asks the system to start writing Count bytes from Offset to the disk
+// without waiting for it, so that a later flush has little left to do. Does
+// nothing where the system offers no such request.
+void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
+
+// Waits until what was written through Handle is on the disk. Returns false
+// when that failed.
+bool FileFlush(THandle Handle);
+
+// True when Path still names the file open at Handle; false when it names
+// nothing (deleted, its folder removed) or another file (renamed over).
+// An answer that cannot be had (a path not searchable) counts as true.
+bool FileIsAt(THandle Handle, const std::string& Path);
+
+// Makes a write past the process's file-size limit fail (EFBIG) instead of
+// ending the process with SIGXFSZ. The signal's disposition is process-wide,
+// so the program's start-up calls this once; the job never does. Does nothing
+// on Windows.
+void FileIgnoreSizeLimitSignal();
 
 // True when both handles are open on the same file (same device and file
 // number), however each was reached: through a symlink, a hard link, or
@@ -59,7 +95,9 @@ bool FileSamePath(const std::string& A, const std::string& B);
 class TFileLayer {
 public:
     virtual ~TFileLayer() = default;
-    virtual THandle OpenInput(const std::string& Path) { return FileOpenInput(Path); }
+    virtual THandle OpenInput(const std::string& Path, TOpenError& Error) {
+        return FileOpenInput(Path, &Error);
+    }
     virtual THandle CreateOutput(const std::string& Path) { return FileCreateOutput(Path); }
     virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count) {
         return FileRead(Handle, Buffer, Count);
@@ -68,11 +106,16 @@ public:
         return FileWrite(Handle, Buffer, Count);
     }
     virtual int64_t Seek(THandle Handle, int64_t Offset) { return FileSeek(Handle, Offset); }
-    virtual void Close(THandle Handle) { FileClose(Handle); }
+    virtual bool Close(THandle Handle) { return FileClose(Handle); }
     virtual bool SameIdentity(THandle A, THandle B) { return FileSameIdentity(A, B); }
     virtual int64_t InputSize(const std::string& Path) { return FileInputSize(Path); }
     virtual bool IsFolder(const std::string& Path) { return FileIsFolder(Path); }
     virtual bool SamePath(const std::string& A, const std::string& B) { return FileSamePath(A, B); }
+    virtual void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
+        FileStartWriteBack(Handle, Offset, Count);
+    }
+    virtual bool Flush(THandle Handle) { return FileFlush(Handle); }
+    virtual bool IsAt(THandle Handle, const std::string& Path) { return FileIsAt(Handle, Path); }
 };
 
 TFileLayer& SystemFileLayer();

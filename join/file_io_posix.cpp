@@ -2,22 +2,52 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-THandle FileOpenInput(const std::string& Path) {
-    // O_NONBLOCK keeps a FIFO without a writer from blocking the open; only
-    // regular files are taken, so the flag changes nothing for what is read.
-    const int fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return NoHandle;
+namespace {
+
+// Sorts a failed open of Path by its errno, looking at what is there when
+// the error alone cannot tell a missing or unusual entry from a file that
+// exists but was refused.
+TOpenError OpenErrorOf(const std::string& Path, int Error) {
+    switch (Error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return TOpenError::Missing;
+    case ENXIO: // a socket, or a device with nothing behind it
+    case ENODEV:
+    case EISDIR:
+        return TOpenError::NotRegular;
+    default:
+        break;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return TOpenError::NotRegular;
+    return TOpenError::Unreadable;
+}
+
+// Opens Path without blocking on a FIFO or device and keeps the descriptor
+// only when it is a regular file, then in blocking mode. Returns -1 with
+// errno set (EINVAL standing for "not a regular file") otherwise.
+int OpenRegular(const std::string& Path, int Flags) {
+    const int fd = open(Path.c_str(), Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = known ? EINVAL : errno;
         close(fd);
-        return NoHandle;
+        errno = error;
+        return -1;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1)
@@ -25,10 +55,21 @@ THandle FileOpenInput(const std::string& Path) {
     return fd;
 }
 
+} // namespace
+
+THandle FileOpenInput(const std::string& Path, TOpenError* Error) {
+    if (Error != nullptr)
+        *Error = TOpenError::None;
+    const int fd = OpenRegular(Path, O_RDONLY);
+    if (fd < 0 && Error != nullptr)
+        *Error = errno == EINVAL ? TOpenError::NotRegular : OpenErrorOf(Path, errno);
+    return fd;
+}
+
 THandle FileCreateOutput(const std::string& Path) {
-    // Not O_TRUNC: the file is emptied only once the lock shows that no other
-    // join holds it.
-    const int fd = open(Path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    // Not O_TRUNC: the file is emptied only once it is known to be a regular
+    // file and the lock shows that no other join holds it.
+    const int fd = OpenRegular(Path, O_RDWR | O_CREAT);
     if (fd < 0)
         return NoHandle;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -38,7 +79,7 @@ THandle FileCreateOutput(const std::string& Path) {
     struct stat st;
     // Only a file that holds something is emptied: truncating a new one would
     // make some file systems flush it early on close.
-    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0)) {
+    if (fstat(fd, &st) != 0 || (st.st_size > 0 && ftruncate(fd, 0) != 0)) {
         close(fd);
         return NoHandle;
     }
@@ -83,9 +124,39 @@ int64_t FileSeek(THandle Handle, int64_t Offset) {
     return lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
 }
 
-void FileClose(THandle Handle) {
-    if (Handle != NoHandle)
-        close(Handle);
+bool FileClose(THandle Handle) {
+    // Linux frees the descriptor even when close fails, EINTR included: no retry.
+    return Handle != NoHandle && close(Handle) == 0;
+}
+
+void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
+#ifdef __linux__
+    // Only queues the pages for writing; it waits for none of them.
+    sync_file_range(Handle, static_cast<off_t>(Offset), static_cast<off_t>(Count), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)Handle, (void)Offset, (void)Count;
+#endif
+}
+
+bool FileFlush(THandle Handle) {
+    int result;
+    do
+        result = fdatasync(Handle);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool FileIsAt(THandle Handle, const std::string& Path) {
+    struct stat held, named;
+    if (fstat(Handle, &held) != 0)
+        return true;
+    if (stat(Path.c_str(), &named) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+void FileIgnoreSizeLimitSignal() {
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 bool FileSameIdentity(THandle A, THandle B) {

@@ -2,9 +2,12 @@
 // UTF-8 paths so that names outside any one ANSI code page work.
 #include "file_io.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -43,40 +46,134 @@ bool WidePath(const std::string& Path, std::wstring& Wide) {
            wideLength;
 }
 
+// The outputs this process holds open. They are held unshared, so listed as
+// an input one fails to open by sharing; this tells that apart from a file
+// that some other program holds.
+std::mutex HeldLock;
+std::vector<THandle> HeldOutputs;
+
+bool SameFile(HANDLE A, HANDLE B) {
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    return GetFileInformationByHandle(A, &a) && GetFileInformationByHandle(B, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// A handle that only asks about Path: no access to the data, so no sharing
+// mode stands in its way, and directories open too.
+HANDLE OpenForQuery(const std::wstring& Path) {
+    return CreateFileW(Path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool IsHeldOutput(const std::wstring& Path) {
+    HANDLE query = OpenForQuery(Path);
+    if (query == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool held = false;
+    {
+        const std::lock_guard<std::mutex> lock(HeldLock);
+        for (THandle output : HeldOutputs) {
+            held = held || SameFile(query, ToNative(output));
+        }
+    }
+    CloseHandle(query);
+    return held;
+}
+
+// Sorts a failed CreateFileW of Path by its last error.
+TOpenError OpenErrorOf(const std::wstring& Path, DWORD Error) {
+    switch (Error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return TOpenError::Missing;
+    case ERROR_PIPE_BUSY:
+        return TOpenError::NotRegular;
+    case ERROR_ACCESS_DENIED: {
+        // What a directory opened without backup semantics reports.
+        const DWORD attributes = GetFileAttributesW(Path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return TOpenError::NotRegular;
+        }
+        return TOpenError::Unreadable;
+    }
+    case ERROR_SHARING_VIOLATION:
+        return IsHeldOutput(Path) ? TOpenError::OwnOutput : TOpenError::Unreadable;
+    default:
+        return TOpenError::Unreadable;
+    }
+}
+
+// True for a plain file on a disk: not a directory, pipe, console or device.
+bool IsDiskFile(HANDLE Handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileType(Handle) == FILE_TYPE_DISK && GetFileInformationByHandle(Handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 } // namespace
 
 // Returns -1 when the file cannot be opened or is not a regular disk file:
 // directories, pipes, consoles and devices such as NUL or COM1 are refused.
-THandle FileOpenInput(const std::string& Path) {
+THandle FileOpenInput(const std::string& Path, TOpenError* Error) {
+    TOpenError error = TOpenError::None;
+    THandle result = NoHandle;
     std::wstring wide;
     if (!WidePath(Path, wide)) {
-        return NoHandle;
+        error = TOpenError::Missing; // no file can have this name
+    } else {
+        HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            error = OpenErrorOf(wide, GetLastError());
+        } else if (!IsDiskFile(handle)) {
+            CloseHandle(handle);
+            error = TOpenError::NotRegular;
+        } else {
+            result = FromNative(handle);
+        }
     }
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return NoHandle;
+    if (Error != nullptr) {
+        *Error = error;
     }
-    // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; the
-    // attribute check covers file systems that let it through anyway.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        CloseHandle(handle);
-        return NoHandle;
-    }
-    return FromNative(handle);
+    return result;
 }
 
-// Returns -1 when the file cannot be created; a file that another holder has
-// open fails with a sharing violation before anything is emptied.
+// Returns -1 when the file cannot be created or is not a disk file; a file
+// that another holder has open fails with a sharing violation. Either way
+// nothing is emptied: the file is opened as it is, checked, then emptied.
 THandle FileCreateOutput(const std::string& Path) {
     std::wstring wide;
     if (!WidePath(Path, wide)) {
         return NoHandle;
     }
-    return FromNative(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return NoHandle;
+    }
+    LARGE_INTEGER size;
+    LARGE_INTEGER zero{};
+    if (!IsDiskFile(handle) || !GetFileSizeEx(handle, &size) ||
+        (size.QuadPart > 0 &&
+         (!SetFilePointerEx(handle, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)))) {
+        CloseHandle(handle);
+        return NoHandle;
+    }
+    const THandle output = FromNative(handle);
+    const std::lock_guard<std::mutex> lock(HeldLock);
+    HeldOutputs.push_back(output);
+    return output;
 }
 
 // Returns the count read, 0 at end of file, or -1 when a read failed. The
@@ -135,27 +232,47 @@ int64_t FileSeek(THandle Handle, int64_t Offset) {
     return position.QuadPart;
 }
 
-void FileClose(THandle Handle) {
+bool FileClose(THandle Handle) {
     // -1 converts to the current-process pseudo-handle: never pass it on.
-    if (Handle != NoHandle) {
-        CloseHandle(ToNative(Handle));
+    if (Handle == NoHandle) {
+        return false;
     }
+    {
+        const std::lock_guard<std::mutex> lock(HeldLock);
+        HeldOutputs.erase(std::remove(HeldOutputs.begin(), HeldOutputs.end(), Handle), HeldOutputs.end());
+    }
+    return CloseHandle(ToNative(Handle)) != 0;
 }
+
+// The cache manager already writes behind on its own; there is nothing to ask.
+void FileStartWriteBack(THandle, int64_t, int64_t) {}
+
+bool FileFlush(THandle Handle) {
+    return Handle != NoHandle && FlushFileBuffers(ToNative(Handle)) != 0;
+}
+
+bool FileIsAt(THandle Handle, const std::string& Path) {
+    std::wstring wide;
+    if (Handle == NoHandle || !WidePath(Path, wide)) {
+        return true;
+    }
+    HANDLE named = OpenForQuery(wide);
+    if (named == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    const bool same = SameFile(ToNative(Handle), named);
+    CloseHandle(named);
+    return same;
+}
+
+void FileIgnoreSizeLimitSignal() {}
 
 // The volume serial number and the file index name one file on one volume,
 // whichever link or spelling of the path opened it. False when either handle
 // is none or cannot be queried.
 bool FileSameIdentity(THandle A, THandle B) {
-    if (A == NoHandle || B == NoHandle) {
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION a;
-    BY_HANDLE_FILE_INFORMATION b;
-    if (!GetFileInformationByHandle(ToNative(A), &a) || !GetFileInformationByHandle(ToNative(B), &b)) {
-        return false;
-    }
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    return A != NoHandle && B != NoHandle && SameFile(ToNative(A), ToNative(B));
 }
 
 int64_t FileInputSize(const std::string& Path) {

@@ -14,11 +14,13 @@ bool TJoinJob::Start(const std::string& Path) {
     OutputHandle = Files.CreateOutput(Path);
     if (OutputHandle == -1)
         return false;
+    OutputPath = Path;
     NextIndex = 0;
     DataWritten = false;
     ReadFailed = false;
     WriteFailed = false;
     BytesWritten = 0;
+    OutputLost = false;
     return true;
 }
 
@@ -36,6 +38,17 @@ void TJoinJob::CloseOutput() {
     }
 }
 
+// The end of a join: "complete" must mean on the disk, under the chosen name.
+void TJoinJob::FinishOutput() {
+    if (!Files.Flush(OutputHandle))
+        WriteFailed = true;
+    if (!Files.IsAt(OutputHandle, OutputPath))
+        OutputLost = true;
+    if (!Files.Close(OutputHandle))
+        WriteFailed = true;
+    OutputHandle = -1;
+}
+
 // Reads one block of the open input and appends it to the output. Anything
 // short of a full block ends the input: end of file, or a failed read.
 void TJoinJob::CopyBlock() {
@@ -49,10 +62,13 @@ void TJoinJob::CopyBlock() {
     if (count == 0)
         return;
     DataWritten = true;
-    if (Files.Write(OutputHandle, Buffer.get(), count) != count)
+    if (Files.Write(OutputHandle, Buffer.get(), count) != count) {
         WriteFailed = true;
-    else
-        BytesWritten += count;
+        return;
+    }
+    // Writing the block out now, in the background, keeps the final flush short.
+    Files.StartWriteBack(OutputHandle, BytesWritten, count);
+    BytesWritten += count;
 }
 
 TStepResult TJoinJob::Step(const TInputList& List) {
@@ -63,13 +79,19 @@ TStepResult TJoinJob::Step(const TInputList& List) {
         return TStepResult::Continue;
     }
     if (NextIndex >= List.Count()) {
-        CloseOutput();
+        FinishOutput();
         return TStepResult::Finished;
     }
-    SourceHandle = Files.OpenInput(List.Item(NextIndex));
+    TOpenError error = TOpenError::None;
+    SourceHandle = Files.OpenInput(List.Item(NextIndex), error);
     ++NextIndex;
-    if (SourceHandle == -1)
+    if (SourceHandle == -1) {
+        // Missing entries are passed over on purpose; a file that is there
+        // but refused leaves the join incomplete.
+        if (error != TOpenError::Missing && error != TOpenError::NotRegular && error != TOpenError::OwnOutput)
+            ReadFailed = true;
         return TStepResult::Continue;
+    }
     // The output itself, listed as an input, would feed on what it is given.
     if (Files.SameIdentity(SourceHandle, OutputHandle)) {
         CloseSource();

@@ -39,22 +39,30 @@ public:
     bool ReadFailed = false;  // a read failed since Start; the join went on
     bool WriteFailed = false; // a write failed or fell short since Start
     int64_t BytesWritten = 0; // bytes written to the output since Start
+    bool OutputLost = false;  // the output path no longer names the file written
 
     // Creates (or empties) the output at Path and resets the job. Returns
     // false, with OutputHandle at -1 and nothing else changed, when the output
-    // cannot be created. A join still running is abandoned first: its files
-    // are closed, and the output keeps what was written.
+    // cannot be created (also when Path names a FIFO, device or directory). A
+    // join still running is abandoned first: its files are closed, and the
+    // output keeps what was written.
     bool Start(const std::string& Path);
 
-    // One slice of the join: opens the next entry or copies one block.
-    // Returns Finished, with the output closed, once no entry is left.
+    // One slice of the join: opens the next entry or copies one block. An
+    // entry that is missing or not a regular file is skipped in silence; one
+    // that exists but cannot be opened is skipped and sets ReadFailed.
+    // Returns Finished once no entry is left, with the output flushed to the
+    // disk and closed: a failed flush or close sets WriteFailed, and a path
+    // that no longer names the output sets OutputLost.
     TStepResult Step(const TInputList& List);
 
     bool Running() const { return OutputHandle != -1; }
 
 private:
     TFileLayer& Files;
+    std::string OutputPath;
     void CloseSource();
     void CloseOutput();
+    void FinishOutput();
     void CopyBlock();
 };

@@ -53,6 +53,10 @@ const TBadInput BadInputs[] = {
      },
      0},
     {"DevZero", [](const TTempDir&, const std::string&) { return std::string("/dev/zero"); }, 0},
+    // A GBK name, as unpacked from an archive made on a Chinese Windows: the
+    // name's own bytes reach the file calls.
+    {"NonUtf8Name",
+     [](const TTempDir& d, const std::string&) { return Sized(d, "\xc2\xbc\xcf\xf1 1.mp4", 500); }, 460},
     {"SymlinkToOutput",
      [](const TTempDir& d, const std::string& out) {
          fs::create_symlink(out, d / "link.mp4");
@@ -190,21 +194,6 @@ TEST(FileLayer, ReadAndWriteReportFailure) {
     const THandle dir = open("/", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(FileRead(dir, buf, 16), -1); // EISDIR
     close(dir);
-}
-
-TEST(FileLayer, OutputOnAFullDeviceFinishesWithWriteFailed) {
-    TTempDir dir;
-    WriteFile(dir / "a", Pattern(Block + 1, 1));
-    WriteFile(dir / "b", Pattern(100, 2));
-    TVectorList list;
-    list.Items = {dir / "a", dir / "b"};
-    auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start("/dev/full"));
-    EXPECT_EQ(RunToEnd(*job, list), 4);
-    EXPECT_TRUE(job->WriteFailed);
-    EXPECT_FALSE(job->ReadFailed);
-    EXPECT_TRUE(job->DataWritten);
-    EXPECT_EQ(job->BytesWritten, 0);
 }
 
 TEST(FileLayer, OutputHeldByAnotherJoinIsNeitherEmptiedNorTaken) {

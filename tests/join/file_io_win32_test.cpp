@@ -17,15 +17,17 @@ namespace {
 
 constexpr int64_t Block = TJoinJob::BlockSize;
 
-// The output is held with no sharing: listed as an input it cannot be opened,
-// and a second create neither takes nor empties it.
+// The output is held with no sharing: listed as an input it cannot be opened
+// (and is known as the output), and a second create neither takes nor
+// empties it.
 TEST(Win32Files, HeldOutputRefusesOpenAndCreateBySharing) {
     TTempDir dir;
     const std::string out = dir / "out.mp4";
     const THandle output = FileCreateOutput(out);
     ASSERT_NE(output, NoHandle);
-    EXPECT_EQ(FileOpenInput(out), NoHandle);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    TOpenError error = TOpenError::None;
+    EXPECT_EQ(FileOpenInput(out, &error), NoHandle);
+    EXPECT_EQ(error, TOpenError::OwnOutput);
     ASSERT_EQ(FileWrite(output, "held", 4), 4);
     EXPECT_EQ(FileCreateOutput(out), NoHandle);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
@@ -57,15 +59,87 @@ TEST(Win32Files, SameIdentityThroughHardLinksAndSpellings) {
         FileClose(handle);
 }
 
-TEST(Win32Files, OnlyDiskFilesOpenAsInputs) {
+// Entries that hold nothing to join are told apart from files that are there
+// but refused; only the latter leave the join incomplete.
+TEST(Win32Files, FailedOpensNameTheirKind) {
     TTempDir dir;
     fs::create_directory(PathOf(dir / "folder.mp4"));
-    EXPECT_EQ(FileOpenInput(dir / "folder.mp4"), NoHandle);
-    EXPECT_EQ(FileOpenInput(dir / "folder.mp4\\"), NoHandle);
-    EXPECT_EQ(FileOpenInput("NUL"), NoHandle);
-    EXPECT_EQ(FileOpenInput(""), NoHandle);
-    EXPECT_EQ(FileOpenInput(dir.Dir.u8string() + "\\\xff\xfe.mp4"), NoHandle); // not UTF-8
-    EXPECT_EQ(FileCreateOutput(dir / "folder.mp4"), NoHandle);
+    WriteFile(dir / "held.mp4", Pattern(100, 3));
+    // Held unshared by someone else, as a recorder holds the segment it writes.
+    HANDLE holder = CreateFileW(PathOf(dir / "held.mp4").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const struct {
+        std::string Path;
+        TOpenError Kind;
+    } cases[] = {
+        {dir / "missing.mp4", TOpenError::Missing},
+        {dir / "gone\\a.mp4", TOpenError::Missing},
+        {"", TOpenError::Missing},
+        {dir.Dir.u8string() + "\\\xff\xfe.mp4", TOpenError::Missing}, // not UTF-8
+        {dir / "folder.mp4", TOpenError::NotRegular},
+        {dir / "folder.mp4\\", TOpenError::NotRegular},
+        {"NUL", TOpenError::NotRegular},
+        {dir / "held.mp4", TOpenError::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        TOpenError error = TOpenError::None;
+        EXPECT_EQ(FileOpenInput(c.Path, &error), NoHandle);
+        EXPECT_EQ(error, c.Kind);
+    }
+
+    WriteFile(dir / "a.mp4", Pattern(100, 1));
+    WriteFile(dir / "b.mp4", Pattern(100, 2));
+    TVectorList list;
+    list.Items = {dir / "a.mp4", dir / "held.mp4", dir / "b.mp4"};
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start(dir / "out.mp4"));
+    EXPECT_EQ(RunToEnd(*job, list), 4);
+    EXPECT_TRUE(job->ReadFailed);
+    EXPECT_EQ(SizeOf(dir / "out.mp4"), 160);
+    CloseHandle(holder);
+}
+
+// Anything but a disk file is refused as the output without blocking, and a
+// pipe's server is given nothing.
+TEST(Win32Files, OnlyDiskFilesAreTakenAsTheOutput) {
+    TTempDir dir;
+    fs::create_directory(PathOf(dir / "folder.mp4"));
+    const std::wstring pipeName = L"\\\\.\\pipe\\recjoin-test-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0,
+                                     4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    std::string pipe(pipeName.begin(), pipeName.end());
+    for (const std::string& path : {dir / "folder.mp4", std::string("NUL"), pipe}) {
+        SCOPED_TRACE(path);
+        auto job = std::make_unique<TJoinJob>();
+        EXPECT_FALSE(job->Start(path));
+        EXPECT_EQ(job->OutputHandle, -1);
+    }
+    char byte;
+    DWORD got = 0;
+    EXPECT_FALSE(ReadFile(server, &byte, 1, &got, nullptr) && got > 0) << "the pipe was written to";
+    CloseHandle(server);
+}
+
+// The end of a join: the flush, and whether the path still names the output.
+TEST(Win32Files, FlushAndIsAt) {
+    TTempDir dir;
+    WriteFile(dir / "other.mp4", Pattern(10, 1));
+    const THandle output = FileCreateOutput(dir / "out.mp4");
+    ASSERT_NE(output, NoHandle);
+    ASSERT_EQ(FileWrite(output, "data", 4), 4);
+    FileStartWriteBack(output, 0, 4);
+    EXPECT_TRUE(FileFlush(output));
+    EXPECT_TRUE(FileIsAt(output, dir / "out.mp4"));
+    EXPECT_TRUE(FileIsAt(output, dir / "./OUT.MP4"));
+    EXPECT_FALSE(FileIsAt(output, dir / "other.mp4"));
+    EXPECT_FALSE(FileIsAt(output, dir / "missing.mp4"));
+    EXPECT_FALSE(FileIsAt(output, dir / "gone\\out.mp4"));
+    EXPECT_TRUE(FileClose(output));
+    EXPECT_FALSE(FileClose(NoHandle));
+    EXPECT_FALSE(FileFlush(NoHandle));
 }
 
 // Chinese with a Korean syllable: no single ANSI code page holds both, so only

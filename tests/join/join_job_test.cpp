@@ -118,6 +118,7 @@ TEST_P(TraceTest, EachCallMatchesAndOutputIsTheJoin) {
     EXPECT_EQ(job->OutputHandle, -1);
     EXPECT_FALSE(job->ReadFailed);
     EXPECT_FALSE(job->WriteFailed);
+    EXPECT_FALSE(job->OutputLost);
 
     TBytes expected;
     for (const TPiece& p : tc.Output)
@@ -168,7 +169,6 @@ TEST(JobLiveList, ListEmptiedWhileInputOpenFinishesThatInput) {
     EXPECT_TRUE(ReadFile(dir / "out") == a);
 }
 
-// A file layer that counts what is open and can fail chosen reads.
 TEST(JobFailures, ReadFailingMidInputEndsThatInputAndJoinGoesOn) {
     TTempDir dir;
     const TBytes a = Pattern(3 * Block, 1), b = Pattern(100, 2);

@@ -3,8 +3,10 @@
 // the calls a test names.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "file_io.h"
 
@@ -17,27 +19,57 @@ public:
     int Writes = 0;
     // Files that exist but will not open for reading, as without permission.
     std::set<std::string> Unreadable;
+    std::map<std::string, TOpenError> OpenFailures; // path -> the kind its open fails with
+    bool FailFlush = false;
+    bool FailOutputClose = false; // the output is closed, but the close reports a failure
+    int Flushes = 0;
+    struct TRange {
+        int64_t Offset, Count;
+    };
+    std::vector<TRange> WriteBacks;
 
-    THandle OpenInput(const std::string& Path) override {
-        return Unreadable.count(Path) != 0 ? NoHandle : Opened(TFileLayer::OpenInput(Path));
+    THandle OpenInput(const std::string& Path, TOpenError& Error) override {
+        if (Unreadable.count(Path) != 0) {
+            Error = TOpenError::Unreadable;
+            return NoHandle;
+        }
+        const auto failure = OpenFailures.find(Path);
+        if (failure != OpenFailures.end()) {
+            Error = failure->second;
+            return NoHandle;
+        }
+        return Opened(TFileLayer::OpenInput(Path, Error));
     }
-    THandle CreateOutput(const std::string& Path) override { return Opened(TFileLayer::CreateOutput(Path)); }
+    THandle CreateOutput(const std::string& Path) override {
+        Output = Opened(TFileLayer::CreateOutput(Path));
+        return Output;
+    }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
         return ++Reads == FailRead ? -1 : TFileLayer::Read(Handle, Buffer, Count);
     }
     int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
         return ++Writes == FailWrite ? -1 : TFileLayer::Write(Handle, Buffer, Count);
     }
-    void Close(THandle Handle) override {
+    bool Close(THandle Handle) override {
         if (Handle != NoHandle)
             --Open;
-        TFileLayer::Close(Handle);
+        const bool closed = TFileLayer::Close(Handle);
+        return closed && !(FailOutputClose && Handle == Output);
+    }
+    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
+        WriteBacks.push_back({Offset, Count});
+        TFileLayer::StartWriteBack(Handle, Offset, Count);
+    }
+    bool Flush(THandle Handle) override {
+        ++Flushes;
+        return TFileLayer::Flush(Handle) && !FailFlush;
     }
     int64_t InputSize(const std::string& Path) override {
         return Unreadable.count(Path) != 0 ? -1 : TFileLayer::InputSize(Path);
     }
 
 private:
+    THandle Output = NoHandle;
     THandle Opened(THandle Handle) {
         Open += Handle != NoHandle;
         return Handle;
