@@ -142,7 +142,7 @@ bool NamesNonRegular(const std::string& Path) {
 }
 
 // The job's files, telling the program which entries it passes over.
-class TNoticingFiles : public TFileLayer {
+class TCliFiles : public TFileLayer {
 public:
     std::function<void(const char* Text, const std::string& Path)> OnSkipped;
 
@@ -154,6 +154,9 @@ public:
             OnSkipped(Texts::CliSkippedUnreadable, Path);
         return handle;
     }
+    // No write-back block by block: with no window to keep responsive, one
+    // flush at the end is the shortest way to the disk.
+    void StartWriteBack(THandle, int64_t, int64_t) override {}
 };
 
 // The progress line on a terminal, rewritten in place.
@@ -270,7 +273,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
         return fail(std::string(Texts::OutputIsInput) + ": " + output, ExitUsage);
 
     TProgress progress(Console, !options.Quiet && Console.ErrIsTerminal(), ExpectedTotal(inputs));
-    TNoticingFiles files;
+    TCliFiles files;
     files.OnSkipped = [&](const char* Text, const std::string& Path) {
         if (options.Quiet)
             return;
