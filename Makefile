@@ -30,6 +30,7 @@ bench: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)
 	./$(RELEASE)/bench/join_bench
 	./$(RELEASE)/bench/window_bench
+	./$(RELEASE)/bench/drop_bench
 
 screenshot: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)

@@ -298,10 +298,10 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
     }
     progress.Update(job.BytesWritten, true);
     progress.Break();
+    if (job.OutputLost)
+        return fail(Texts::OutputLost, ExitIncomplete);
     if (job.WriteFailed)
         return fail(Texts::WriteFailed, ExitIncomplete);
-    if (job.OutputLost)
-        return fail(Texts::CliOutputLost, ExitIncomplete);
     if (job.ReadFailed)
         return fail(Texts::ReadFailed, ExitIncomplete);
     if (!options.Quiet && Console.ErrIsTerminal())

@@ -1,6 +1,6 @@
 // The command line's own texts, in UTF-8, beside the window's in texts.h;
 // messages both share (no files to join, the output is an input, a failed
-// read or write) come from there.
+// read or write, a lost output) come from there.
 #pragma once
 
 namespace Texts {
@@ -46,7 +46,6 @@ inline constexpr char CliSkippedUnreadable[] = "无法打开要合并的文件, 
 
 // The end of a join that did not complete.
 inline constexpr char CliInterrupted[] = "合并被中断, 合并后的文件不完整";
-inline constexpr char CliOutputLost[] = "保存文件已被移走或删除, 合并后的文件不完整";
 
 // The progress line on a terminal: percent, rate and time left.
 inline constexpr char CliProgressDone[] = "已完成";

@@ -118,7 +118,10 @@ TStepResult TMainForm::Tick() {
     View.SetTimerRunning(false);
     const int shown = Total > 0 ? ProgressPerMille() : PerMilleFull;
     View.ShowJoining(true, shown);
-    if (Job.WriteFailed)
+    // The worst loss first: a lost output makes the rest moot.
+    if (Job.OutputLost)
+        View.ShowMessage(Texts::OutputLost);
+    else if (Job.WriteFailed)
         View.ShowMessage(Texts::WriteFailed);
     else if (Job.ReadFailed)
         View.ShowMessage(Texts::ReadFailed);

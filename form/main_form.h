@@ -66,12 +66,26 @@ public:
     // through Files.
     TMainForm(TMainView& View, TJoinJob& Job, TFileLayer& Files = SystemFileLayer());
 
-    void AddFile();                                       // Button1Click
-    void AppendFile(const std::string& Path);             // what Button1 does with its path
-    void AddFiles(const std::vector<std::string>& Paths); // dropped files
-    void ClearList();                                     // Button3Click
-    TStartResult StartJoin();                             // Button2Click
-    TStepResult Tick();                                   // Timer1Timer
+    // Button1: the open dialog's path goes to the end of the list, unchecked;
+    // a cancelled dialog changes nothing. AppendFile is that append alone.
+    void AddFile();
+    void AppendFile(const std::string& Path);
+    // Dropped files: folders left out, the rest appended in natural order,
+    // all at once.
+    void AddFiles(const std::vector<std::string>& Paths);
+    // Button3: empties the list at once, also mid-join; the open input still
+    // runs out, then the join ends as any other.
+    void ClearList();
+    // Button2: refused with a message while a join runs, with fewer than two
+    // entries, or when the output names a listed input; a cancelled dialog
+    // changes nothing. Edit1 shows the path, and Start gets it read back from
+    // Edit1: on failure Edit1 is emptied and Label3 says so; on success Label3
+    // says a join runs and Timer1 starts.
+    TStartResult StartJoin();
+    // Timer1: one Step. At the end Timer1 stops, then one message (write
+    // failed, else read failed, else complete), then the list and Label3 are
+    // emptied; Edit1 keeps the path.
+    TStepResult Tick();
 
     // Editing by hand, refused (false) while a join reads the list.
     bool ListEditable() const;

@@ -30,5 +30,6 @@ inline constexpr char JoinComplete[] = "合并完成!";
 inline constexpr char OutputIsInput[] = "保存文件不能是要合并的文件";
 inline constexpr char WriteFailed[] = "写入保存文件失败, 合并后的文件不完整";
 inline constexpr char ReadFailed[] = "读取要合并的文件失败, 合并后的文件不完整";
+inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并后的文件已丢失";
 
 } // namespace Texts

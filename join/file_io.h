@@ -98,6 +98,11 @@ public:
     virtual THandle OpenInput(const std::string& Path, TOpenError& Error) {
         return FileOpenInput(Path, &Error);
     }
+    // For callers that need not know why an open failed.
+    THandle OpenInput(const std::string& Path) {
+        TOpenError error = TOpenError::None;
+        return OpenInput(Path, error);
+    }
     virtual THandle CreateOutput(const std::string& Path) { return FileCreateOutput(Path); }
     virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count) {
         return FileRead(Handle, Buffer, Count);
@@ -108,14 +113,14 @@ public:
     virtual int64_t Seek(THandle Handle, int64_t Offset) { return FileSeek(Handle, Offset); }
     virtual bool Close(THandle Handle) { return FileClose(Handle); }
     virtual bool SameIdentity(THandle A, THandle B) { return FileSameIdentity(A, B); }
-    virtual int64_t InputSize(const std::string& Path) { return FileInputSize(Path); }
-    virtual bool IsFolder(const std::string& Path) { return FileIsFolder(Path); }
-    virtual bool SamePath(const std::string& A, const std::string& B) { return FileSamePath(A, B); }
     virtual void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
         FileStartWriteBack(Handle, Offset, Count);
     }
     virtual bool Flush(THandle Handle) { return FileFlush(Handle); }
     virtual bool IsAt(THandle Handle, const std::string& Path) { return FileIsAt(Handle, Path); }
+    virtual int64_t InputSize(const std::string& Path) { return FileInputSize(Path); }
+    virtual bool IsFolder(const std::string& Path) { return FileIsFolder(Path); }
+    virtual bool SamePath(const std::string& A, const std::string& B) { return FileSamePath(A, B); }
 };
 
 TFileLayer& SystemFileLayer();

@@ -75,6 +75,24 @@ QString FromUtf8(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
+// Each list entry keeps the path's own bytes here; its text is for display
+// only, and shows a replacement character for a byte that is not UTF-8.
+constexpr int PathBytesRole = Qt::UserRole + 1;
+
+// The local path a URL names, as bytes. On Linux a file name is any bytes,
+// and the URL's percent-decoded path is those bytes exactly, where
+// toLocalFile() would have replaced those that are not UTF-8.
+std::string LocalPathBytes(const QUrl& Url) {
+#ifdef Q_OS_WIN
+    return ToUtf8(QDir::toNativeSeparators(Url.toLocalFile()));
+#else
+    const QString host = Url.host();
+    if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
+        return ToUtf8(Url.toLocalFile());
+    return QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+#endif
+}
+
 // The path a file dialog confirmed, in the platform's spelling; false when
 // cancelled. The dialog opens on it next time.
 bool AskPath(QFileDialog* Dialog, std::string& Path) {
@@ -255,7 +273,7 @@ void TFrmMain::AppendDroppedFiles(const QList<QUrl>& Urls) {
     paths.reserve(static_cast<size_t>(Urls.size()));
     for (const QUrl& url : Urls)
         if (url.isLocalFile())
-            paths.push_back(ToUtf8(QDir::toNativeSeparators(url.toLocalFile())));
+            paths.push_back(LocalPathBytes(url));
     Form->AddFiles(paths);
 }
 
@@ -326,7 +344,9 @@ int TFrmMain::ListCount() const {
 }
 
 std::string TFrmMain::ListItem(int Index) const {
-    return ToUtf8(ListBox1->item(Index)->text());
+    const QListWidgetItem* item = ListBox1->item(Index);
+    const QVariant bytes = item->data(PathBytesRole);
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : ToUtf8(item->text());
 }
 
 void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
@@ -334,7 +354,11 @@ void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
     items.reserve(static_cast<qsizetype>(Paths.size()));
     for (const std::string& path : Paths)
         items << FromUtf8(path);
+    const int first = ListBox1->count();
     ListBox1->addItems(items);
+    for (size_t i = 0; i < Paths.size(); ++i)
+        ListBox1->item(first + static_cast<int>(i))
+            ->setData(PathBytesRole, QByteArray::fromStdString(Paths[i]));
 }
 
 void TFrmMain::ListDelete(int Index) {

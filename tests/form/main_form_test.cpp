@@ -242,7 +242,7 @@ const TJoinCase JoinCases[] = {
     {"BlocksAndRemainders", {2 * Block + 452, 100, Block + 40}, 0, 0, 3 + 1 + 2 + 1, Complete, 1000},
     {"FirstMissing", {-1, 500}, 0, 0, 3, Complete, 1000},
     {"NoneOpens", {-1, -1}, 0, 0, 3, Complete, 1000},
-    {"UnreadableIsReported", {-2, 300, 200}, 0, 0, 4, ReadFailed, 1000},
+    {"UnreadableAddsNothing", {-2, 300, 200}, 0, 0, 4, ReadFailed, 1000},
     {"ShortLaterInputs", {100, 40, 41, 0}, 0, 0, 5, Complete, 1000},
     {"EmptyFirstExactBlock", {0, Block, 50}, 0, 0, 1 + 2 + 1 + 1, Complete, 1000},
     {"ReadFails", {2 * Block + 1, 100}, 2, 0, 4, ReadFailed, 500},

@@ -23,7 +23,7 @@ TEST(FileQuestions, IsFolder) {
     TTempDir dir;
     WriteFile(dir / "file", Pattern(5, 1));
     fs::create_directory(dir.Dir / "folder");
-    fs::create_directory(dir.Dir / "文件夹");
+    fs::create_directory(PathOf(dir / "文件夹"));
     EXPECT_TRUE(FileIsFolder(dir / "folder"));
     EXPECT_TRUE(FileIsFolder(dir / "文件夹"));
     EXPECT_FALSE(FileIsFolder(dir / "file"));

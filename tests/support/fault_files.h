@@ -19,8 +19,10 @@ public:
     int Writes = 0;
     // Files that exist but will not open for reading, as without permission.
     std::set<std::string> Unreadable;
-    std::map<std::string, TOpenError> OpenFailures; // path -> the kind its open fails with
+    // Paths whose open fails with the kind given, whatever is there.
+    std::map<std::string, TOpenError> OpenFailures;
     bool FailFlush = false;
+    bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
     int Flushes = 0;
     struct TRange {
@@ -28,14 +30,11 @@ public:
     };
     std::vector<TRange> WriteBacks;
 
+    using TFileLayer::OpenInput;
     THandle OpenInput(const std::string& Path, TOpenError& Error) override {
-        if (Unreadable.count(Path) != 0) {
-            Error = TOpenError::Unreadable;
-            return NoHandle;
-        }
         const auto failure = OpenFailures.find(Path);
-        if (failure != OpenFailures.end()) {
-            Error = failure->second;
+        if (failure != OpenFailures.end() || Unreadable.count(Path) != 0) {
+            Error = failure != OpenFailures.end() ? failure->second : TOpenError::Unreadable;
             return NoHandle;
         }
         return Opened(TFileLayer::OpenInput(Path, Error));
@@ -64,8 +63,12 @@ public:
         ++Flushes;
         return TFileLayer::Flush(Handle) && !FailFlush;
     }
+    bool IsAt(THandle Handle, const std::string& Path) override {
+        return !OutputGone && TFileLayer::IsAt(Handle, Path);
+    }
     int64_t InputSize(const std::string& Path) override {
-        return Unreadable.count(Path) != 0 ? -1 : TFileLayer::InputSize(Path);
+        return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1
+                                                                            : TFileLayer::InputSize(Path);
     }
 
 private:

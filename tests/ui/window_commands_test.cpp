@@ -9,8 +9,11 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QUrl>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "window_test_support.h"
@@ -26,9 +29,7 @@ QByteArray ExpectedOutput(const QList<QByteArray>& Contents) {
     return out;
 }
 
-void SendDrop(QWidget* Target, const QList<QUrl>& Urls) {
-    QMimeData data;
-    data.setUrls(Urls);
+void SendDrop(QWidget* Target, const QMimeData& data) {
     const QPoint at = Target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Target, &enter);
@@ -36,6 +37,12 @@ void SendDrop(QWidget* Target, const QList<QUrl>& Urls) {
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Target, &drop);
     QVERIFY(drop.isAccepted());
+}
+
+void SendDrop(QWidget* Target, const QList<QUrl>& Urls) {
+    QMimeData data;
+    data.setUrls(Urls);
+    SendDrop(Target, data);
 }
 
 } // namespace
@@ -415,6 +422,39 @@ private slots:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Window.get(), &enter);
         QVERIFY(!enter.isAccepted());
+    }
+
+    // A name in GBK bytes, as unpacked from an archive made on a Chinese
+    // Windows, dropped as a file manager sends it: the list shows what it can
+    // of the name, and the join reads the file by its own bytes.
+    void NonUtf8NameDroppedIsJoinedByteExact() {
+#ifdef Q_OS_WIN
+        QSKIP("file names are UTF-16 on Windows");
+#endif
+        const QByteArray gbkName("\xc2\xbc\xcf\xf1"
+                                 "1.mp4"); // "录像1.mp4" in GBK
+        const QByteArray gbkPath = QFile::encodeName(Dir->path()) + '/' + gbkName;
+        const QByteArray a = PatternBytes(BlockSize + 100, 1);
+        // A name QTemporaryDir cannot spell, so it is removed here.
+        const auto remove = qScopeGuard([&] { std::remove(gbkPath.constData()); });
+        {
+            std::ofstream out(gbkPath.toStdString(), std::ios::binary);
+            out.write(a.constData(), a.size());
+        }
+        const QByteArray b = MakeFile("b.mp4", 300);
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), "file://" + gbkPath.toPercentEncoding("/") + "\r\n" +
+                                                          QUrl::fromLocalFile(PathOf("b.mp4")).toEncoded() +
+                                                          "\r\n");
+        SendDrop(Window.get(), data);
+        QCOMPARE(Window->ListBox1->count(), 2);
+        // Natural order puts the name's high bytes after "b".
+        QVERIFY(Window->ListBox1->item(1)->text().contains(QChar::ReplacementCharacter));
+
+        StartJoin(PathOf("out.mp4"));
+        WaitForEnd();
+        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(ReadBytes(PathOf("out.mp4")), b + a.mid(40));
     }
 
     // Delete and moving entries work while idle, never while a join reads

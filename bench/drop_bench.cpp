@@ -1,0 +1,124 @@
+// Drops 10,000 files on the real window mid-join (offscreen platform) and
+// prints how long the window was busy taking them: the drop event itself,
+// with natural ordering, folder checks, sizes and the one recount. Also the
+// start of a join over that many entries and the longest tick after it. It
+// asserts nothing about time.
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+
+#include "UnitMain.h"
+#include "answer_dialog.h"
+
+namespace {
+
+constexpr int Files = 10000;
+
+bool WriteFile(const QString& Path, qint64 Size) {
+    QFile file(Path);
+    return file.open(QIODevice::WriteOnly) && file.resize(Size);
+}
+
+double Ms(qint64 Nanoseconds) {
+    return static_cast<double>(Nanoseconds) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    QTemporaryDir dir;
+    if (!dir.isValid() || !WriteFile(dir.filePath("a.mp4"), 40 * TJoinJob::BlockSize) ||
+        !WriteFile(dir.filePath("b.mp4"), 100)) {
+        std::fprintf(stderr, "drop_bench: cannot write the inputs\n");
+        return 1;
+    }
+    QList<QUrl> urls;
+    for (int i = Files; i > 0; --i) {
+        const QString path = dir.filePath(QStringLiteral("seg%1.mp4").arg(i));
+        if (!WriteFile(path, 1000)) {
+            std::fprintf(stderr, "drop_bench: cannot write the segments\n");
+            return 1;
+        }
+        urls << QUrl::fromLocalFile(path);
+    }
+    QMimeData data;
+    data.setUrls(urls);
+
+    TFrmMain window;
+    window.show();
+    window.AppendFile(dir.filePath("a.mp4"));
+    window.AppendFile(dir.filePath("b.mp4"));
+    AnswerFileDialog(dir.filePath("out.mp4"));
+    window.Button2->click();
+    if (!window.Timer1->isActive()) {
+        std::fprintf(stderr, "drop_bench: the join did not start\n");
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    qint64 dropTime = -1;
+    int listed = 0;
+    int ticks = 0;
+    QObject::connect(window.Timer1, &QTimer::timeout, [&] {
+        if (++ticks != 2)
+            return;
+        QDropEvent drop(QPointF(window.rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        clock.start();
+        QApplication::sendEvent(&window, &drop);
+        dropTime = clock.nsecsElapsed();
+        listed = window.ListBox1->count();
+        window.Button3->click(); // the join ends after the open input
+    });
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (dropTime >= 0 && !window.Timer1->isActive())
+            application.quit();
+    });
+    done.start(10);
+    // The end message is dismissed as soon as it is up.
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    dismiss.start(10);
+    QApplication::exec();
+
+    // A join over every dropped file: the start takes all their sizes, and
+    // every tick that takes an entry recounts those still ahead.
+    for (const QUrl& url : urls)
+        window.AppendFile(url.toLocalFile());
+    window.AppendFile(dir.filePath("b.mp4"));
+    AnswerFileDialog(dir.filePath("out2.mp4"));
+    clock.start();
+    window.Button2->click();
+    const qint64 startTime = clock.nsecsElapsed();
+    qint64 longestTick = 0;
+    for (int i = 0; i < 200; ++i) {
+        clock.start();
+        window.Timer1Timer();
+        longestTick = std::max(longestTick, clock.nsecsElapsed());
+    }
+    window.Button3->click();
+
+    std::printf("drop_bench: %d files dropped on the window mid-join\n", Files);
+    std::printf("  drop handled in     %.1f ms (goal <= 50); list then %d entries (expected %d)\n",
+                Ms(dropTime), listed, Files + 2);
+    std::printf("  start over %d       %.1f ms\n", Files + 1, Ms(startTime));
+    std::printf("  longest of 200 ticks that each take an entry %.3f ms\n", Ms(longestTick));
+    return 0;
+}
