@@ -1,8 +1,10 @@
 # The two set-up commands: `make run` and `make test`. Both install what is
-# missing first. `make bench` runs the benchmarks; `make package` builds the .deb.
+# missing first. `make bench` runs the benchmarks (the Windows window's under
+# Wine); `make package` builds the .deb and the Windows zip and installer.
 CMAKE_FLAGS ?=
 RELEASE := build/release
 TEST := build/test
+WIN64 := build/win64
 
 .PHONY: all deps run test bench screenshot package clean
 
@@ -18,6 +20,11 @@ $(TEST)/build.ninja: | deps
 	cmake -S . -B $(TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	    -DRECJOIN_WERROR=ON -DRECJOIN_SANITIZE=ON -DRECJOIN_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
+# The native Windows program, cross-built with mingw-w64.
+$(WIN64)/build.ninja: | deps
+	cmake -S . -B $(WIN64) -G Ninja --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DBUILD_TESTING=OFF -DRECJOIN_BUILD_UI=OFF $(CMAKE_FLAGS)
+
 run: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)
 	./$(RELEASE)/app/recjoin
@@ -26,20 +33,24 @@ test: deps $(TEST)/build.ninja
 	cmake --build $(TEST)
 	ctest --test-dir $(TEST) --output-on-failure
 
-bench: deps $(RELEASE)/build.ninja
+bench: deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(RELEASE)
 	./$(RELEASE)/bench/join_bench
 	./$(RELEASE)/bench/window_bench
 	./$(RELEASE)/bench/drop_bench
+	cmake --build $(WIN64) --target win32_window_bench
+	bash scripts/wine-run.sh $(WIN64)/wineprefix $(WIN64)/bench/win32/win32_window_bench.exe
 
 screenshot: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)
 	bash scripts/screenshot.sh ./$(RELEASE)/bench/window_screenshot
 
-# The Debian package of the program, from the release build.
-package: deps $(RELEASE)/build.ninja
+# The Debian package of the program, from the release build; the Windows
+# zip and installer from the cross-built one.
+package: deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(RELEASE) --target package
-	@ls $(RELEASE)/recjoin_*.deb
+	cmake --build $(WIN64) --target windows_packages
+	@ls -l $(RELEASE)/recjoin_*.deb $(WIN64)/recjoin-*-win64.zip $(WIN64)/recjoin-*-setup.exe $(WIN64)/win32/recjoin.exe
 
 clean:
 	rm -rf build

@@ -15,6 +15,8 @@ packages=(
     xvfb xauth
     # the engine tests cross-built for Windows and run under Wine
     g++-mingw-w64-x86-64-posix googletest wine64
+    # the Windows installer
+    nsis
     # the .deb package and its check (CPack's shared-library depends need file)
     dpkg-dev desktop-file-utils file
 )

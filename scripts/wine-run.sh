@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the private prefix at PREFIX_DIR
+# (made on first use, no display needed), and waits until Wine is done.
+# Usage: wine-run.sh PREFIX_DIR PROGRAM.exe [ARGUMENTS...]
+set -euo pipefail
+exec </dev/null
+source "$(dirname "$0")/../tests/wine/wine-env.sh" "$1"
+shift
+status=0
+"$wine" "$@" || status=$?
+"$wineserver" -w
+exit "$status"

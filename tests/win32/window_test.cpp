@@ -1,0 +1,378 @@
+// Drives the real Win32 TFrmMain by messages, in process: clicks, keys and
+// dropped files go to the real controls; the real common dialogs and message
+// boxes are answered from a thread timer. Runs on Windows and under Wine's
+// null display driver. Waits are for state; their limits only stop a hang.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UnitMain.h"
+#include "pattern.h"
+#include "win32_support.h"
+
+namespace {
+
+// The shared patterned contents, as the bytes of a file.
+std::string PatternText(int64_t Size, uint32_t Seed) {
+    const TBytes bytes = Pattern(Size, Seed);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string ReadAll(const std::wstring& Path) {
+    const HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    std::string bytes;
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char block[65536];
+    DWORD got = 0;
+    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0)
+        bytes.append(block, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void Click(HWND Button) {
+    SendMessageW(Button, BM_CLICK, 0, 0);
+}
+
+void PressKey(HWND Window, WORD Key, bool Control = false) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = Control ? 0x80 : 0;
+    SetKeyboardState(keys);
+    SendMessageW(Window, WM_KEYDOWN, Key, 1);
+    SendMessageW(Window, WM_KEYUP, Key, 0xC0000001);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+}
+
+std::vector<std::wstring> Items(HWND ListBox) {
+    std::vector<std::wstring> items;
+    const int count = static_cast<int>(SendMessageW(ListBox, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring item(static_cast<size_t>(SendMessageW(ListBox, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+        item.resize(
+            static_cast<size_t>(SendMessageW(ListBox, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&item[0]))));
+        items.push_back(item);
+    }
+    return items;
+}
+
+RECT PlaceInParent(HWND Control) {
+    RECT rect;
+    GetWindowRect(Control, &rect);
+    MapWindowPoints(nullptr, GetParent(Control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+int Scaled(int Value, int Dpi) {
+    return MulDiv(Value, Dpi, 96);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(Form.Handle, nullptr);
+        ShowWindow(Form.Handle, SW_SHOWNORMAL);
+    }
+    TFrmMain Form;
+    TDialogAnswerer Dialogs;
+    TScratch Scratch;
+};
+
+const wchar_t Label1Text[] = L"请注意打开要合并文件的顺序, \r\n要合并的文件只能是连续录像的文件, \r\n"
+                             L"否则合并后的文件播放时时间长度不对";
+
+// The layout at 96 pixels per inch and scaled to 144 (a 150 % screen).
+TEST_F(WindowTest, StartStateTextsAndGeometry) {
+    EXPECT_EQ(Text(Form.Handle), L"FrmMain");
+    const LONG style = GetWindowLongW(Form.Handle, GWL_STYLE);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+    EXPECT_NE(style & WS_THICKFRAME, 0);
+
+    EXPECT_TRUE(Items(Form.ListBox1).empty());
+    EXPECT_EQ(Text(Form.Button1), L"打开要合并的文件");
+    EXPECT_EQ(Text(Form.Button2), L"开始合并");
+    EXPECT_EQ(Text(Form.Button3), L"清空文件列表");
+    EXPECT_EQ(Text(Form.Label1), Label1Text);
+    EXPECT_EQ(Text(Form.Label2), L"保存文件名");
+    EXPECT_EQ(Text(Form.Label3), L"");
+    EXPECT_EQ(Text(Form.Edit1), L"");
+    EXPECT_FALSE(Form.Timer1.Running());
+    EXPECT_FALSE(IsWindowVisible(Form.ProgressBar1));
+    EXPECT_EQ(SendMessageW(Form.ListBox1, LB_GETITEMHEIGHT, 0, 0), 13);
+    EXPECT_EQ(GetWindowLongW(Form.ListBox1, GWL_STYLE) & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL), 0);
+
+    // Tab order: ListBox1, Button1, Button2, Edit1, Button3, and round.
+    const std::vector<HWND> order{Form.ListBox1, Form.Button1, Form.Button2, Form.Edit1, Form.Button3};
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(GetNextDlgTabItem(Form.Handle, order[i], FALSE), order[(i + 1) % order.size()]) << i;
+
+    struct TRow {
+        HWND Control;
+        int Left, Top, Width, Height;
+    };
+    const TRow rows[] = {
+        {Form.ListBox1, 13, 16, 580, 185},     {Form.Button1, 16, 216, 129, 33},
+        {Form.Button2, 488, 320, 105, 33},     {Form.Edit1, 96, 323, 377, 28},
+        {Form.Button3, 488, 208, 105, 33},     {Form.Label1, 192, 216, 281, 73},
+        {Form.Label2, 16, 330, 73, 17},        {Form.Label3, 96, 362, 377, 17},
+        {Form.ProgressBar1, 16, 296, 577, 17},
+    };
+    for (const int dpi : {96, 144}) {
+        if (dpi != 96) {
+            RECT suggested{192, 107, 192 + Scaled(611, dpi), 107 + Scaled(414, dpi)};
+            SendMessageW(Form.Handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&suggested));
+        }
+        RECT frame;
+        GetWindowRect(Form.Handle, &frame);
+        EXPECT_EQ(frame.left, 192);
+        EXPECT_EQ(frame.top, 107);
+        EXPECT_EQ(frame.right - frame.left, Scaled(611, dpi)) << dpi;
+        EXPECT_EQ(frame.bottom - frame.top, Scaled(414, dpi)) << dpi;
+        for (const TRow& row : rows) {
+            const RECT place = PlaceInParent(row.Control);
+            EXPECT_EQ(place.left, Scaled(row.Left, dpi)) << dpi << " " << GetDlgCtrlID(row.Control);
+            EXPECT_EQ(place.top, Scaled(row.Top, dpi)) << dpi << " " << GetDlgCtrlID(row.Control);
+            EXPECT_EQ(place.right - place.left, Scaled(row.Width, dpi))
+                << dpi << " " << GetDlgCtrlID(row.Control);
+            EXPECT_EQ(place.bottom - place.top, Scaled(row.Height, dpi))
+                << dpi << " " << GetDlgCtrlID(row.Control);
+        }
+        EXPECT_EQ(SendMessageW(Form.ListBox1, LB_GETITEMHEIGHT, 0, 0), Scaled(13, dpi));
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Form.Button1, WM_GETFONT, 0, 0)), sizeof font, &font);
+        if (wcscmp(font.lfFaceName, L"MS Sans Serif") == 0)
+            EXPECT_EQ(font.lfHeight, Scaled(-11, dpi));
+        else
+            EXPECT_NE(font.lfHeight, 0);
+    }
+
+    // Resizing moves no control.
+    const RECT before = PlaceInParent(Form.Button2);
+    SetWindowPos(Form.Handle, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+    const RECT after = PlaceInParent(Form.Button2);
+    EXPECT_EQ(before.left, after.left);
+    EXPECT_EQ(before.bottom, after.bottom);
+}
+
+// Button1 through the real Open dialog: its filters, a name outside ASCII,
+// the last path remembered, and a cancel that changes nothing.
+TEST_F(WindowTest, AddsThroughTheOpenDialog) {
+    const std::wstring first = Scratch.Write(L"第一段.mp4", "a");
+    const std::wstring second = Scratch.Write(L"segment 2.MP4", "b");
+    Dialogs.ChooseFile(first);
+    Dialogs.ChooseFile(second);
+    Dialogs.Cancel();
+    Click(Form.Button1);
+    Click(Form.Button1);
+    Click(Form.Button1);
+    ASSERT_TRUE(Dialogs.Done());
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{first, second}));
+    // Long paths scroll sideways.
+    EXPECT_GT(SendMessageW(Form.ListBox1, LB_GETHORIZONTALEXTENT, 0, 0), 0);
+    ASSERT_EQ(Dialogs.Seen.size(), 3U);
+    EXPECT_EQ(Dialogs.Seen[0].Kind, TSeen::FileDialog);
+    EXPECT_EQ(Dialogs.Seen[0].Filters, (std::vector<std::wstring>{L"Mp4 Files (*.mp4)", L"All Files (*.*)"}));
+    EXPECT_EQ(Dialogs.Seen[0].Filter, 0);
+    // The next use opens on the path chosen last.
+    EXPECT_NE(Dialogs.Seen[1].Text.find(L"第一段.mp4"), std::wstring::npos) << Dialogs.Seen[1].Text.size();
+    EXPECT_NE(Dialogs.Seen[2].Text.find(L"segment 2.MP4"), std::wstring::npos);
+    EXPECT_EQ(Text(Form.Edit1), L"");
+}
+
+// A list of one entry: the message, and no save dialog.
+TEST_F(WindowTest, OneEntryIsRefusedWithAMessage) {
+    DropFiles(Form.Handle, {Scratch.Write(L"only.mp4", "x")});
+    Dialogs.Dismiss();
+    Click(Form.Button2);
+    ASSERT_TRUE(Dialogs.Done());
+    ASSERT_EQ(Dialogs.Seen.size(), 1U);
+    const TSeen& box = Dialogs.Seen[0];
+    EXPECT_EQ(box.Kind, TSeen::MessageBox);
+    EXPECT_EQ(box.Text, L"没有文件可供合并");
+    EXPECT_EQ(box.Title, L"window_tests");
+    EXPECT_EQ(box.Button, L"OK");
+    EXPECT_EQ(box.Buttons, 1);
+    EXPECT_FALSE(box.Icon);
+    EXPECT_TRUE(box.Centred);
+    EXPECT_EQ(Items(Form.ListBox1).size(), 1U);
+    EXPECT_FALSE(Form.Timer1.Running());
+}
+
+// A whole join through the save dialog and the real paced timer: the status
+// and progress while it runs, a second start refused with ticks going on
+// under the message, Delete refused mid-join, then the completion message
+// and the output byte for byte.
+TEST_F(WindowTest, JoinsThroughTheTimer) {
+    const std::string a = PatternText(2 * 1024000 + 452, 1);
+    const std::string b = PatternText(100, 2);
+    const std::string c = PatternText(1024000 + 41, 3);
+    const std::wstring output = Scratch.Path(L"合并 输出.mp4");
+    Scratch.Write(L"合并 输出.mp4", "an older file that is replaced");
+    DropFiles(Form.Handle,
+              {Scratch.Write(L"seg1.mp4", a), Scratch.Write(L"seg2.mp4", b), Scratch.Write(L"seg3.mp4", c)});
+    SetWindowTextW(Form.Edit1, L"typed by hand");
+
+    Dialogs.ChooseFile(output);
+    Click(Form.Button2);
+    ASSERT_TRUE(Dialogs.Done());
+    EXPECT_EQ(Dialogs.Seen.back().Filters, (std::vector<std::wstring>{L"*.mp4"}));
+    EXPECT_EQ(Text(Form.Edit1), output);
+    EXPECT_EQ(Text(Form.Label3), L"正在合并文件, 请等候...");
+    EXPECT_TRUE(Form.Timer1.Running());
+    EXPECT_TRUE(IsWindowVisible(Form.ProgressBar1));
+
+    // Mid-join: Delete takes nothing out; a second start is refused, and the
+    // join goes on while the message is open.
+    const std::vector<std::wstring> listed = Items(Form.ListBox1);
+    SendMessageW(Form.ListBox1, LB_SETCURSEL, 2, 0);
+    PressKey(Form.ListBox1, VK_DELETE);
+    PressKey(Form.ListBox1, VK_UP, true);
+    EXPECT_EQ(Items(Form.ListBox1), listed);
+    const int64_t before = Form.Job->BytesWritten;
+    Dialogs.Dismiss([&] { return Form.Job->BytesWritten > before; });
+    Click(Form.Button2);
+    ASSERT_EQ(Dialogs.Seen.size(), 2U);
+    EXPECT_EQ(Dialogs.Seen[1].Text, L"正在合并文件, 请等候...");
+
+    Dialogs.Dismiss();
+    ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+    ASSERT_EQ(Dialogs.Seen.size(), 3U);
+    EXPECT_EQ(Dialogs.Seen[2].Text, L"合并完成!");
+    EXPECT_TRUE(Items(Form.ListBox1).empty());
+    EXPECT_EQ(Text(Form.Label3), L"");
+    EXPECT_EQ(Text(Form.Edit1), output);
+    EXPECT_FALSE(IsWindowVisible(Form.ProgressBar1));
+    EXPECT_TRUE(ReadAll(output) == a + b.substr(40) + c.substr(40));
+}
+
+// Closing the window mid-join ends it at once; the output keeps what was
+// written.
+TEST_F(WindowTest, ClosingMidJoin) {
+    const std::string a = PatternText(3 * 1024000, 5);
+    const std::wstring output = Scratch.Path(L"closed.mp4");
+    auto form = std::make_unique<TFrmMain>();
+    ShowWindow(form->Handle, SW_SHOWNORMAL);
+    DropFiles(form->Handle, {Scratch.Write(L"a.mp4", a), Scratch.Write(L"b.mp4", "bb")});
+    Dialogs.ChooseFile(output);
+    Click(form->Button2);
+    ASSERT_TRUE(PumpUntil([&] { return form->Job->BytesWritten > 0; }));
+    SendMessageW(form->Handle, WM_CLOSE, 0, 0);
+    EXPECT_EQ(form->Handle, nullptr);
+    EXPECT_FALSE(form->Timer1.Running());
+    const auto written = static_cast<size_t>(form->Job->BytesWritten);
+    form.reset();
+    EXPECT_EQ(Dialogs.Seen.size(), 1U);
+    EXPECT_TRUE(ReadAll(output) == a.substr(0, written));
+}
+
+// Starting with an output that names a listed input, however spelled, is
+// refused before anything is emptied.
+TEST_F(WindowTest, OutputNamingAnInputIsRefused) {
+    const std::string a = PatternText(500, 4);
+    const std::wstring first = Scratch.Write(L"one.mp4", a);
+    DropFiles(Form.Handle, {first, Scratch.Write(L"two.mp4", "22")});
+    std::wstring upper = first;
+    std::transform(upper.begin(), upper.end(), upper.begin(), towupper);
+    Dialogs.ChooseFile(upper);
+    Dialogs.Dismiss();
+    Click(Form.Button2);
+    ASSERT_TRUE(Dialogs.Done());
+    ASSERT_EQ(Dialogs.Seen.size(), 2U);
+    EXPECT_EQ(Dialogs.Seen[1].Text, L"保存文件不能是要合并的文件");
+    EXPECT_FALSE(Form.Timer1.Running());
+    EXPECT_EQ(Text(Form.Label3), L"");
+    EXPECT_TRUE(ReadAll(first) == a);
+}
+
+// Several files dropped at once join in natural order, folders left out;
+// Delete and Ctrl+arrows edit the list while idle.
+TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
+    const std::wstring seg10 = Scratch.Write(L"seg10.mp4", "x");
+    const std::wstring seg2 = Scratch.Write(L"seg2.mp4", "x");
+    const std::wstring seg1 = Scratch.Write(L"Seg1.mp4", "x");
+    DropFiles(Form.Handle, {seg10, Scratch.Folder, seg2, seg1});
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, seg2, seg10}));
+
+    SendMessageW(Form.ListBox1, LB_SETCURSEL, 0, 0);
+    PressKey(Form.ListBox1, VK_DOWN, true);
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg2, seg1, seg10}));
+    PressKey(Form.ListBox1, VK_DELETE);
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg2, seg10}));
+    Click(Form.Button3);
+    EXPECT_TRUE(Items(Form.ListBox1).empty());
+}
+
+// Timer1's ticks: while one posted tick is not taken, no other is posted,
+// so ticks never pile up behind a slow handler; a tick posted before a stop
+// is refused after it.
+TEST(TickPacer, OneTickOutstandingAndNoneAfterStop) {
+    const UINT tick = WM_APP + 7;
+    const HWND window =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    // Takes the next tick message off the queue, undispatched.
+    const auto nextTick = [&](MSG& Message) {
+        const ULONGLONG end = GetTickCount64() + HangLimitMs;
+        while (!PeekMessageW(&Message, window, tick, tick, PM_REMOVE)) {
+            if (GetTickCount64() > end)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+        }
+        return true;
+    };
+    TTickPacer pacer(tick, 10);
+    ASSERT_TRUE(pacer.Start(window));
+    MSG message;
+    ASSERT_TRUE(nextTick(message));
+    // A slow handler: several periods go by before the tick is taken.
+    Sleep(200);
+    MSG more;
+    EXPECT_FALSE(PeekMessageW(&more, window, tick, tick, PM_REMOVE));
+    EXPECT_TRUE(pacer.Take(message.wParam));
+    ASSERT_TRUE(nextTick(message));
+    pacer.Stop();
+    EXPECT_FALSE(pacer.Running());
+    EXPECT_FALSE(pacer.Take(message.wParam));
+    ASSERT_TRUE(pacer.Start(window));
+    EXPECT_FALSE(pacer.Take(message.wParam));
+    pacer.Stop();
+    DestroyWindow(window);
+}
+
+// The program as shipped: its icon (the 32 x 32 16-colour picture first),
+// version information and manifest.
+TEST(Program, CarriesItsResources) {
+    const char* exe = std::getenv("RECJOIN_EXE");
+    if (exe == nullptr)
+        GTEST_SKIP() << "RECJOIN_EXE not set";
+    const std::wstring path = Utf16(exe);
+    const HMODULE module =
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    const HRSRC group = FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+    ASSERT_NE(directory, nullptr);
+    // GRPICONDIR: 6 bytes, then 14-byte entries: width, height, colours...
+    EXPECT_GE(directory[4], 2);
+    EXPECT_EQ(directory[6], 32);
+    EXPECT_EQ(directory[7], 32);
+    EXPECT_EQ(directory[8], 16);
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr); // the manifest
+    FreeLibrary(module);
+    DWORD ignored = 0;
+    EXPECT_GT(GetFileVersionInfoSizeW(path.c_str(), &ignored), 0U);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the Windows packages in the cross build tree and checks them under
+# Wine: the zip holds the program and its read-me; a silent install puts the
+# program, its Start-menu entry and its uninstall entry in place; a silent
+# uninstall leaves nothing of them behind.
+# Usage: run-installer-test.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
+set -euo pipefail
+src=$1
+build=$2
+werror=$4
+exec </dev/null
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$src" -B "$build" -G Ninja --toolchain "$src/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
+        -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
+fi
+cmake --build "$build" --target windows_packages
+zip=$(ls "$build"/recjoin-*-win64.zip)
+setup=$(ls "$build"/recjoin-*-setup.exe)
+base=$(basename "$zip" .zip)
+
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+listing=$(cmake -E tar tf "$zip")
+[ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin.exe")" ] ||
+    fail "the zip holds: $listing"
+
+source "$(dirname "$0")/wine-env.sh" "$3"
+# /D= must come last and unquoted, so the folder holds no blank.
+folder="C:\\recjoin-installer-test"
+unix_folder="$WINEPREFIX/drive_c/recjoin-installer-test"
+link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/录像文件合并.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
+rm -rf "$unix_folder"
+
+"$wine" "$setup" /S "/D=$folder"
+"$wineserver" -w
+for file in recjoin.exe readme.txt uninstall.exe; do
+    [ -f "$unix_folder/$file" ] || fail "the silent install did not put $file in place"
+done
+cmp -s "$unix_folder/recjoin.exe" "$build/win32/recjoin.exe" || fail "the installed recjoin.exe differs"
+[ -f "$link" ] || fail "no Start-menu entry"
+"$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
+
+# The uninstaller runs from a copy of itself; wineserver -w waits for it.
+"$wine" "$folder\\uninstall.exe" /S
+"$wineserver" -w
+[ ! -e "$unix_folder" ] || fail "the silent uninstall left: $(ls -A "$unix_folder")"
+[ ! -e "$link" ] || fail "the silent uninstall left the Start-menu entry"
+if "$wine" reg query "$key" >/dev/null 2>&1; then
+    fail "the silent uninstall left the uninstall entry"
+fi
+"$wineserver" -w
+echo "zip, silent install and silent uninstall: all in place, then nothing left"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cross-builds recjoin.exe and window_tests.exe with mingw-w64 (in the build
+# tree the engine tests use), checks that the program is a self-contained
+# Windows GUI executable, and runs the window tests under Wine with no
+# display.
+# Usage: run-window-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
+set -euo pipefail
+src=$1
+build=$2
+werror=$4
+exec </dev/null
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$src" -B "$build" -G Ninja --toolchain "$src/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
+        -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
+fi
+cmake --build "$build" --target recjoin window_tests
+exe="$build/win32/recjoin.exe"
+
+# Captured first: grep -q at the end of a pipeline may exit while objdump
+# still writes, and pipefail would count its SIGPIPE.
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+if ! grep -q '^Subsystem.*(Windows GUI)' <<<"$headers"; then
+    echo "FAILED: recjoin.exe is not a Windows GUI program"
+    exit 1
+fi
+# Linked statically: only the system's own DLLs, nothing to ship beside it.
+imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort)
+system="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll winmm.dll"
+for dll in $imports; do
+    if [[ " $system " != *" $dll "* ]]; then
+        echo "FAILED: recjoin.exe needs $dll beside it"
+        exit 1
+    fi
+done
+
+source "$(dirname "$0")/wine-env.sh" "$3"
+status=0
+exe=$(realpath "$exe")
+RECJOIN_EXE="Z:${exe//\//\\}" \
+    "$wine" "$build/tests/win32/window_tests.exe" --gtest_color=no || status=$?
+"$wineserver" -w
+exit "$status"

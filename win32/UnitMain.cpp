@@ -1,0 +1,543 @@
+#include "UnitMain.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "texts.h"
+
+namespace {
+
+constexpr UINT WM_TICK = WM_APP + 1;
+constexpr UINT_PTR FallbackTimer = 1;
+constexpr UINT TickMs = 50;
+constexpr UINT LayoutDpi = 96;
+constexpr int ProgressSteps = 1000;
+constexpr int ListItemHeight = 13;
+constexpr int FontHeight = -11;
+const wchar_t ClassName[] = L"TFrmMain";
+
+// Places at 96 pixels per inch: the window's outer frame on the screen, the
+// controls in its client area.
+struct TPlace {
+    int Left, Top, Width, Height;
+};
+constexpr TPlace FormPlace{192, 107, 611, 414};
+
+enum TControlId : int {
+    IdListBox1 = 101,
+    IdButton1,
+    IdButton2,
+    IdEdit1,
+    IdButton3,
+    IdLabel1,
+    IdLabel2,
+    IdLabel3,
+    IdProgressBar1,
+};
+
+struct TControl {
+    int Id;
+    TPlace Place;
+};
+// In creation order, which is the tab order: ListBox1, Button1, Button2,
+// Edit1, Button3; labels and the progress bar take no focus.
+constexpr TControl Controls[] = {
+    {IdListBox1, {13, 16, 580, 185}}, {IdButton1, {16, 216, 129, 33}},  {IdButton2, {488, 320, 105, 33}},
+    {IdEdit1, {96, 323, 377, 28}},    {IdButton3, {488, 208, 105, 33}}, {IdLabel1, {192, 216, 281, 73}},
+    {IdLabel2, {16, 330, 73, 17}},    {IdLabel3, {96, 362, 377, 17}},   {IdProgressBar1, {16, 296, 577, 17}},
+};
+
+std::wstring Wide(const std::string& Text) {
+    if (Text.empty())
+        return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& Text) {
+    if (Text.empty())
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(std::max(length, 0)), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &narrow[0], length,
+                            nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring WindowText(HWND Window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(Window, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+// The full path of this program; no length limit.
+std::wstring ModulePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+int Scale(int Value, UINT Dpi) {
+    return MulDiv(Value, static_cast<int>(Dpi), static_cast<int>(LayoutDpi));
+}
+
+int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM Found) {
+    *reinterpret_cast<bool*>(Found) = true;
+    return 0;
+}
+
+// True when the font is installed and has a glyph for every character of
+// the window's Chinese texts.
+bool FontCovers(const LOGFONTW& Font) {
+    const HDC dc = GetDC(nullptr);
+    LOGFONTW query{};
+    query.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(query.lfFaceName, Font.lfFaceName, LF_FACESIZE - 1);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &query, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+    bool covers = false;
+    if (found) {
+        const std::wstring text = Wide(std::string(Texts::Button1Caption) + Texts::Button2Caption +
+                                       Texts::Button3Caption + Texts::Label2Caption + Texts::Label1Caption);
+        const HFONT font = CreateFontIndirectW(&Font);
+        const HGDIOBJ old = SelectObject(dc, font);
+        std::vector<WORD> glyphs(text.size());
+        covers = GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                                  GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
+                 std::none_of(glyphs.begin(), glyphs.end(), [](WORD glyph) { return glyph == 0xFFFF; });
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    ReleaseDC(nullptr, dc);
+    return covers;
+}
+
+// "MS Sans Serif" 8 pt where it is installed and shows the Chinese texts;
+// otherwise the system's dialog font, which on a Chinese system carries them.
+HFONT MakeFont(UINT Dpi) {
+    LOGFONTW font{};
+    font.lfHeight = Scale(FontHeight, Dpi);
+    font.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(font.lfFaceName, L"MS Sans Serif");
+    if (FontCovers(font))
+        return CreateFontIndirectW(&font);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, Dpi)) {
+        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            return CreateFontIndirectW(&font);
+        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(Dpi),
+                                                static_cast<int>(GetDpiForSystem()));
+    }
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+// Message boxes get the button text "OK" in every language and stand in the
+// middle of the screen, not of their owner. The hook lives for one box.
+thread_local HHOOK MessageHook = nullptr;
+
+LRESULT CALLBACK MessageBoxHook(int Code, WPARAM WParam, LPARAM LParam) {
+    if (Code == HCBT_ACTIVATE) {
+        const auto box = reinterpret_cast<HWND>(WParam);
+        wchar_t className[8] = {};
+        GetClassNameW(box, className, 8);
+        if (wcscmp(className, L"#32770") == 0) {
+            UnhookWindowsHookEx(MessageHook);
+            MessageHook = nullptr;
+            SetDlgItemTextW(box, IDOK, Wide(Texts::MessageOk).c_str());
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            RECT frame;
+            if (GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTOPRIMARY), &monitor) &&
+                GetWindowRect(box, &frame)) {
+                const RECT& area = monitor.rcWork;
+                const int width = frame.right - frame.left;
+                const int height = frame.bottom - frame.top;
+                SetWindowPos(box, nullptr, area.left + (area.right - area.left - width) / 2,
+                             area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+        }
+    }
+    return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+bool RegisterFormClass(HINSTANCE Instance, WNDPROC Procedure) {
+    WNDCLASSEXW windowClass{};
+    if (GetClassInfoExW(Instance, ClassName, &windowClass))
+        return true;
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = Instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = ClassName;
+    windowClass.hIcon = static_cast<HICON>(LoadImageW(
+        Instance, L"IDI_ICON1", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(
+        Instance, L"IDI_ICON1", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    return RegisterClassExW(&windowClass) != 0;
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(TFileLayer& Files)
+    : Timer1(WM_TICK, TickMs), Job(std::make_unique<TJoinJob>(Files)), Form(*this, *Job, Files),
+      Title(Wide(ApplicationTitle(Narrow(ModulePath())))) {
+    OpenDialog1.Filter = Wide(std::string(Texts::OpenFilterMp4Name) + '\0' + Texts::OpenFilterMp4Pattern +
+                              '\0' + Texts::OpenFilterAllName + '\0' + Texts::OpenFilterAllPattern + '\0');
+    SaveDialog1.Filter = Wide(std::string(Texts::SaveFilter) + '\0' + Texts::SaveFilter + '\0');
+    SaveDialog1.Save = true;
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!RegisterFormClass(instance, WindowProc))
+        return;
+    // System menu and minimize box only, on the default resizable border.
+    CreateWindowExW(
+        0, ClassName, Wide(Texts::FormCaption).c_str(),
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN,
+        FormPlace.Left, FormPlace.Top, FormPlace.Width, FormPlace.Height, nullptr, nullptr, instance, this);
+}
+
+TFrmMain::~TFrmMain() {
+    if (Handle != nullptr)
+        DestroyWindow(Handle);
+    if (Font != nullptr)
+        DeleteObject(Font);
+}
+
+void TFrmMain::FormCreate() {
+    SetWindowTextW(Label1, Wide(Texts::Label1Caption).c_str());
+}
+
+void TFrmMain::Button1Click() {
+    Form.AddFile();
+}
+
+void TFrmMain::Button3Click() {
+    Form.ClearList();
+}
+
+void TFrmMain::Button2Click() {
+    Form.StartJoin();
+}
+
+void TFrmMain::Timer1Timer() {
+    Form.Tick();
+}
+
+LRESULT CALLBACK TFrmMain::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    if (Message == WM_NCCREATE) {
+        auto* self = static_cast<TFrmMain*>(reinterpret_cast<CREATESTRUCTW*>(LParam)->lpCreateParams);
+        self->Handle = Window;
+        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TFrmMain*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(Window, Message, WParam, LParam);
+    if (Message == WM_NCDESTROY) {
+        SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+        self->Handle = nullptr;
+        return DefWindowProcW(Window, Message, WParam, LParam);
+    }
+    return self->HandleMessage(Message, WParam, LParam);
+}
+
+LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
+    switch (Message) {
+    case WM_CREATE:
+        CreateControls();
+        FormCreate();
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(WParam) == BN_CLICKED) {
+            switch (LOWORD(WParam)) {
+            case IdButton1:
+                Button1Click();
+                return 0;
+            case IdButton2:
+                Button2Click();
+                return 0;
+            case IdButton3:
+                Button3Click();
+                return 0;
+            }
+        }
+        break;
+    case WM_TICK:
+        if (Timer1.Take(WParam))
+            Timer1Timer();
+        return 0;
+    case WM_TIMER:
+        if (WParam == FallbackTimer)
+            Timer1Timer();
+        return 0;
+    case WM_DROPFILES:
+        DropFiles(reinterpret_cast<HDROP>(WParam));
+        return 0;
+    case WM_DPICHANGED:
+        Layout(LOWORD(WParam), reinterpret_cast<const RECT*>(LParam));
+        return 0;
+    case WM_DESTROY:
+        // Closing ends the program at once, also mid-join; the output keeps
+        // what was written.
+        SetTimerRunning(false);
+        if (QuitOnDestroy)
+            PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(Handle, Message, WParam, LParam);
+}
+
+void TFrmMain::CreateControls() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto make = [&](DWORD ExStyle, const wchar_t* Class, const std::string& Text, DWORD Style, int Id) {
+        return CreateWindowExW(ExStyle, Class, Wide(Text).c_str(), WS_CHILD | WS_VISIBLE | Style, 0, 0, 0, 0,
+                               Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), instance, nullptr);
+    };
+    ListBox1 = make(WS_EX_CLIENTEDGE, L"LISTBOX", "",
+                    WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS,
+                    IdListBox1);
+    Button1 = make(0, L"BUTTON", Texts::Button1Caption, WS_TABSTOP | BS_PUSHBUTTON, IdButton1);
+    Button2 = make(0, L"BUTTON", Texts::Button2Caption, WS_TABSTOP | BS_PUSHBUTTON, IdButton2);
+    Edit1 = make(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, IdEdit1);
+    Button3 = make(0, L"BUTTON", Texts::Button3Caption, WS_TABSTOP | BS_PUSHBUTTON, IdButton3);
+    Label1 = make(0, L"STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, IdLabel1);
+    Label2 = make(0, L"STATIC", Texts::Label2Caption, SS_LEFTNOWORDWRAP | SS_NOPREFIX, IdLabel2);
+    Label3 = make(0, L"STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, IdLabel3);
+    ProgressBar1 =
+        CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 0, 0, Handle,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdProgressBar1)), instance, nullptr);
+    SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, ProgressSteps);
+    SetWindowSubclass(ListBox1, ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    DragAcceptFiles(Handle, TRUE);
+    Layout(GetDpiForWindow(Handle), nullptr);
+}
+
+// Places the window and its controls for Dpi: the layout's pixels scaled,
+// the font made anew. Suggested is the frame the system proposes on a move
+// to a screen of another density; without one the frame keeps its top left
+// corner and takes the layout's outer size.
+void TFrmMain::Layout(UINT NewDpi, const RECT* Suggested) {
+    CurrentDpi = NewDpi == 0 ? LayoutDpi : NewDpi;
+    const HFONT font = MakeFont(CurrentDpi);
+    for (const TControl& control : Controls) {
+        const HWND window = GetDlgItem(Handle, control.Id);
+        SetWindowPos(window, nullptr, Scale(control.Place.Left, CurrentDpi),
+                     Scale(control.Place.Top, CurrentDpi), Scale(control.Place.Width, CurrentDpi),
+                     Scale(control.Place.Height, CurrentDpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    SendMessageW(ListBox1, LB_SETITEMHEIGHT, 0, Scale(ListItemHeight, CurrentDpi));
+    if (Font != nullptr)
+        DeleteObject(Font);
+    Font = font;
+    ListExtent = 0;
+    WidenList(0);
+    if (Suggested != nullptr) {
+        SetWindowPos(Handle, nullptr, Suggested->left, Suggested->top, Suggested->right - Suggested->left,
+                     Suggested->bottom - Suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        RECT frame;
+        GetWindowRect(Handle, &frame);
+        SetWindowPos(Handle, nullptr, frame.left, frame.top, Scale(FormPlace.Width, CurrentDpi),
+                     Scale(FormPlace.Height, CurrentDpi), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+LRESULT CALLBACK TFrmMain::ListBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR,
+                                       DWORD_PTR Data) {
+    if (Message == WM_KEYDOWN && reinterpret_cast<TFrmMain*>(Data)->HandleListKey(WParam))
+        return 0;
+    if (Message == WM_NCDESTROY)
+        RemoveWindowSubclass(Window, ListBoxProc, 0);
+    return DefSubclassProc(Window, Message, WParam, LParam);
+}
+
+// Delete takes out the selected entry; Ctrl+Up and Ctrl+Down move it. The
+// core refuses both while a join reads the list. Returns true when the key
+// was one of these.
+bool TFrmMain::HandleListKey(WPARAM Key) {
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shiftOrAlt = (GetKeyState(VK_SHIFT) & 0x8000) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0;
+    if (shiftOrAlt)
+        return false;
+    const int selected = static_cast<int>(SendMessageW(ListBox1, LB_GETCURSEL, 0, 0));
+    if (Key == VK_DELETE && !control) {
+        if (selected != LB_ERR)
+            Form.DeleteEntry(selected);
+        return true;
+    }
+    if ((Key == VK_UP || Key == VK_DOWN) && control) {
+        const int target = selected + (Key == VK_UP ? -1 : 1);
+        if (selected != LB_ERR && target >= 0 && target < ListCount())
+            Form.MoveEntry(selected, target);
+        return true;
+    }
+    return false;
+}
+
+// Files dropped from Explorer join the list; the core orders several by name
+// and leaves folders out.
+void TFrmMain::DropFiles(HDROP Drop) {
+    const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(DragQueryFileW(Drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(Drop, i, &path[0], static_cast<UINT>(path.size())));
+        if (!path.empty())
+            paths.push_back(Narrow(path));
+    }
+    DragFinish(Drop);
+    Form.AddFiles(paths);
+}
+
+int TFrmMain::ListCount() const {
+    return static_cast<int>(SendMessageW(ListBox1, LB_GETCOUNT, 0, 0));
+}
+
+std::string TFrmMain::ListItem(int Index) const {
+    const LRESULT length = SendMessageW(ListBox1, LB_GETTEXTLEN, static_cast<WPARAM>(Index), 0);
+    if (length == LB_ERR)
+        return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(ListBox1, LB_GETTEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
+    return Narrow(text);
+}
+
+void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
+    const int first = ListCount();
+    SendMessageW(ListBox1, WM_SETREDRAW, FALSE, 0);
+    for (const std::string& path : Paths)
+        SendMessageW(ListBox1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(path).c_str()));
+    WidenList(first);
+    SendMessageW(ListBox1, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(ListBox1, nullptr, TRUE);
+}
+
+// Lets the list scroll sideways to the end of its widest entry, measuring
+// the entries from From on; long paths are common.
+void TFrmMain::WidenList(int From) {
+    const HDC dc = GetDC(ListBox1);
+    const HGDIOBJ old = SelectObject(dc, Font);
+    const int count = ListCount();
+    for (int i = From; i < count; ++i) {
+        const std::wstring text = Wide(ListItem(i));
+        SIZE size{};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
+            ListExtent = std::max<int>(ListExtent, size.cx + Scale(4, CurrentDpi));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(ListBox1, dc);
+    SendMessageW(ListBox1, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(ListExtent), 0);
+}
+
+void TFrmMain::ListDelete(int Index) {
+    SendMessageW(ListBox1, LB_DELETESTRING, static_cast<WPARAM>(Index), 0);
+    const int count = ListCount();
+    if (count > 0)
+        SendMessageW(ListBox1, LB_SETCURSEL, static_cast<WPARAM>(std::min(Index, count - 1)), 0);
+}
+
+void TFrmMain::ListMove(int From, int To) {
+    const std::wstring text = Wide(ListItem(From));
+    SendMessageW(ListBox1, LB_DELETESTRING, static_cast<WPARAM>(From), 0);
+    SendMessageW(ListBox1, LB_INSERTSTRING, static_cast<WPARAM>(To), reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(ListBox1, LB_SETCURSEL, static_cast<WPARAM>(To), 0);
+}
+
+void TFrmMain::ListClear() {
+    SendMessageW(ListBox1, LB_RESETCONTENT, 0, 0);
+    ListExtent = 0;
+    SendMessageW(ListBox1, LB_SETHORIZONTALEXTENT, 0, 0);
+}
+
+bool TFrmMain::AskInputPath(std::string& Path) {
+    return AskPath(OpenDialog1, Path);
+}
+
+bool TFrmMain::AskOutputPath(std::string& Path) {
+    return AskPath(SaveDialog1, Path);
+}
+
+// Shows the system's common dialog, opening on the last path chosen in it.
+// Returns false when the user cancels or the dialog fails.
+bool TFrmMain::AskPath(TFileDialog& Dialog, std::string& Path) {
+    // Room for the longest path the system knows.
+    std::vector<wchar_t> file(32768, L'\0');
+    std::copy_n(Dialog.LastPath.c_str(), std::min(Dialog.LastPath.size(), file.size() - 1), file.begin());
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = Handle;
+    dialog.lpstrFilter = Dialog.Filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    // No overwrite prompt, no default extension; the file need not exist.
+    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    const BOOL chosen = Dialog.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!chosen || file[0] == L'\0')
+        return false;
+    Dialog.LastPath = file.data();
+    Path = Narrow(Dialog.LastPath);
+    return true;
+}
+
+void TFrmMain::ShowMessage(const std::string& Text) {
+    MessageHook = SetWindowsHookExW(WH_CBT, MessageBoxHook, nullptr, GetCurrentThreadId());
+    MessageBoxW(Handle, Wide(Text).c_str(), Title.c_str(), MB_OK);
+    if (MessageHook != nullptr) {
+        UnhookWindowsHookEx(MessageHook);
+        MessageHook = nullptr;
+    }
+}
+
+void TFrmMain::SetOutputText(const std::string& Text) {
+    SetWindowTextW(Edit1, Wide(Text).c_str());
+}
+
+std::string TFrmMain::OutputText() const {
+    return Narrow(WindowText(Edit1));
+}
+
+void TFrmMain::SetStatus(const std::string& Text) {
+    SetWindowTextW(Label3, Wide(Text).c_str());
+}
+
+// Where no paced timer can be made, the system's plain timer drives the
+// join rather than leaving it stalled.
+void TFrmMain::SetTimerRunning(bool Running) {
+    if (Running) {
+        if (!Timer1.Start(Handle))
+            SetTimer(Handle, FallbackTimer, TickMs, nullptr);
+    } else {
+        Timer1.Stop();
+        KillTimer(Handle, FallbackTimer);
+    }
+}
+
+void TFrmMain::ShowJoining(bool Joining, int PerMille) {
+    SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(std::clamp(PerMille, 0, ProgressSteps)), 0);
+    ShowWindow(ProgressBar1, Joining ? SW_SHOWNA : SW_HIDE);
+}
