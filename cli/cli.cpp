@@ -272,7 +272,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
     if (OutputNamesInput(SystemFileLayer(), output, list))
         return fail(std::string(Texts::OutputIsInput) + ": " + output, ExitUsage);
 
-    TProgress progress(Console, !options.Quiet && Console.ErrIsTerminal(), ExpectedTotal(inputs));
+    const bool shown = !options.Quiet && Console.ErrIsTerminal();
+    TProgress progress(Console, shown, shown ? ExpectedTotal(inputs) : 0);
     TCliFiles files;
     files.OnSkipped = [&](const char* Text, const std::string& Path) {
         if (options.Quiet)
@@ -280,6 +281,9 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
         progress.Break();
         Console.Err(Text + Path + "\n");
     };
+    // Stopped before the join began: nothing is created.
+    if (Console.Interrupted())
+        return fail(Texts::CliInterrupted, ExitInterrupted);
     TJoinJob job(files);
     if (!job.Start(output))
         return fail(std::string(Texts::OutputCreateFailed) + ": " + output, ExitUsage);
@@ -304,7 +308,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
         return fail(Texts::WriteFailed, ExitIncomplete);
     if (job.ReadFailed)
         return fail(Texts::ReadFailed, ExitIncomplete);
-    if (!options.Quiet && Console.ErrIsTerminal())
+    if (shown)
         Console.Err(std::string(Texts::JoinComplete) + "\n");
     return ExitComplete;
 }
