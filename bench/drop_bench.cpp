@@ -4,6 +4,7 @@
 // start of a join over that many entries and the longest tick after it. It
 // asserts nothing about time.
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "UnitMain.h"
 #include "answer_dialog.h"
@@ -28,6 +30,14 @@ bool WriteFile(const QString& Path, qint64 Size) {
     return file.open(QIODevice::WriteOnly) && file.resize(Size);
 }
 
+// CPU time of the calling thread: on a busy machine the wall time of the
+// drop also holds the time other processes had the CPU.
+qint64 ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 double Ms(qint64 Nanoseconds) {
     return static_cast<double>(Nanoseconds) / 1e6;
 }
@@ -39,8 +49,12 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
+    // The segments in a folder of their own: the save dialog watches the
+    // folder it last showed, and would be stat-ing them all alongside.
     QTemporaryDir dir;
-    if (!dir.isValid() || !WriteFile(dir.filePath("a.mp4"), 40 * TJoinJob::BlockSize) ||
+    QTemporaryDir outputDir;
+    if (!dir.isValid() || !outputDir.isValid() ||
+        !WriteFile(dir.filePath("a.mp4"), 40 * TJoinJob::BlockSize) ||
         !WriteFile(dir.filePath("b.mp4"), 100)) {
         std::fprintf(stderr, "drop_bench: cannot write the inputs\n");
         return 1;
@@ -61,7 +75,7 @@ int main(int argc, char* argv[]) {
     window.show();
     window.AppendFile(dir.filePath("a.mp4"));
     window.AppendFile(dir.filePath("b.mp4"));
-    AnswerFileDialog(dir.filePath("out.mp4"));
+    AnswerFileDialog(outputDir.filePath("out.mp4"));
     window.Button2->click();
     if (!window.Timer1->isActive()) {
         std::fprintf(stderr, "drop_bench: the join did not start\n");
@@ -70,16 +84,21 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer clock;
     qint64 dropTime = -1;
+    qint64 dropCpu = -1;
     int listed = 0;
     int ticks = 0;
     QObject::connect(window.Timer1, &QTimer::timeout, [&] {
         if (++ticks != 2)
             return;
-        QDropEvent drop(QPointF(window.rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
-                        Qt::NoModifier);
+        const QPoint at = window.rect().center();
+        const qint64 cpuBefore = ThreadCpuNs();
         clock.start();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &drop);
         dropTime = clock.nsecsElapsed();
+        dropCpu = ThreadCpuNs() - cpuBefore;
         listed = window.ListBox1->count();
         window.Button3->click(); // the join ends after the open input
     });
@@ -103,22 +122,27 @@ int main(int argc, char* argv[]) {
     for (const QUrl& url : urls)
         window.AppendFile(url.toLocalFile());
     window.AppendFile(dir.filePath("b.mp4"));
-    AnswerFileDialog(dir.filePath("out2.mp4"));
+    AnswerFileDialog(outputDir.filePath("out2.mp4"));
     clock.start();
     window.Button2->click();
     const qint64 startTime = clock.nsecsElapsed();
     qint64 longestTick = 0;
+    qint64 allTicks = 0;
     for (int i = 0; i < 200; ++i) {
         clock.start();
         window.Timer1Timer();
-        longestTick = std::max(longestTick, clock.nsecsElapsed());
+        const qint64 tick = clock.nsecsElapsed();
+        longestTick = std::max(longestTick, tick);
+        allTicks += tick;
     }
     window.Button3->click();
 
     std::printf("drop_bench: %d files dropped on the window mid-join\n", Files);
-    std::printf("  drop handled in     %.1f ms (goal <= 50); list then %d entries (expected %d)\n",
-                Ms(dropTime), listed, Files + 2);
+    std::printf("  drop handled in     %.1f ms (goal <= 50), %.1f ms of it on the CPU; list then %d entries "
+                "(expected %d)\n",
+                Ms(dropTime), Ms(dropCpu), listed, Files + 2);
     std::printf("  start over %d       %.1f ms\n", Files + 1, Ms(startTime));
-    std::printf("  longest of 200 ticks that each take an entry %.3f ms\n", Ms(longestTick));
+    std::printf("  200 ticks that each take an entry: %.3f ms on average, %.3f ms at most\n",
+                Ms(allTicks) / 200, Ms(longestTick));
     return 0;
 }

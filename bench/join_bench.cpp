@@ -78,7 +78,8 @@ void MakeSegments() {
     }
 }
 
-// The same work with nothing but read and write.
+// The same work with nothing but read and write, and the flush that makes
+// the output safe before it counts as done, as the job's last step does.
 double PlainLoop() {
     std::vector<char> buffer(TJoinJob::BlockSize);
     const auto t0 = std::chrono::steady_clock::now();
@@ -93,6 +94,7 @@ double PlainLoop() {
                 std::abort();
         close(in);
     }
+    fdatasync(out);
     close(out);
     return Seconds(t0);
 }

@@ -33,17 +33,35 @@ void TMainForm::AppendFile(const std::string& Path) {
 }
 
 // Folders are left out; the rest go in natural order, in one append so a
-// running join recounts its progress once.
+// running join recounts its progress once. One question per file: mid-join
+// its size, which is asked about folders only when there is none.
 void TMainForm::AddFiles(const std::vector<std::string>& Paths) {
-    std::vector<std::string> files;
+    const bool running = Job.Running();
+    std::vector<std::pair<std::string, int64_t>> files;
     files.reserve(Paths.size());
-    for (const std::string& path : Paths)
-        if (!path.empty() && !Files.IsFolder(path))
-            files.push_back(path);
+    for (const std::string& path : Paths) {
+        if (path.empty())
+            continue;
+        const int64_t size = running ? Files.InputSize(path) : -1;
+        if (size >= 0 || !Files.IsFolder(path))
+            files.emplace_back(path, std::max<int64_t>(0, size));
+    }
     if (files.empty())
         return;
-    NaturalSort(files);
-    Append(files);
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& A, const auto& B) { return NaturalLess(A.first, B.first); });
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (auto& file : files) {
+        paths.push_back(std::move(file.first));
+        if (running)
+            Sizes.push_back(file.second);
+    }
+    View.ListAppend(paths);
+    if (running) {
+        Recount();
+        ShowProgress();
+    }
 }
 
 void TMainForm::ClearList() {
@@ -106,10 +124,18 @@ TStepResult TMainForm::Tick() {
     }
     const int32_t taken = Job.NextIndex;
     const bool whole = !Job.DataWritten;
+    const int64_t written = Job.BytesWritten;
+    const bool failed = Job.ReadFailed || Job.WriteFailed;
     if (Job.Step(Inputs) == TStepResult::Continue) {
         if (Job.NextIndex != taken) {
+            // An entry done with at once, having written nothing and failed
+            // nothing, adds nothing: it did not open, was the output, or
+            // held no more than its lead.
+            const bool nothing = Job.SourceHandle == -1 && Job.BytesWritten == written &&
+                                 (Job.ReadFailed || Job.WriteFailed) == failed;
             const auto index = static_cast<size_t>(taken);
-            TakenBytes += Contribution(index < Sizes.size() ? Sizes[index] : 0, whole);
+            if (!nothing && index < Sizes.size())
+                TakenBytes += Contribution(Sizes[index], whole);
             Recount();
         }
         ShowProgress();
@@ -176,7 +202,7 @@ bool TMainForm::NamesListedInput(const std::string& Path) {
     return OutputNamesInput(Files, Path, Inputs);
 }
 
-// An entry that cannot be opened adds nothing.
+// An entry that is plainly not readable adds nothing.
 int64_t TMainForm::ExpectedSize(const std::string& Path) {
     return std::max<int64_t>(0, Files.InputSize(Path));
 }

@@ -19,6 +19,12 @@ bool NaturalLess(const std::string& A, const std::string& B) {
     size_t i = 0;
     size_t j = 0;
     while (i < A.size() && j < B.size()) {
+        // Equal bytes outside digits, as most of a shared folder is, pass at once.
+        if (A[i] == B[j] && !IsDigit(A[i])) {
+            ++i;
+            ++j;
+            continue;
+        }
         if (IsDigit(A[i]) && IsDigit(B[j])) {
             size_t endA = i;
             size_t endB = j;

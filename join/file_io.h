@@ -76,9 +76,9 @@ void FileIgnoreSizeLimitSignal();
 // another spelling of the path.
 bool FileSameIdentity(THandle A, THandle B);
 
-// The size of the file at Path when it opens for reading as FileOpenInput
-// would open it. Returns -1 when it does not: missing, unreadable, not a
-// regular file.
+// The size of the regular file at Path, asked without opening it. Returns -1
+// when there is none, or when it is plainly not readable (on Linux, by its
+// permission bits); a file it counts may still fail to open.
 int64_t FileInputSize(const std::string& Path);
 
 // True when Path names an existing folder; links are followed.

@@ -166,14 +166,18 @@ bool FileSameIdentity(THandle A, THandle B) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// One stat and no open, so that thousands of names can be asked about at
+// once. The permission bits stand in for an open; supplementary groups are
+// not looked up, so a file readable only through one counts as readable.
 int64_t FileInputSize(const std::string& Path) {
-    const THandle handle = FileOpenInput(Path);
-    if (handle == NoHandle)
-        return -1;
     struct stat st;
-    const int64_t size = fstat(handle, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-    FileClose(handle);
-    return size;
+    if (stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    // The program never changes its user; asking once saves a call per file.
+    static const uid_t user = geteuid();
+    const bool readable = user == 0 || (st.st_uid == user ? (st.st_mode & S_IRUSR) != 0
+                                                          : (st.st_mode & (S_IRGRP | S_IROTH)) != 0);
+    return readable ? static_cast<int64_t>(st.st_size) : -1;
 }
 
 bool FileIsFolder(const std::string& Path) {

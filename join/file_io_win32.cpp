@@ -275,15 +275,16 @@ bool FileSameIdentity(THandle A, THandle B) {
     return A != NoHandle && B != NoHandle && SameFile(ToNative(A), ToNative(B));
 }
 
+// One query and no open, so that thousands of names can be asked about at
+// once; whether the file's security lets it be read is not looked at.
 int64_t FileInputSize(const std::string& Path) {
-    const THandle handle = FileOpenInput(Path);
-    if (handle == NoHandle) {
+    std::wstring wide;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!WidePath(Path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
         return -1;
     }
-    LARGE_INTEGER size;
-    const int64_t result = GetFileSizeEx(ToNative(handle), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
-    FileClose(handle);
-    return result;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
 bool FileIsFolder(const std::string& Path) {

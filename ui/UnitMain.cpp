@@ -65,7 +65,12 @@ private:
     }
 };
 
-void RememberPath(QFileDialog* Dialog, const QString& Path);
+// The dialog's next use opens on Path. A path in a folder that does not exist
+// would send the dialog elsewhere, so the dialog is then left as it was.
+void RememberPath(QFileDialog* Dialog, const QString& Path) {
+    if (QFileInfo(Path).absoluteDir().exists())
+        Dialog->selectFile(Path);
+}
 
 std::string ToUtf8(const QString& Text) {
     return Text.toStdString();
@@ -104,13 +109,6 @@ bool AskPath(QFileDialog* Dialog, std::string& Path) {
     RememberPath(Dialog, path);
     Path = ToUtf8(QDir::toNativeSeparators(path));
     return true;
-}
-
-// The dialog's next use opens on Path. A path in a folder that does not exist
-// would send the dialog elsewhere, so the dialog is then left as it was.
-void RememberPath(QFileDialog* Dialog, const QString& Path) {
-    if (QFileInfo(Path).absoluteDir().exists())
-        Dialog->selectFile(Path);
 }
 
 bool HasLocalFiles(const QMimeData* Data) {

@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(Form, StartTest, testing::ValuesIn(StartCases),
                          [](const testing::TestParamInfo<TStartCase>& Info) { return Info.param.Name; });
 
 // A join from start to end: sizes of the entries (-1 no such file, -2 there
-// but unreadable), the read and write that fail, the ticks it takes (the last
+// but unreadable, -3 there and readable by the look of it but failing to
+// open), the read and write that fail, the ticks it takes (the last
 // gets Finished), the end message and the bar shown with it.
 struct TJoinCase {
     const char* Name;
@@ -243,6 +244,7 @@ const TJoinCase JoinCases[] = {
     {"FirstMissing", {-1, 500}, 0, 0, 3, Complete, 1000},
     {"NoneOpens", {-1, -1}, 0, 0, 3, Complete, 1000},
     {"UnreadableAddsNothing", {-2, 300, 200}, 0, 0, 4, ReadFailed, 1000},
+    {"FailingToOpenAddsNothing", {300, -3, 200}, 0, 0, 4, ReadFailed, 323},
     {"ShortLaterInputs", {100, 40, 41, 0}, 0, 0, 5, Complete, 1000},
     {"EmptyFirstExactBlock", {0, Block, 50}, 0, 0, 1 + 2 + 1 + 1, Complete, 1000},
     {"ReadFails", {2 * Block + 1, 100}, 2, 0, 4, ReadFailed, 500},
@@ -263,9 +265,9 @@ TEST_P(JoinTest, RunsToItsEndReport) {
         const std::string name = "seg" + std::to_string(i) + ".mp4";
         if (c.Sizes[i] >= 0)
             Append(expected, Make(name, c.Sizes[i]), expected.empty() ? 0 : TJoinJob::SkipBytes);
-        if (c.Sizes[i] == -2) {
+        if (c.Sizes[i] == -2 || c.Sizes[i] == -3) {
             Make(name, 1000);
-            Files.Unreadable.insert(At(name));
+            (c.Sizes[i] == -2 ? Files.Unreadable : Files.FailOpen).insert(At(name));
         }
         View.List.push_back(At(name));
     }

@@ -19,6 +19,8 @@ public:
     int Writes = 0;
     // Files that exist but will not open for reading, as without permission.
     std::set<std::string> Unreadable;
+    // Files that look readable when asked about but fail to open.
+    std::set<std::string> FailOpen;
     // Paths whose open fails with the kind given, whatever is there.
     std::map<std::string, TOpenError> OpenFailures;
     bool FailFlush = false;
@@ -33,7 +35,7 @@ public:
     using TFileLayer::OpenInput;
     THandle OpenInput(const std::string& Path, TOpenError& Error) override {
         const auto failure = OpenFailures.find(Path);
-        if (failure != OpenFailures.end() || Unreadable.count(Path) != 0) {
+        if (failure != OpenFailures.end() || Unreadable.count(Path) != 0 || FailOpen.count(Path) != 0) {
             Error = failure != OpenFailures.end() ? failure->second : TOpenError::Unreadable;
             return NoHandle;
         }
