@@ -4,8 +4,10 @@
 # Usage: wine-run.sh PREFIX_DIR PROGRAM.exe [ARGUMENTS...]
 set -euo pipefail
 exec </dev/null
-source "$(dirname "$0")/../tests/wine/wine-env.sh" "$1"
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)
 shift
+source "$(dirname "$0")/../tests/wine/wine-env.sh" "$prefix"
 status=0
 "$wine" "$@" || status=$?
 "$wineserver" -w

@@ -261,6 +261,9 @@ LRESULT CALLBACK TFrmMain::WindowProc(HWND Window, UINT Message, WPARAM WParam, 
 }
 
 LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
+    static const UINT dragListMessage = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    if (Message == dragListMessage && LParam != 0)
+        return HandleListDrag(*reinterpret_cast<const DRAGLISTINFO*>(LParam));
     switch (Message) {
     case WM_CREATE:
         CreateControls();
@@ -327,6 +330,7 @@ void TFrmMain::CreateControls() {
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdProgressBar1)), instance, nullptr);
     SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, ProgressSteps);
     SetWindowSubclass(ListBox1, ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    MakeDragList(ListBox1);
     DragAcceptFiles(Handle, TRUE);
     Layout(GetDpiForWindow(Handle), nullptr);
 }
@@ -393,6 +397,34 @@ bool TFrmMain::HandleListKey(WPARAM Key) {
         return true;
     }
     return false;
+}
+
+// An entry dragged within the list takes the place of the entry it is
+// dropped on; the mark shows on which side of that entry it will stand. A
+// drag does not begin while the core refuses editing (a join reads the list).
+LRESULT TFrmMain::HandleListDrag(const DRAGLISTINFO& Drag) {
+    switch (Drag.uNotification) {
+    case DL_BEGINDRAG:
+        DragFrom = LBItemFromPt(ListBox1, Drag.ptCursor, FALSE);
+        return Form.ListEditable() && DragFrom >= 0;
+    case DL_DRAGGING: {
+        const int at = LBItemFromPt(ListBox1, Drag.ptCursor, TRUE);
+        DrawInsert(Handle, ListBox1, at > DragFrom ? at + 1 : at);
+        return at >= 0 ? DL_MOVECURSOR : DL_STOPCURSOR;
+    }
+    case DL_DROPPED: {
+        DrawInsert(Handle, ListBox1, -1);
+        const int at = LBItemFromPt(ListBox1, Drag.ptCursor, FALSE);
+        if (DragFrom >= 0 && at >= 0 && at != DragFrom)
+            Form.MoveEntry(DragFrom, at);
+        DragFrom = -1;
+        return 0;
+    }
+    default:
+        DrawInsert(Handle, ListBox1, -1);
+        DragFrom = -1;
+        return 0;
+    }
 }
 
 // Files dropped from Explorer join the list; the core orders several by name

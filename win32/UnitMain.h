@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,12 +83,14 @@ private:
     UINT CurrentDpi = 96;
     HFONT Font = nullptr;
     int ListExtent = 0; // width of the widest entry, for the list's scroll bar
+    int DragFrom = -1;  // the entry being dragged to a new place
 
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
     static LRESULT CALLBACK ListBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR Id,
                                         DWORD_PTR Data);
     LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
     bool HandleListKey(WPARAM Key);
+    LRESULT HandleListDrag(const DRAGLISTINFO& Drag);
     void CreateControls();
     void Layout(UINT NewDpi, const RECT* Suggested);
     void DropFiles(HDROP Drop);

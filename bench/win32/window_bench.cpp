@@ -19,9 +19,9 @@ LONGLONG Now() {
     return now.QuadPart;
 }
 
-// Stamps the job's file calls: the output's creation starts the join, each
-// read is one Step that opens or copies (so the gaps between reads are the
-// gaps between ticks), and the last close is the Step that finishes.
+// Stamps the job's file calls: the output's creation starts the join, and
+// each read is one Step that opens or copies, so the gaps between reads are
+// the gaps between ticks.
 class TTimedFiles : public TFileLayer {
 public:
     THandle CreateOutput(const std::string& Path) override {
@@ -32,12 +32,7 @@ public:
         Stamps.push_back(Now());
         return TFileLayer::Read(Handle, Buffer, Count);
     }
-    void Close(THandle Handle) override {
-        Closed = Now();
-        TFileLayer::Close(Handle);
-    }
     LONGLONG Created = 0;
-    LONGLONG Closed = 0;
     std::vector<LONGLONG> Stamps;
 };
 
@@ -55,7 +50,8 @@ int main() {
         paths.push_back(scratch.Write(L"seg" + std::to_wstring(i + 1) + L".mp4", bytes));
     }
     // Steps the join needs: per input one per full block and one more, then
-    // the one that finishes. The best time is that many ticks of 50 ms.
+    // the one that finishes. The best time for the copying steps is one tick
+    // of 50 ms each, the first one tick after the start.
     int64_t steps = 1;
     int64_t total = 0;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -78,8 +74,13 @@ int main() {
         std::printf("the join did not finish\n");
         return 1;
     }
-    const double seconds = static_cast<double>(files.Closed - files.Created) / frequency.QuadPart;
-    const double best = steps * 0.050;
+    // Every Step but the last one reads; the last one ends the join.
+    const auto since = [&](LONGLONG Stamp) {
+        return static_cast<double>(Stamp - files.Created) / static_cast<double>(frequency.QuadPart);
+    };
+    const double seconds = since(files.Stamps.back());
+    const double best = (steps - 1) * 0.050;
+    const double complete = since(dialogs.Seen.back().Found);
     std::vector<double> gaps;
     for (size_t i = 1; i < files.Stamps.size(); ++i)
         gaps.push_back(1000.0 * (files.Stamps[i] - files.Stamps[i - 1]) / frequency.QuadPart);
@@ -89,8 +90,9 @@ int main() {
         sum += gap;
     std::printf("timer: %s\n", form.Timer1.HighResolution() ? "high-resolution waitable timer"
                                                             : "waitable timer on a 1 ms system clock");
-    std::printf("joined %.1f MB in %lld steps: %.3f s, best possible %.3f s\n", total / 1e6,
-                static_cast<long long>(steps), seconds, best);
+    std::printf(
+        "copied %.1f MB in %lld steps: %.3f s, best possible %.3f s; completion message after %.3f s\n",
+        total / 1e6, static_cast<long long>(steps - 1), seconds, best, complete);
     std::printf("rate %.2f MB/s, best possible %.2f MB/s: %.4f of the best\n", total / 1e6 / seconds,
                 total / 1e6 / best, best / seconds);
     if (!gaps.empty())

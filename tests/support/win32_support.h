@@ -61,6 +61,7 @@ struct TSeen {
     int Buttons = 0;
     bool Icon = false;
     bool Centred = false;
+    LONGLONG Found = 0; // when the answerer found it, in performance-counter ticks
 };
 
 // Answers the dialogs this thread opens, in order, each with the next
@@ -140,6 +141,9 @@ private:
         if (!fileDialog && GetDlgItem(dialog, 0xFFFF) == nullptr)
             return; // not ready yet
         TSeen seen;
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        seen.Found = now.QuadPart;
         seen.Kind = fileDialog ? TSeen::FileDialog : TSeen::MessageBox;
         if (!Answers.empty() && Answers.front().When && !Answers.front().When())
             return;

@@ -53,6 +53,32 @@ void PressKey(HWND Window, WORD Key, bool Control = false) {
     SetKeyboardState(keys);
 }
 
+// Drags entry From of the list onto entry To, as the drag-list control
+// reports it. Returns false when the window refuses to begin the drag.
+bool DragEntry(const TFrmMain& Form, int From, int To) {
+    static const UINT message = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    const auto centre = [&](int Index) {
+        RECT item{};
+        SendMessageW(Form.ListBox1, LB_GETITEMRECT, static_cast<WPARAM>(Index),
+                     reinterpret_cast<LPARAM>(&item));
+        POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        ClientToScreen(Form.ListBox1, &point);
+        return point;
+    };
+    const auto send = [&](UINT Notification, POINT Cursor) {
+        DRAGLISTINFO drag{Notification, Form.ListBox1, Cursor};
+        return SendMessageW(Form.Handle, message, static_cast<WPARAM>(GetDlgCtrlID(Form.ListBox1)),
+                            reinterpret_cast<LPARAM>(&drag));
+    };
+    if (!send(DL_BEGINDRAG, centre(From))) {
+        send(DL_CANCELDRAG, centre(From));
+        return false;
+    }
+    send(DL_DRAGGING, centre(To));
+    send(DL_DROPPED, centre(To));
+    return true;
+}
+
 std::vector<std::wstring> Items(HWND ListBox) {
     std::vector<std::wstring> items;
     const int count = static_cast<int>(SendMessageW(ListBox, LB_GETCOUNT, 0, 0));
@@ -239,6 +265,7 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 2, 0);
     PressKey(Form.ListBox1, VK_DELETE);
     PressKey(Form.ListBox1, VK_UP, true);
+    EXPECT_FALSE(DragEntry(Form, 0, 2));
     EXPECT_EQ(Items(Form.ListBox1), listed);
     const int64_t before = Form.Job->BytesWritten;
     Dialogs.Dismiss([&] { return Form.Job->BytesWritten > before; });
@@ -297,7 +324,7 @@ TEST_F(WindowTest, OutputNamingAnInputIsRefused) {
 }
 
 // Several files dropped at once join in natural order, folders left out;
-// Delete and Ctrl+arrows edit the list while idle.
+// Ctrl+arrows, dragging and Delete edit the list while idle.
 TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     const std::wstring seg10 = Scratch.Write(L"seg10.mp4", "x");
     const std::wstring seg2 = Scratch.Write(L"seg2.mp4", "x");
@@ -308,8 +335,12 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 0, 0);
     PressKey(Form.ListBox1, VK_DOWN, true);
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg2, seg1, seg10}));
+    // Dragging the first entry onto the last.
+    EXPECT_TRUE(DragEntry(Form, 0, 2));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, seg10, seg2}));
+    SendMessageW(Form.ListBox1, LB_SETCURSEL, 0, 0);
     PressKey(Form.ListBox1, VK_DELETE);
-    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg2, seg10}));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg10, seg2}));
     Click(Form.Button3);
     EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
