@@ -77,7 +77,7 @@ bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::str
         } else if (arg.rfind("--output=", 0) == 0) {
             if (!setOutput("--output", arg.substr(9)))
                 return false;
-        } else if (arg.rfind("-o", 0) == 0 && arg.rfind("--", 0) != 0) {
+        } else if (arg.compare(0, 2, "-o") == 0) {
             if (!setOutput("-o", arg.substr(2)))
                 return false;
         } else if (arg == "-q" || arg == "--quiet") {

@@ -58,7 +58,8 @@ expected() {
 }
 
 # check NAME PLATFORMS STATUS MESSAGE OUTPUT PREP -- ARGS...
-#   PLATFORMS: all, or posix for a case that has no Windows match.
+#   PLATFORMS: all; posix for a case that has no Windows match; windows for
+#              one that only Windows has.
 #   MESSAGE:   a text standard error must hold; empty: standard error empty.
 #   OUTPUT:    "-" out.mp4 must not exist; "=FILE" FILE must be as it was;
 #              "fifo" f must still be a FIFO; otherwise FILE:OFFSET pieces
@@ -68,7 +69,7 @@ check() {
     name=$1
     local platforms=$2 status=$3 message=$4 output=$5 prep=$6
     shift 7
-    if [ "$wine_mode" = 1 ] && [ "$platforms" != all ]; then
+    if { [ "$wine_mode" = 1 ] && [ "$platforms" = posix ]; } || { [ "$wine_mode" = 0 ] && [ "$platforms" = windows ]; }; then
         skipped=$((skipped + 1))
         return
     fi
@@ -118,6 +119,9 @@ check "output is an input, spelled otherwise" all 2 "保存文件不能是要合
 check "output is an input by hard link" all 2 "保存文件不能是要合并的文件" =a.mp4 "ln a.mp4 link.mp4" \
     -- -o link.mp4 a.mp4 b.mp4
 check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
+check "output is a device" posix 2 "保存文件不能是文件夹, 管道或设备: /dev/null" =a.mp4 "" \
+    -- -o /dev/null a.mp4 b.mp4
+check "output is a device" windows 2 "打开保存文件失败: NUL" =a.mp4 "" -- -o NUL a.mp4 b.mp4
 check "output is a folder" all 2 "保存文件不能是文件夹, 管道或设备: day" =a.mp4 "" -- -o day a.mp4 b.mp4
 check "output in a missing folder" all 2 "打开保存文件失败" - "" -- -o no/out.mp4 a.mp4 b.mp4
 check "output is in the folder joined" all 2 "保存文件不能是要合并的文件" =day/seg1.mp4 "" \
