@@ -80,8 +80,9 @@ QString FromUtf8(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
-// Each list entry keeps the path's own bytes here; its text is for display
-// only, and shows a replacement character for a byte that is not UTF-8.
+// A list entry whose path is not valid UTF-8 keeps the path's own bytes here;
+// its text then only shows the name, with a replacement character for each
+// byte that is not UTF-8.
 constexpr int PathBytesRole = Qt::UserRole + 1;
 
 // The local path a URL names, as bytes. On Linux a file name is any bytes,
@@ -354,9 +355,14 @@ void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
         items << FromUtf8(path);
     const int first = ListBox1->count();
     ListBox1->addItems(items);
-    for (size_t i = 0; i < Paths.size(); ++i)
-        ListBox1->item(first + static_cast<int>(i))
-            ->setData(PathBytesRole, QByteArray::fromStdString(Paths[i]));
+    // Only a name that its text cannot spell keeps its bytes apart: setting
+    // them on every item would slow a large drop.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::string& path = Paths[static_cast<size_t>(i)];
+        if (ToUtf8(items[i]) != path)
+            ListBox1->item(first + static_cast<int>(i))
+                ->setData(PathBytesRole, QByteArray::fromStdString(path));
+    }
 }
 
 void TFrmMain::ListDelete(int Index) {
