@@ -284,6 +284,43 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
     EXPECT_TRUE(ReadAll(output) == a + b.substr(40) + c.substr(40));
 }
 
+// Inputs whose paths are longer than the old 260-character limit are
+// listed and joined.
+TEST_F(WindowTest, JoinsPathsOfAnyLength) {
+    std::wstring folder = Scratch.Folder;
+    std::vector<std::wstring> folders;
+    while (folder.size() < 300) {
+        folder += L"\\长路径 long path segment folder";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        folders.push_back(folder);
+    }
+    const std::string a = PatternText(1000, 6);
+    const std::string b = PatternText(1000, 7);
+    const std::vector<std::wstring> inputs{folder + L"\\seg1.mp4", folder + L"\\seg2.mp4"};
+    const std::wstring output = Scratch.Path(L"joined.mp4");
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& bytes = i == 0 ? a : b;
+        const HANDLE file =
+            CreateFileW(inputs[i].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    DropFiles(Form.Handle, inputs);
+    EXPECT_EQ(Items(Form.ListBox1), inputs);
+    Dialogs.ChooseFile(output);
+    Dialogs.Dismiss();
+    Click(Form.Button2);
+    ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+    EXPECT_EQ(Text(Form.Edit1), output);
+    EXPECT_EQ(Dialogs.Seen.back().Text, L"合并完成!");
+    EXPECT_TRUE(ReadAll(output) == a + b.substr(40));
+    for (const std::wstring& file : inputs)
+        DeleteFileW(file.c_str());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        RemoveDirectoryW(it->c_str());
+}
+
 // Closing the window mid-join ends it at once; the output keeps what was
 // written.
 TEST_F(WindowTest, ClosingMidJoin) {

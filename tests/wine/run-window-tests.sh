@@ -38,7 +38,9 @@ done
 source "$(dirname "$0")/wine-env.sh" "$3"
 status=0
 exe=$(realpath "$exe")
-RECJOIN_EXE="Z:${exe//\//\\}" \
+# The tests wait only for state; should a dialog they cannot see ever stay
+# open, the run ends here instead of at ctest's limit.
+RECJOIN_EXE="Z:${exe//\//\\}" timeout --kill-after=10 300 \
     "$wine" "$build/tests/win32/window_tests.exe" --gtest_color=no || status=$?
 "$wineserver" -w
 exit "$status"
