@@ -394,6 +394,21 @@ private slots:
         QVERIFY(!Window->Timer1->isActive());
     }
 
+    // An output that the path no longer names at the end outranks every
+    // other report, a failed write included.
+    void LostOutputReportedAtTheEnd() {
+        Files->OutputGone = true;
+        Files->FailWrite = 2;
+        MakeFile("a.mp4", 2 * BlockSize + 1);
+        MakeFile("b.mp4", 100);
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        StartJoin(PathOf("out.mp4"));
+        WaitForEnd();
+        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("保存文件已被删除或替换, 合并后的文件已丢失")));
+        QVERIFY(!Window->Timer1->isActive());
+    }
+
     // Several files dropped at once join the list in natural name order;
     // folders and remote links are left out.
     void DroppedFilesAreAppended() {
