@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "natural_order.h"
+#include "output_check.h"
 #include "texts.h"
 
 namespace {
@@ -200,27 +201,8 @@ void TMainForm::Append(const std::vector<std::string>& Paths) {
     }
 }
 
-// True when Path is one of the listed inputs: the same file when both exist,
-// however each was reached (link, another spelling), and otherwise the same
-// absolute path.
 bool TMainForm::NamesListedInput(const std::string& Path) {
-    const THandle output = Files.OpenInput(Path);
-    bool same = false;
-    const int count = View.ListCount();
-    for (int i = 0; i < count && !same; ++i) {
-        const std::string entry = View.ListItem(i);
-        same = Files.SamePath(entry, Path);
-        if (!same && output != NoHandle) {
-            const THandle input = Files.OpenInput(entry);
-            if (input != NoHandle) {
-                same = Files.SameIdentity(output, input);
-                Files.Close(input);
-            }
-        }
-    }
-    if (output != NoHandle)
-        Files.Close(output);
-    return same;
+    return OutputNamesInput(Files, Path, Inputs);
 }
 
 // An entry that is plainly not readable adds nothing.

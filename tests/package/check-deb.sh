@@ -56,6 +56,10 @@ program="$root/usr/bin/recjoin"
 check "program installed and executable" [ -x "$program" ]
 check "program is an ELF executable" [ "$(bytes "$program" 0 4)" = "127 69 76 70" ]
 check "program finds all its libraries" bash -c "libs=\$(ldd '$program') && ! grep -q 'not found' <<<\"\$libs\""
+cli="$root/usr/bin/recjoin-cli"
+check "recjoin-cli installed and runs" bash -c '[ -x "$1" ] && "$1" --version | grep -q "^recjoin-cli "' _ "$cli"
+cli_man="$root/usr/share/man/man1/recjoin-cli.1.gz"
+check "manual page recjoin-cli(1) installed" bash -c 'gzip -dc "$1" | grep -q "^recjoin-cli \\\\- "' _ "$cli_man"
 
 desktop="$root/usr/share/applications/recjoin.desktop"
 check "desktop entry installed" [ -f "$desktop" ]

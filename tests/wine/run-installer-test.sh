@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows packages in the cross build tree and checks them under
-# Wine: the zip holds the program and its read-me; a silent install puts the
+# Wine: the zip holds the program, the command line and the read-me; a silent install puts the
 # program, its Start-menu entry and its uninstall entry in place; a silent
 # uninstall leaves nothing of them behind.
 # Usage: run-installer-test.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
@@ -25,7 +25,7 @@ fail() {
     exit 1
 }
 listing=$(cmake -E tar tf "$zip")
-[ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin.exe")" ] ||
+[ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin-cli.exe" "$base/recjoin.exe" | sort)" ] ||
     fail "the zip holds: $listing"
 
 source "$(dirname "$0")/wine-env.sh" "$3"
@@ -38,10 +38,11 @@ rm -rf "$unix_folder"
 
 "$wine" "$setup" /S "/D=$folder"
 "$wineserver" -w
-for file in recjoin.exe readme.txt uninstall.exe; do
+for file in recjoin.exe recjoin-cli.exe readme.txt uninstall.exe; do
     [ -f "$unix_folder/$file" ] || fail "the silent install did not put $file in place"
 done
 cmp -s "$unix_folder/recjoin.exe" "$build/win32/recjoin.exe" || fail "the installed recjoin.exe differs"
+cmp -s "$unix_folder/recjoin-cli.exe" "$build/cli/recjoin-cli.exe" || fail "the installed recjoin-cli.exe differs"
 [ -f "$link" ] || fail "no Start-menu entry"
 "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
 

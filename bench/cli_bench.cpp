@@ -1,0 +1,128 @@
+// recjoin-cli against cp on the same bytes: one file of about 1 GB, joined
+// with an empty second input (which adds nothing) by recjoin-cli and copied
+// by cp, in paired rounds with a warm page cache. Also cp followed by a sync
+// of the copy, since the join ends only once its output is on the disk.
+// Prints min/median/max of each and the ratios of the medians.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t InputSize = 1000LL * 1024 * 1024 + 4321;
+constexpr int Rounds = 5;
+
+// Runs Args and returns its wall time in seconds; aborts when it fails.
+double Timed(const std::vector<std::string>& Args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : Args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        std::abort();
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "cli_bench: %s failed\n", Args[0].c_str());
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void MakeInput(const std::string& Path) {
+    std::vector<char> block(1 << 20);
+    unsigned x = 12345;
+    for (auto& c : block)
+        c = static_cast<char>(x = x * 1103515245u + 12345u);
+    const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int64_t left = InputSize; left > 0;) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size())));
+        if (write(fd, block.data(), n) != static_cast<ssize_t>(n))
+            std::abort();
+        left -= static_cast<int64_t>(n);
+    }
+    close(fd);
+}
+
+// Starts a round with no output and nothing dirty left by the round before,
+// so that no run pays for another's write-back.
+void Settle() {
+    fs::remove("out");
+    sync();
+}
+
+struct TFigures {
+    std::vector<double> Seconds;
+    double Median() const {
+        std::vector<double> s = Seconds;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+    void Print(const char* Name, double Bytes) const {
+        const auto [lo, hi] = std::minmax_element(Seconds.begin(), Seconds.end());
+        std::printf("%-22s min %7.1f  median %7.1f  max %7.1f MB/s\n", Name, Bytes / *hi / 1e6,
+                    Bytes / Median() / 1e6, Bytes / *lo / 1e6);
+    }
+};
+
+} // namespace
+
+int main() {
+    const fs::path dir = fs::temp_directory_path() / ("recjoin-cli-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    MakeInput("in");
+    std::FILE* empty = std::fopen("empty", "wb");
+    std::fclose(empty);
+    // Warm the page cache with the input.
+    Timed({"dd", "if=in", "of=/dev/null", "bs=1M", "status=none"});
+
+    TFigures cli, cp, cpSync;
+    bool same = true;
+    for (int round = 0; round < Rounds; ++round) {
+        // Alternate which goes first, so neither always runs on the heels of
+        // the other.
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0) {
+                Settle();
+                cli.Seconds.push_back(Timed({RECJOIN_CLI, "-q", "-o", "out", "in", "empty"}));
+                same = same && fs::file_size("out") == static_cast<uintmax_t>(InputSize);
+            } else {
+                Settle();
+                cp.Seconds.push_back(Timed({"cp", "in", "out"}));
+                Settle();
+                const auto t0 = std::chrono::steady_clock::now();
+                Timed({"cp", "in", "out"});
+                Timed({"sync", "out"});
+                cpSync.Seconds.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }
+        }
+    }
+    const double bytes = static_cast<double>(InputSize);
+    std::printf("cli_bench: %.0f MB, %d paired rounds, warm cache, output %s\n", bytes / 1e6, Rounds,
+                same ? "of the same size" : "DIFFERS");
+    cp.Print("cp", bytes);
+    cpSync.Print("cp + sync FILE", bytes);
+    cli.Print("recjoin-cli", bytes);
+    std::printf("median ratio recjoin-cli / cp:          %.3f (goal >= 0.95)\n", cp.Median() / cli.Median());
+    std::printf("median ratio recjoin-cli / cp + sync:   %.3f\n", cpSync.Median() / cli.Median());
+    Settle();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+    return same ? 0 : 1;
+}

@@ -1,0 +1,314 @@
+#include "cli.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "cli_texts.h"
+#include "file_io.h"
+#include "join_job.h"
+#include "natural_order.h"
+#include "output_check.h"
+#include "texts.h"
+
+#ifndef RECJOIN_VERSION
+#define RECJOIN_VERSION "0"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+class TPathList : public TInputList {
+public:
+    explicit TPathList(const std::vector<std::string>& Paths) : Paths(Paths) {}
+    int Count() const override { return static_cast<int>(Paths.size()); }
+    std::string Item(int Index) const override { return Paths[static_cast<size_t>(Index)]; }
+
+private:
+    const std::vector<std::string>& Paths;
+};
+
+struct TOptions {
+    std::string Output;
+    bool HasOutput = false;
+    bool Quiet = false;
+    bool Help = false;
+    bool Version = false;
+    std::vector<std::string> Inputs;
+};
+
+// Fills Options from Args. Returns false with Error set (the message, the
+// offending argument appended) on a usage error.
+bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::string& Error) {
+    bool optionsEnd = false;
+    auto setOutput = [&](const std::string& Option, const std::string& Value) {
+        if (Value.empty()) {
+            Error = std::string(Texts::CliMissingValue) + Option;
+            return false;
+        }
+        if (Options.HasOutput) {
+            Error = std::string(Texts::CliOutputTwice) + Value;
+            return false;
+        }
+        Options.Output = Value;
+        Options.HasOutput = true;
+        return true;
+    };
+    for (size_t i = 0; i < Args.size(); ++i) {
+        const std::string& arg = Args[i];
+        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            Options.Inputs.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (i + 1 >= Args.size()) {
+                Error = std::string(Texts::CliMissingValue) + arg;
+                return false;
+            }
+            if (!setOutput(arg, Args[++i]))
+                return false;
+        } else if (arg.rfind("--output=", 0) == 0) {
+            if (!setOutput("--output", arg.substr(9)))
+                return false;
+        } else if (arg.compare(0, 2, "-o") == 0) {
+            if (!setOutput("-o", arg.substr(2)))
+                return false;
+        } else if (arg == "-q" || arg == "--quiet") {
+            Options.Quiet = true;
+        } else if (arg == "-h" || arg == "--help") {
+            Options.Help = true;
+        } else if (arg == "--version") {
+            Options.Version = true;
+        } else {
+            Error = std::string(Texts::CliUnknownOption) + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EndsWithMp4(const std::string& Name) {
+    static const char ext[] = ".mp4";
+    if (Name.size() < 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i) {
+        char c = Name[Name.size() - 4 + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != ext[i])
+            return false;
+    }
+    return true;
+}
+
+// The *.mp4 files of Folder (letters in the extension in either case; hidden
+// names starting with a dot left out, as a shell's *.mp4 would), in natural
+// order, appended to Files. Returns false when the folder cannot be listed.
+bool ListFolder(const std::string& Folder, std::vector<std::string>& Files) {
+    std::error_code ec;
+    std::vector<std::string> found;
+    fs::directory_iterator it(fs::u8path(Folder), ec);
+    if (ec)
+        return false;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().u8string();
+        if (name.empty() || name[0] == '.' || !EndsWithMp4(name))
+            continue;
+        std::error_code statusError;
+        if (!it->is_regular_file(statusError))
+            continue;
+        found.push_back(it->path().u8string());
+    }
+    if (ec)
+        return false;
+    NaturalSort(found);
+    Files.insert(Files.end(), found.begin(), found.end());
+    return true;
+}
+
+// True when something other than a regular file stands at Path (a folder,
+// FIFO, device or socket), followed through links.
+bool NamesNonRegular(const std::string& Path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::u8path(Path), ec);
+    return fs::exists(status) && !fs::is_regular_file(status);
+}
+
+// The job's files, telling the program which entries it passes over.
+class TCliFiles : public TFileLayer {
+public:
+    std::function<void(const char* Text, const std::string& Path)> OnSkipped;
+
+    THandle OpenInput(const std::string& Path, TOpenError& Error) override {
+        const THandle handle = TFileLayer::OpenInput(Path, Error);
+        if (Error == TOpenError::Missing)
+            OnSkipped(Texts::CliSkippedMissing, Path);
+        else if (Error == TOpenError::Unreadable)
+            OnSkipped(Texts::CliSkippedUnreadable, Path);
+        return handle;
+    }
+    // No write-back block by block: with no window to keep responsive, one
+    // flush at the end is the shortest way to the disk.
+    void StartWriteBack(THandle, int64_t, int64_t) override {}
+};
+
+// The progress line on a terminal, rewritten in place.
+class TProgress {
+public:
+    TProgress(TCliConsole& Console, bool Shown, int64_t Total)
+        : Console(Console), Shown(Shown), Total(Total), Begun(TClock::now()), Drawn(Begun) {}
+
+    // Draws the line when it is due, or at once with Now.
+    void Update(int64_t Written, bool Now) {
+        if (!Shown)
+            return;
+        const TClock::time_point now = TClock::now();
+        if (!Now && now - Drawn < std::chrono::milliseconds(200))
+            return;
+        Drawn = now;
+        const double seconds = std::chrono::duration<double>(now - Begun).count();
+        const int64_t total = std::max(Total, Written);
+        const int percent = total > 0 ? static_cast<int>(Written * 100 / total) : 100;
+        const double rate = seconds > 0.05 ? static_cast<double>(Written) / seconds : 0.0;
+        char line[160];
+        if (rate > 0) {
+            std::snprintf(line, sizeof line, "\r%s %3d%%, %s %.1f MB/s, %s %s    ", Texts::CliProgressDone,
+                          percent, Texts::CliProgressRate, rate / 1e6, Texts::CliProgressLeft,
+                          Duration(static_cast<double>(total - Written) / rate).c_str());
+        } else {
+            std::snprintf(line, sizeof line, "\r%s %3d%%, %s -- MB/s, %s --:--    ", Texts::CliProgressDone,
+                          percent, Texts::CliProgressRate, Texts::CliProgressLeft);
+        }
+        Console.Err(line);
+        Open = true;
+    }
+
+    // Ends the line, so that a message starts on one of its own.
+    void Break() {
+        if (Open)
+            Console.Err("\n");
+        Open = false;
+    }
+
+private:
+    TCliConsole& Console;
+    const bool Shown;
+    const int64_t Total;
+    const TClock::time_point Begun;
+    TClock::time_point Drawn;
+    bool Open = false;
+
+    static std::string Duration(double Seconds) {
+        const auto s = static_cast<long long>(Seconds + 0.5);
+        char text[32];
+        if (s >= 3600)
+            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+        else
+            std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+        return text;
+    }
+};
+
+// What the listed inputs are expected to add: the first with data whole,
+// every later one less its lead.
+int64_t ExpectedTotal(const std::vector<std::string>& Inputs) {
+    int64_t total = 0;
+    bool whole = true;
+    for (const std::string& path : Inputs) {
+        const int64_t size = FileInputSize(path);
+        if (size <= 0)
+            continue;
+        total += whole ? size : std::max<int64_t>(0, size - TJoinJob::SkipBytes);
+        whole = false;
+    }
+    return total;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
+    auto fail = [&](const std::string& Message, int Status) {
+        Console.Err(Message + "\n");
+        return Status;
+    };
+    TOptions options;
+    std::string error;
+    if (!ParseArgs(Args, options, error))
+        return fail(error + "\n" + Texts::CliSeeHelp, ExitUsage);
+    if (options.Help) {
+        Console.Out(Texts::CliHelp);
+        return ExitComplete;
+    }
+    if (options.Version) {
+        Console.Out(std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
+        return ExitComplete;
+    }
+    if (!options.HasOutput)
+        return fail(std::string(Texts::CliNoOutput) + "\n" + Texts::CliSeeHelp, ExitUsage);
+    const std::string& output = options.Output;
+
+    std::vector<std::string> inputs;
+    for (const std::string& path : options.Inputs) {
+        if (!FileIsFolder(path)) {
+            inputs.push_back(path);
+        } else if (!ListFolder(path, inputs)) {
+            return fail(Texts::CliFolderUnreadable + path, ExitUsage);
+        }
+    }
+    if (inputs.size() < 2)
+        return fail(Texts::NoFilesToJoin, ExitUsage);
+    // Refusals come before the output is created, so a refused run leaves
+    // every file as it was.
+    if (NamesNonRegular(output))
+        return fail(Texts::CliOutputNotFile + output, ExitUsage);
+    const TPathList list(inputs);
+    if (OutputNamesInput(SystemFileLayer(), output, list))
+        return fail(std::string(Texts::OutputIsInput) + ": " + output, ExitUsage);
+
+    const bool shown = !options.Quiet && Console.ErrIsTerminal();
+    TProgress progress(Console, shown, shown ? ExpectedTotal(inputs) : 0);
+    TCliFiles files;
+    files.OnSkipped = [&](const char* Text, const std::string& Path) {
+        if (options.Quiet)
+            return;
+        progress.Break();
+        Console.Err(Text + Path + "\n");
+    };
+    // Stopped before the join began: nothing is created.
+    if (Console.Interrupted())
+        return fail(Texts::CliInterrupted, ExitInterrupted);
+    TJoinJob job(files);
+    if (!job.Start(output))
+        return fail(std::string(Texts::OutputCreateFailed) + ": " + output, ExitUsage);
+
+    bool finished = false;
+    while (!Console.Interrupted()) {
+        if (job.Step(list) == TStepResult::Finished) {
+            finished = true;
+            break;
+        }
+        progress.Update(job.BytesWritten, false);
+    }
+    if (!finished) {
+        progress.Break();
+        return fail(Texts::CliInterrupted, ExitInterrupted);
+    }
+    progress.Update(job.BytesWritten, true);
+    progress.Break();
+    if (job.OutputLost)
+        return fail(Texts::OutputLost, ExitIncomplete);
+    if (job.WriteFailed)
+        return fail(Texts::WriteFailed, ExitIncomplete);
+    if (job.ReadFailed)
+        return fail(Texts::ReadFailed, ExitIncomplete);
+    if (shown)
+        Console.Err(std::string(Texts::JoinComplete) + "\n");
+    return ExitComplete;
+}

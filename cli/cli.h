@@ -1,0 +1,28 @@
+// The command-line join: the window's join, driven back to back from a
+// command line instead of a timer. Free of any platform; cli_main.cpp
+// supplies the console and the interrupt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Exit statuses.
+constexpr int ExitComplete = 0;
+constexpr int ExitIncomplete = 1; // it ran, but the output lacks something
+constexpr int ExitUsage = 2;      // usage error or refusal; nothing created
+constexpr int ExitInterrupted = 130;
+
+// What the program needs of its platform. Texts are UTF-8.
+class TCliConsole {
+public:
+    virtual ~TCliConsole() = default;
+    virtual void Out(const std::string& Text) = 0; // standard output
+    virtual void Err(const std::string& Text) = 0; // standard error
+    virtual bool ErrIsTerminal() const = 0;
+    // True once the user asked to stop (Ctrl-C).
+    virtual bool Interrupted() const = 0;
+};
+
+// Runs the program on Args (UTF-8, without the program name) and returns its
+// exit status.
+int RunCli(const std::vector<std::string>& Args, TCliConsole& Console);

@@ -1,0 +1,132 @@
+// Start-up of the command line: the arguments as UTF-8, the console the
+// messages go to, and Ctrl-C, which stops the join between two blocks.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "file_io.h"
+
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+std::atomic<bool> Stop{false};
+
+BOOL WINAPI OnConsoleControl(DWORD Event) {
+    if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT)
+        return FALSE;
+    Stop = true;
+    return TRUE;
+}
+
+// Returns an empty string for an empty or unconvertible argument.
+std::string Utf8Of(const wchar_t* Wide) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, Wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return std::string();
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Wide, -1, &text[0], length, nullptr, nullptr);
+    text.resize(static_cast<size_t>(length - 1));
+    return text;
+}
+
+// A console shows the text in UTF-16 whatever its code page; a pipe or file
+// gets the UTF-8 bytes.
+class TWinConsole : public TCliConsole {
+public:
+    void Out(const std::string& Text) override { Write(STD_OUTPUT_HANDLE, Text); }
+    void Err(const std::string& Text) override { Write(STD_ERROR_HANDLE, Text); }
+    bool ErrIsTerminal() const override {
+        DWORD mode;
+        return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }
+    bool Interrupted() const override { return Stop; }
+
+private:
+    static void Write(DWORD Which, const std::string& Text) {
+        const HANDLE handle = GetStdHandle(Which);
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE || Text.empty())
+            return;
+        DWORD mode;
+        DWORD done = 0;
+        if (GetConsoleMode(handle, &mode)) {
+            const int length =
+                MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+            std::wstring wide(static_cast<size_t>(length), L'\0');
+            MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &wide[0], length);
+            WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+        } else {
+            WriteFile(handle, Text.data(), static_cast<DWORD>(Text.size()), &done, nullptr);
+        }
+    }
+};
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(Utf8Of(argv[i]));
+    TWinConsole console;
+    return RunCli(args, console);
+}
+
+#else
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t Stop = 0;
+
+extern "C" void OnInterrupt(int) {
+    Stop = 1;
+}
+
+class TPosixConsole : public TCliConsole {
+public:
+    void Out(const std::string& Text) override { Write(STDOUT_FILENO, Text); }
+    void Err(const std::string& Text) override { Write(STDERR_FILENO, Text); }
+    bool ErrIsTerminal() const override { return isatty(STDERR_FILENO) == 1; }
+    bool Interrupted() const override { return Stop != 0; }
+
+private:
+    static void Write(int Fd, const std::string& Text) {
+        size_t done = 0;
+        while (done < Text.size()) {
+            const ssize_t n = write(Fd, Text.data() + done, Text.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<size_t>(n);
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    // Past a file-size limit a write fails and is reported, instead of the
+    // signal ending the program without a word.
+    FileIgnoreSizeLimitSignal();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    TPosixConsole console;
+    return RunCli(args, console);
+}
+
+#endif

@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# Runs recjoin-cli over a table of invocations and checks each one's exit
+# status, the key message on standard error and the bytes of the output.
+# Usage: cli-table.sh PROGRAM                 (Linux)
+#        cli-table.sh --wine PROGRAM.exe PREFIX  (the Windows build under Wine;
+#                                                 cases Windows has no match for
+#                                                 are left out)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exec </dev/null
+
+wine_mode=0
+if [ "$1" = --wine ]; then
+    wine_mode=1
+    exe=$(realpath "$2")
+    source "$here/../wine/wine-env.sh" "$3"
+    runner=("$wine" "$exe")
+else
+    program=$(realpath "$1")
+    runner=("$program")
+fi
+run() { "${runner[@]}" "$@"; }
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+chmod 755 "$root"
+
+# The scratch files every case starts from: two full blocks and a bit (a),
+# small files around the 40-byte lead (b, c, forty), an empty one, and a
+# folder of segments whose natural order differs from their byte order.
+block=1024000
+orig=$root/orig
+mkdir "$orig" "$orig/day" "$orig/day/sub.mp4"
+head -c $((2 * block + 452)) /dev/urandom >"$orig/a.mp4"
+head -c 100 /dev/urandom >"$orig/b.mp4"
+head -c 41 /dev/urandom >"$orig/c.mp4"
+head -c 40 /dev/urandom >"$orig/forty.mp4"
+: >"$orig/empty.mp4"
+for n in 1 2 10; do head -c $((300 + n)) /dev/urandom >"$orig/day/seg$n.mp4"; done
+head -c 77 /dev/urandom >"$orig/day/Seg3.MP4"
+head -c 50 /dev/urandom >"$orig/day/.hidden.mp4"
+head -c 50 /dev/urandom >"$orig/day/notes.txt"
+
+passed=0
+failed=0
+skipped=0
+fail() {
+    failed=$((failed + 1))
+    echo "FAILED: $name: $*"
+}
+
+# The expected bytes: each piece is FILE:OFFSET, FILE from OFFSET on.
+expected() {
+    local piece
+    for piece in "$@"; do
+        tail -c +$((${piece##*:} + 1)) "$orig/${piece%:*}"
+    done
+}
+
+# check NAME PLATFORMS STATUS MESSAGE OUTPUT PREP -- ARGS...
+#   PLATFORMS: all; posix for a case that has no Windows match; windows for
+#              one that only Windows has.
+#   MESSAGE:   a text standard error must hold; empty: standard error empty.
+#   OUTPUT:    "-" out.mp4 must not exist; "=FILE" FILE must be as it was;
+#              "fifo" f must still be a FIFO; otherwise FILE:OFFSET pieces
+#              that out.mp4 must hold, in order.
+#   PREP:      shell commands run in the case's folder first.
+check() {
+    name=$1
+    local platforms=$2 status=$3 message=$4 output=$5 prep=$6
+    shift 7
+    if { [ "$wine_mode" = 1 ] && [ "$platforms" = posix ]; } || { [ "$wine_mode" = 0 ] && [ "$platforms" = windows ]; }; then
+        skipped=$((skipped + 1))
+        return
+    fi
+    local dir=$root/case-$((passed + failed + skipped))
+    cp -a "$orig" "$dir"
+    local before=$failed got=0
+    (cd "$dir" && eval "$prep")
+    (cd "$dir" && run "$@" >"$root/stdout" 2>"$root/stderr") || got=$?
+    [ "$got" = "$status" ] || fail "exit status $got, expected $status"
+    local err
+    err=$(cat "$root/stderr")
+    if [ -z "$message" ]; then
+        [ -z "$err" ] || fail "unexpected message: $err"
+    else
+        [[ "$err" == *"$message"* ]] || fail "message '$message' not in: $err"
+    fi
+    case $output in
+    -) [ ! -e "$dir/out.mp4" ] || fail "out.mp4 was created" ;;
+    =*) cmp -s "$orig/${output#=}" "$dir/${output#=}" || fail "${output#=} was changed" ;;
+    fifo) [ -p "$dir/f" ] || fail "f is no longer a FIFO" ;;
+    *)
+        # shellcheck disable=SC2086
+        if [ ! -f "$dir/out.mp4" ]; then
+            fail "out.mp4 missing"
+        elif ! cmp -s <(expected $output) "$dir/out.mp4"; then
+            fail "out.mp4 does not hold $output"
+        fi
+        ;;
+    esac
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+    rm -rf "$dir"
+}
+
+gbk=$'\xc2\xbc\xcf\xf1' # "录像" in GBK: not UTF-8, a Linux name of its own bytes
+han=录像             # the same name as Windows shows it
+
+# Usage errors and refusals: status 2, nothing created or changed.
+check "no arguments" all 2 "没有指定保存文件" - "" --
+check "no output" all 2 "没有指定保存文件" - "" -- a.mp4 b.mp4
+check "-o without a value" all 2 "选项需要一个参数: -o" - "" -- a.mp4 b.mp4 -o
+check "two outputs" all 2 "只能指定一个保存文件" - "" -- -o out.mp4 -o x.mp4 a.mp4 b.mp4
+check "unknown option" all 2 "未知的选项: --fast" - "" -- --fast -o out.mp4 a.mp4 b.mp4
+check "one input" all 2 "没有文件可供合并" - "" -- -o out.mp4 a.mp4
+check "output is an input" all 2 "保存文件不能是要合并的文件" =a.mp4 "" -- -o a.mp4 b.mp4 a.mp4
+check "output is an input, spelled otherwise" all 2 "保存文件不能是要合并的文件" =a.mp4 "" \
+    -- -o ./day/../a.mp4 b.mp4 a.mp4
+check "output is an input by hard link" all 2 "保存文件不能是要合并的文件" =a.mp4 "ln a.mp4 link.mp4" \
+    -- -o link.mp4 a.mp4 b.mp4
+check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
+check "output is a device" posix 2 "保存文件不能是文件夹, 管道或设备: /dev/null" =a.mp4 "" \
+    -- -o /dev/null a.mp4 b.mp4
+check "output is a device" windows 2 "打开保存文件失败: NUL" =a.mp4 "" -- -o NUL a.mp4 b.mp4
+check "output is a folder" all 2 "保存文件不能是文件夹, 管道或设备: day" =a.mp4 "" -- -o day a.mp4 b.mp4
+check "output in a missing folder" all 2 "打开保存文件失败" - "" -- -o no/out.mp4 a.mp4 b.mp4
+check "output is in the folder joined" all 2 "保存文件不能是要合并的文件" =day/seg1.mp4 "" \
+    -- -o day/seg1.mp4 day
+
+# Joins that complete: status 0, nothing said off a terminal.
+check "two inputs" all 0 "" "a.mp4:0 b.mp4:40" "" -- -o out.mp4 a.mp4 b.mp4
+check "long options, output last" all 0 "" "b.mp4:0 a.mp4:40" "" -- b.mp4 a.mp4 --output=out.mp4
+check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q -oout.mp4 b.mp4 nope.mp4 c.mp4
+check "leads of 40 and 41 bytes" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 b.mp4 forty.mp4 c.mp4
+check "empty first input: the next is whole" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 empty.mp4 b.mp4 c.mp4
+check "same input twice" all 0 "" "b.mp4:0 b.mp4:40" "" -- -o out.mp4 b.mp4 b.mp4
+check "existing output replaced" all 0 "" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" -- -o out.mp4 c.mp4 b.mp4
+check "input named like an option after --" all 0 "" "b.mp4:0 c.mp4:40" "cp b.mp4 ./-x.mp4" \
+    -- -o out.mp4 -- -x.mp4 c.mp4
+check "missing entries skipped" all 0 "找不到要合并的文件, 已跳过: nope.mp4" "b.mp4:0 c.mp4:40" "" \
+    -- -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
+check "folder in natural order" all 0 "" \
+    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40" "" -- -o out.mp4 day b.mp4
+check "GBK-named input" posix 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $gbk.mp4" -- -o out.mp4 a.mp4 "$gbk.mp4"
+check "Chinese-named input" all 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $han.mp4" \
+    -- -o out.mp4 a.mp4 "$han.mp4"
+
+# Incomplete: status 1, the output holds what could be joined.
+if [ "$(id -u)" = 0 ]; then
+    # Root reads any file: the program runs as nobody for this case.
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+    as_user=()
+fi
+if [ "$wine_mode" = 0 ]; then
+    runner=("${as_user[@]}" "$program")
+    check "unreadable input" posix 1 "读取要合并的文件失败" "a.mp4:0 c.mp4:40" \
+        "chmod 777 .; chmod 000 b.mp4" -- -o out.mp4 a.mp4 b.mp4 c.mp4
+    runner=("$program")
+fi
+
+# Ctrl-C: the output keeps what was written, status 130. The program is
+# stopped once it has written something, so the interrupt comes mid-join.
+# Wine turns the signal into the console's Ctrl-C event.
+interrupt() {
+    name="interrupt"
+    local dir=$root/interrupt
+    cp -a "$orig" "$dir"
+    truncate -s 2G "$dir/big.mp4"
+    (cd "$dir" && exec "${runner[@]}" -o out.mp4 a.mp4 big.mp4 2>"$root/stderr") &
+    local pid=$! got=0 i
+    for i in $(seq 1 500); do
+        [ -s "$dir/out.mp4" ] && break
+        sleep 0.01
+    done
+    kill -STOP "$pid"
+    kill -INT "$pid"
+    kill -CONT "$pid"
+    wait "$pid" || got=$?
+    local before=$failed size
+    [ "$got" = 130 ] || fail "exit status $got, expected 130"
+    grep -qF "合并被中断, 合并后的文件不完整" "$root/stderr" || fail "message: $(cat "$root/stderr")"
+    size=$(stat -c %s "$dir/out.mp4")
+    [ "$size" -gt 0 ] && [ "$size" -lt $((2 * block + 452 + 2 * 1024 * 1024 * 1024 - 40)) ] ||
+        fail "output of $size bytes"
+    cmp -s -n "$size" <(cat "$dir/a.mp4" && tail -c +41 "$dir/big.mp4") "$dir/out.mp4" ||
+        fail "output is not the start of the join"
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+    rm -rf "$dir"
+}
+interrupt
+
+# On a terminal: the progress line, then the completion message.
+if [ "$wine_mode" = 0 ]; then
+    name="progress on a terminal"
+    dir=$root/tty
+    cp -a "$orig" "$dir"
+    before=$failed
+    log=$(cd "$dir" && script -qec "'$program' -o out.mp4 a.mp4 b.mp4" /dev/null) || fail "exit status $?"
+    [[ "$log" == *"已完成 100%, 速度"*"剩余"* ]] || fail "no progress line in: $log"
+    [[ "$log" == *"合并完成!"* ]] || fail "no completion message in: $log"
+    log=$(cd "$dir" && script -qec "'$program' -q -o out.mp4 a.mp4 b.mp4" /dev/null) || fail "exit status $?"
+    [ -z "$log" ] || fail "-q still printed: $log"
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+fi
+
+# --help and --version on standard output.
+name="--help"
+out=$(cd "$root" && run --help) || fail "exit status $?"
+[[ "$out" == *"用法: recjoin-cli -o 保存文件 要合并的文件..."*"--output"*"--quiet"* ]] || fail "help: $out"
+name="--version"
+out=$(cd "$root" && run --version) || fail "exit status $?"
+[[ "$out" == "recjoin-cli "[0-9]* ]] || fail "version: $out"
+
+[ "$wine_mode" = 1 ] && "$wineserver" -w
+echo "recjoin-cli: $passed passed, $failed failed, $skipped left out"
+[ "$failed" -eq 0 ]
