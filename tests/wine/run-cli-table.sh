@@ -8,12 +8,8 @@ build=$2
 werror=$4
 exec </dev/null
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$src" -B "$build" -G Ninja --toolchain "$src/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
-        -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
-fi
-cmake --build "$build" --target recjoin-cli
+source "$(dirname "$0")/cross-build.sh"
+cross_build recjoin-cli
 exe="$build/cli/recjoin-cli.exe"
 # Captured first: grep -q at the end of a pipeline under pipefail could count
 # objdump's SIGPIPE as a failure.

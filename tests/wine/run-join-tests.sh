@@ -10,12 +10,8 @@ werror=$4
 # Wine must not take a closed standard input for one of its own descriptors.
 exec </dev/null
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$src" -B "$build" -G Ninja --toolchain "$src/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
-        -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
-fi
-cmake --build "$build" --target join_tests form_tests
+source "$(dirname "$0")/cross-build.sh"
+cross_build join_tests form_tests
 
 source "$(dirname "$0")/wine-env.sh" "$3"
 status=0
