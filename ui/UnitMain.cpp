@@ -139,11 +139,12 @@ void OpenOn(QFileDialog* Dialog, const QString& Path) {
         Dialog->selectFile(Path);
 }
 
+bool HasLocalFiles(const QList<QUrl>& Urls) {
+    return std::any_of(Urls.begin(), Urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
 bool HasLocalFiles(const QMimeData* Data) {
-    if (!Data->hasUrls())
-        return false;
-    const QList<QUrl> urls = Data->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    return Data->hasUrls() && HasLocalFiles(Data->urls());
 }
 
 } // namespace
@@ -300,10 +301,14 @@ void TFrmMain::dragMoveEvent(QDragMoveEvent* Event) {
 }
 
 void TFrmMain::dropEvent(QDropEvent* Event) {
-    if (!HasLocalFiles(Event->mimeData()))
+    // A drop may name thousands of files: their list is parsed once.
+    if (!Event->mimeData()->hasUrls())
+        return;
+    const QList<QUrl> urls = Event->mimeData()->urls();
+    if (!HasLocalFiles(urls))
         return;
     Event->acceptProposedAction();
-    AppendDroppedFiles(Event->mimeData()->urls());
+    AppendDroppedFiles(urls);
 }
 
 bool TFrmMain::eventFilter(QObject* Watched, QEvent* Event) {
@@ -319,7 +324,8 @@ bool TFrmMain::eventFilter(QObject* Watched, QEvent* Event) {
             return true;
         }
         case QEvent::Drop:
-            if (!HasLocalFiles(static_cast<QDropEvent*>(Event)->mimeData()))
+            // Names from outside, not a move within the list.
+            if (!static_cast<QDropEvent*>(Event)->mimeData()->hasUrls())
                 return false;
             dropEvent(static_cast<QDropEvent*>(Event));
             return true;
