@@ -11,6 +11,7 @@
 #include "cli_texts.h"
 #include "file_io.h"
 #include "join_job.h"
+#include "main_form.h"
 #include "natural_order.h"
 #include "output_check.h"
 #include "texts.h"
@@ -216,19 +217,13 @@ private:
     }
 };
 
-// What the listed inputs are expected to add: the first with data whole,
-// every later one less its lead.
+// What the listed inputs are expected to add, as the window counts it.
 int64_t ExpectedTotal(const std::vector<std::string>& Inputs) {
-    int64_t total = 0;
-    bool whole = true;
-    for (const std::string& path : Inputs) {
-        const int64_t size = FileInputSize(path);
-        if (size <= 0)
-            continue;
-        total += whole ? size : std::max<int64_t>(0, size - TJoinJob::SkipBytes);
-        whole = false;
-    }
-    return total;
+    std::vector<int64_t> sizes;
+    sizes.reserve(Inputs.size());
+    for (const std::string& path : Inputs)
+        sizes.push_back(std::max<int64_t>(0, FileInputSize(path)));
+    return ExpectedBytes(sizes.data(), sizes.size(), true);
 }
 
 } // namespace
@@ -302,12 +297,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
     }
     progress.Update(job.BytesWritten, true);
     progress.Break();
-    if (job.OutputLost)
-        return fail(Texts::OutputLost, ExitIncomplete);
-    if (job.WriteFailed)
-        return fail(Texts::WriteFailed, ExitIncomplete);
-    if (job.ReadFailed)
-        return fail(Texts::ReadFailed, ExitIncomplete);
+    if (const char* end = EndMessage(job); end != Texts::JoinComplete)
+        return fail(end, ExitIncomplete);
     if (shown)
         Console.Err(std::string(Texts::JoinComplete) + "\n");
     return ExitComplete;

@@ -30,39 +30,31 @@ void TMainForm::AddFile() {
 }
 
 void TMainForm::AppendFile(const std::string& Path) {
-    Append({Path});
+    Append({Path}, {Job.Running() ? ExpectedSize(Path) : 0});
 }
 
 // Folders are left out; the rest go in natural order, in one append so a
 // running join recounts its progress once. One question per file: mid-join
 // its size, which is asked about folders only when there is none.
 void TMainForm::AddFiles(const std::vector<std::string>& Paths) {
+    std::vector<std::string> sorted = Paths;
+    NaturalSort(sorted);
     const bool running = Job.Running();
-    std::vector<std::pair<std::string, int64_t>> files;
-    files.reserve(Paths.size());
-    for (const std::string& path : Paths) {
+    std::vector<std::string> files;
+    std::vector<int64_t> sizes;
+    files.reserve(sorted.size());
+    sizes.reserve(sorted.size());
+    for (std::string& path : sorted) {
         if (path.empty())
             continue;
         const int64_t size = running ? Files.InputSize(path) : -1;
-        if (size >= 0 || !Files.IsFolder(path))
-            files.emplace_back(path, std::max<int64_t>(0, size));
+        if (size >= 0 || !Files.IsFolder(path)) {
+            files.push_back(std::move(path));
+            sizes.push_back(std::max<int64_t>(0, size));
+        }
     }
-    if (files.empty())
-        return;
-    std::stable_sort(files.begin(), files.end(),
-                     [](const auto& A, const auto& B) { return NaturalLess(A.first, B.first); });
-    std::vector<std::string> paths;
-    paths.reserve(files.size());
-    for (auto& file : files) {
-        paths.push_back(std::move(file.first));
-        if (running)
-            Sizes.push_back(file.second);
-    }
-    View.ListAppend(paths);
-    if (running) {
-        Recount();
-        ShowProgress();
-    }
+    if (!files.empty())
+        Append(files, sizes);
 }
 
 void TMainForm::ClearList() {
@@ -147,15 +139,7 @@ TStepResult TMainForm::Tick() {
     View.SetTimerRunning(false);
     const int shown = Total > 0 ? ProgressPerMille() : PerMilleFull;
     View.ShowJoining(true, shown);
-    // The worst loss first: a lost output makes the rest moot.
-    if (Job.OutputLost)
-        View.ShowMessage(Texts::OutputLost);
-    else if (Job.WriteFailed)
-        View.ShowMessage(Texts::WriteFailed);
-    else if (Job.ReadFailed)
-        View.ShowMessage(Texts::ReadFailed);
-    else
-        View.ShowMessage(Texts::JoinComplete);
+    View.ShowMessage(EndMessage(Job));
     View.ListClear();
     Sizes.clear();
     View.SetStatus(std::string());
@@ -190,12 +174,13 @@ int TMainForm::ProgressPerMille() const {
     return static_cast<int>(done * PerMilleFull / Total);
 }
 
-void TMainForm::Append(const std::vector<std::string>& Paths) {
-    if (Job.Running())
-        for (const std::string& path : Paths)
-            Sizes.push_back(ExpectedSize(path));
+// Expected holds what each of Paths is expected to add, used while a join runs.
+void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Expected) {
+    const bool running = Job.Running();
+    if (running)
+        Sizes.insert(Sizes.end(), Expected.begin(), Expected.end());
     View.ListAppend(Paths);
-    if (Job.Running()) {
+    if (running) {
         Recount();
         ShowProgress();
     }
@@ -210,23 +195,39 @@ int64_t TMainForm::ExpectedSize(const std::string& Path) {
     return std::max<int64_t>(0, Files.InputSize(Path));
 }
 
-// The total: what the taken entries add, then every entry still ahead, the
-// first that has data whole and the rest less their lead, and what cleared
-// entries were expected to add.
+// The total: what the taken entries add, what cleared entries were
+// expected to add, and every entry still ahead.
 void TMainForm::Recount() {
-    int64_t total = TakenBytes + ClearedBytes;
-    bool whole = !Job.DataWritten && TakenBytes == 0;
+    const bool whole = !Job.DataWritten && TakenBytes == 0;
     const size_t end = std::min(Sizes.size(), static_cast<size_t>(std::max(0, View.ListCount())));
-    for (size_t i = static_cast<size_t>(std::max(0, Job.NextIndex)); i < end; ++i) {
-        total += Contribution(Sizes[i], whole);
-        if (Sizes[i] > 0)
-            whole = false;
-    }
-    Total = total;
+    const size_t begin = std::min(end, static_cast<size_t>(std::max(0, Job.NextIndex)));
+    Total = TakenBytes + ClearedBytes + ExpectedBytes(Sizes.data() + begin, end - begin, whole);
 }
 
 void TMainForm::ShowProgress() {
     View.ShowJoining(true, ProgressPerMille());
+}
+
+int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole) {
+    int64_t total = 0;
+    bool whole = FirstWhole;
+    for (size_t i = 0; i < Count; ++i) {
+        total += Contribution(Sizes[i], whole);
+        if (Sizes[i] > 0)
+            whole = false;
+    }
+    return total;
+}
+
+const char* EndMessage(const TJoinJob& Job) {
+    // The worst loss first: a lost output makes the rest moot.
+    if (Job.OutputLost)
+        return Texts::OutputLost;
+    if (Job.WriteFailed)
+        return Texts::WriteFailed;
+    if (Job.ReadFailed)
+        return Texts::ReadFailed;
+    return Texts::JoinComplete;
 }
 
 namespace {

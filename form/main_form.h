@@ -85,9 +85,8 @@ public:
     // Edit1: on failure Edit1 is emptied and Label3 says so; on success Label3
     // says a join runs and Timer1 starts.
     TStartResult StartJoin();
-    // Timer1: one Step. At the end Timer1 stops, then one message (write
-    // failed, else read failed, else complete), then the list and Label3 are
-    // emptied; Edit1 keeps the path.
+    // Timer1: one Step. At the end Timer1 stops, then one message (see
+    // EndMessage), then the list and Label3 are emptied; Edit1 keeps the path.
     TStepResult Tick();
 
     // Editing by hand, refused (false) while a join reads the list.
@@ -113,12 +112,20 @@ private:
     std::string InputDialogPath;
     std::string OutputDialogPath;
 
-    void Append(const std::vector<std::string>& Paths);
+    void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Expected);
     bool NamesListedInput(const std::string& Path);
     int64_t ExpectedSize(const std::string& Path);
     void Recount();
     void ShowProgress();
 };
+
+// What entries of the given sizes add to a join, in list order: the first
+// with data whole when FirstWhole, every other less its lead.
+int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole);
+
+// The text that ends a join: a lost output first, then a failed write, then
+// a failed read, else Texts::JoinComplete.
+const char* EndMessage(const TJoinJob& Job);
 
 // The title for message boxes: the executable's file name without directory
 // and extension, every character after the first in lower case.
