@@ -1,8 +1,9 @@
 // Drops 10,000 files on the real window mid-join (offscreen platform) and
-// prints how long the window was busy taking them: the drop event itself,
-// with natural ordering, folder checks, sizes and the one recount. Also the
-// start of a join over that many entries and the longest tick after it. It
-// asserts nothing about time.
+// prints how long the window was busy taking them: the longest the event
+// loop spent on one event until all were listed (the drop itself, each
+// chunk after it and the ticks between), the drop event alone, and when the
+// list was complete. Also the start of a join over that many entries and the
+// longest tick after it. It asserts nothing about time.
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "UnitMain.h"
 #include "answer_dialog.h"
@@ -42,12 +44,43 @@ double Ms(qint64 Nanoseconds) {
     return static_cast<double>(Nanoseconds) / 1e6;
 }
 
+// Times every event the loop delivers, outermost only, while Watching;
+// Watching ends once Done() holds after an event.
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool Watching = false;
+    std::function<bool()> Done;
+    qint64 Longest = 0;
+
+    bool notify(QObject* Receiver, QEvent* Event) override {
+        if (Depth++ > 0) {
+            const bool result = QApplication::notify(Receiver, Event);
+            --Depth;
+            return result;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = QApplication::notify(Receiver, Event);
+        --Depth;
+        if (Watching) {
+            Longest = std::max(Longest, clock.nsecsElapsed());
+            if (Done())
+                Watching = false;
+        }
+        return result;
+    }
+
+private:
+    int Depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    TTimedApplication application(argc, argv);
 
     // The segments in a folder of their own: the save dialog watches the
     // folder it last showed, and would be stat-ing them all alongside.
@@ -84,27 +117,38 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer clock;
     qint64 dropTime = -1;
-    qint64 dropCpu = -1;
-    int listed = 0;
+    qint64 listedTime = -1;
+    qint64 cpuBefore = 0;
+    qint64 listedCpu = -1;
     int ticks = 0;
+    application.Done = [&] {
+        if (window.ListBox1->count() < Files + 2)
+            return false;
+        listedTime = clock.nsecsElapsed();
+        listedCpu = ThreadCpuNs() - cpuBefore;
+        return true;
+    };
     QObject::connect(window.Timer1, &QTimer::timeout, [&] {
         if (++ticks != 2)
             return;
         const QPoint at = window.rect().center();
-        const qint64 cpuBefore = ThreadCpuNs();
+        cpuBefore = ThreadCpuNs();
         clock.start();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &enter);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &drop);
         dropTime = clock.nsecsElapsed();
-        dropCpu = ThreadCpuNs() - cpuBefore;
-        listed = window.ListBox1->count();
-        window.Button3->click(); // the join ends after the open input
+        application.Watching = true;
     });
     QTimer done;
+    bool cleared = false;
     QObject::connect(&done, &QTimer::timeout, [&] {
-        if (dropTime >= 0 && !window.Timer1->isActive())
+        if (listedTime >= 0 && !cleared) {
+            cleared = true;
+            window.Button3->click(); // the join ends after the open input
+        }
+        if (cleared && !window.Timer1->isActive())
             application.quit();
     });
     done.start(10);
@@ -138,9 +182,11 @@ int main(int argc, char* argv[]) {
     window.Button3->click();
 
     std::printf("drop_bench: %d files dropped on the window mid-join\n", Files);
-    std::printf("  drop handled in     %.1f ms (goal <= 50), %.1f ms of it on the CPU; list then %d entries "
-                "(expected %d)\n",
-                Ms(dropTime), Ms(dropCpu), listed, Files + 2);
+    std::printf(
+        "  longest busy span   %.1f ms (goal <= 50): the window's longest event until all were listed\n",
+        Ms(application.Longest));
+    std::printf("  the drop event      %.1f ms\n", Ms(dropTime));
+    std::printf("  all listed after    %.1f ms, %.1f ms of it on the CPU\n", Ms(listedTime), Ms(listedCpu));
     std::printf("  start over %d       %.1f ms\n", Files + 1, Ms(startTime));
     std::printf("  200 ticks that each take an entry: %.3f ms on average, %.3f ms at most\n",
                 Ms(allTicks) / 200, Ms(longestTick));

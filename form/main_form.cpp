@@ -1,6 +1,8 @@
 #include "main_form.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "natural_order.h"
 #include "output_check.h"
@@ -30,21 +32,42 @@ void TMainForm::AddFile() {
 }
 
 void TMainForm::AppendFile(const std::string& Path) {
+    FinishDrop();
     Append({Path}, {Job.Running() ? ExpectedSize(Path) : 0});
 }
 
-// Folders are left out; the rest go in natural order, in one append so a
-// running join recounts its progress once. One question per file: mid-join
-// its size, which is asked about folders only when there is none.
-void TMainForm::AddFiles(const std::vector<std::string>& Paths) {
-    std::vector<std::string> sorted = Paths;
-    NaturalSort(sorted);
+void TMainForm::AddFiles(std::vector<std::string> Paths) {
+    NaturalSort(Paths);
+    if (DropNext < Dropped.size()) {
+        // A drop while another is still going in follows it.
+        Dropped.insert(Dropped.end(), std::make_move_iterator(Paths.begin()),
+                       std::make_move_iterator(Paths.end()));
+        return;
+    }
+    Dropped = std::move(Paths);
+    DropNext = 0;
+    if (TakeDropChunk())
+        View.ScheduleDropChunk();
+}
+
+void TMainForm::ContinueDrop() {
+    if (TakeDropChunk())
+        View.ScheduleDropChunk();
+}
+
+// Takes in the next DropChunk dropped files, in one append so a running join
+// recounts its progress once. One question per file: mid-join its size,
+// which is asked about folders only when there is none. Returns whether
+// files are still waiting.
+bool TMainForm::TakeDropChunk() {
+    const size_t end = std::min(Dropped.size(), DropNext + DropChunk);
     const bool running = Job.Running();
     std::vector<std::string> files;
     std::vector<int64_t> sizes;
-    files.reserve(sorted.size());
-    sizes.reserve(sorted.size());
-    for (std::string& path : sorted) {
+    files.reserve(end - DropNext);
+    sizes.reserve(end - DropNext);
+    for (; DropNext < end; ++DropNext) {
+        std::string& path = Dropped[DropNext];
         if (path.empty())
             continue;
         const int64_t size = running ? Files.InputSize(path) : -1;
@@ -55,9 +78,21 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths) {
     }
     if (!files.empty())
         Append(files, sizes);
+    if (DropNext < Dropped.size())
+        return true;
+    Dropped.clear();
+    DropNext = 0;
+    return false;
+}
+
+void TMainForm::FinishDrop() {
+    while (TakeDropChunk()) {
+    }
 }
 
 void TMainForm::ClearList() {
+    Dropped.clear();
+    DropNext = 0;
     if (Job.Running()) {
         // The total keeps what the cleared entries were expected to add, so
         // the bar tells the share of the join that was actually written.
@@ -72,6 +107,7 @@ void TMainForm::ClearList() {
 }
 
 TStartResult TMainForm::StartJoin() {
+    FinishDrop();
     if (Job.Running()) {
         View.ShowMessage(Texts::Joining);
         return TStartResult::AlreadyRunning;
@@ -117,6 +153,11 @@ TStepResult TMainForm::Tick() {
         View.SetTimerRunning(false);
         return TStepResult::Finished;
     }
+    // The list grows by a waiting chunk first, and by more when this step
+    // would otherwise end the join before the drop is all in.
+    if (TakeDropChunk())
+        while (Job.SourceHandle == -1 && Job.NextIndex >= View.ListCount() && TakeDropChunk()) {
+        }
     const int32_t taken = Job.NextIndex;
     const bool whole = !Job.DataWritten;
     const int64_t written = Job.BytesWritten;

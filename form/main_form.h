@@ -40,6 +40,9 @@ public:
     // Joining: progress shown (PerMille of 1000) and the list not editable
     // by hand; idle: no progress, the list editable.
     virtual void ShowJoining(bool Joining, int PerMille) = 0;
+    // The rest of a large drop: TMainForm::ContinueDrop is to be called
+    // from the event loop soon, after what is already waiting there.
+    virtual void ScheduleDropChunk() = 0;
 };
 
 // The view's list as the join's input list, read live at every Step.
@@ -73,9 +76,14 @@ public:
     // a cancelled dialog changes nothing. AppendFile is that append alone.
     void AddFile();
     void AppendFile(const std::string& Path);
-    // Dropped files: folders left out, the rest appended in natural order,
-    // all at once.
-    void AddFiles(const std::vector<std::string>& Paths);
+    // Dropped files: folders left out, the rest appended in natural order.
+    // A large drop goes in DropChunk files at a time, each in one append, so
+    // the window never waits on thousands of file queries at once; every
+    // other command first takes in what is still waiting, and Button3
+    // clears it with the list.
+    static constexpr size_t DropChunk = 1000;
+    void AddFiles(std::vector<std::string> Paths);
+    void ContinueDrop();
     // Button3: empties the list at once, also mid-join; the open input still
     // runs out, then the join ends as any other.
     void ClearList();
@@ -111,8 +119,13 @@ private:
     // Where each dialog opens next: the path chosen last.
     std::string InputDialogPath;
     std::string OutputDialogPath;
+    // A drop's files still to be taken in, from DropNext on.
+    std::vector<std::string> Dropped;
+    size_t DropNext = 0;
 
     void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Expected);
+    bool TakeDropChunk();
+    void FinishDrop();
     bool NamesListedInput(const std::string& Path);
     int64_t ExpectedSize(const std::string& Path);
     void Recount();

@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "texts.h"
 
@@ -287,7 +288,7 @@ void TFrmMain::AppendDroppedFiles(const QList<QUrl>& Urls) {
     for (const QUrl& url : Urls)
         if (url.isLocalFile())
             paths.push_back(LocalPathBytes(url));
-    Form->AddFiles(paths);
+    Form->AddFiles(std::move(paths));
 }
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* Event) {
@@ -497,4 +498,9 @@ void TFrmMain::ShowJoining(bool Joining, int PerMille) {
     ListBox1->setDragDropMode(Joining ? QAbstractItemView::NoDragDrop : QAbstractItemView::InternalMove);
     ProgressBar1->setVisible(Joining);
     ProgressBar1->setValue(PerMille);
+}
+
+void TFrmMain::ScheduleDropChunk() {
+    QMetaObject::invokeMethod(
+        this, [this] { Form->ContinueDrop(); }, Qt::QueuedConnection);
 }

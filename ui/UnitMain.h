@@ -87,4 +87,5 @@ private:
     void SetStatus(const std::string& Text) override;
     void SetTimerRunning(bool Running) override;
     void ShowJoining(bool Joining, int PerMille) override;
+    void ScheduleDropChunk() override;
 };

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <utility>
 
 #include "texts.h"
 
 namespace {
 
 constexpr UINT WM_TICK = WM_APP + 1;
+constexpr UINT WM_DROPCHUNK = WM_APP + 2;
 constexpr UINT_PTR FallbackTimer = 1;
 constexpr UINT TickMs = 50;
 constexpr UINT LayoutDpi = 96;
@@ -295,6 +297,9 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(WParam));
         return 0;
+    case WM_DROPCHUNK:
+        Form.ContinueDrop();
+        return 0;
     case WM_DPICHANGED:
         Layout(LOWORD(WParam), reinterpret_cast<const RECT*>(LParam));
         return 0;
@@ -440,7 +445,7 @@ void TFrmMain::DropFiles(HDROP Drop) {
             paths.push_back(Narrow(path));
     }
     DragFinish(Drop);
-    Form.AddFiles(paths);
+    Form.AddFiles(std::move(paths));
 }
 
 int TFrmMain::ListCount() const {
@@ -572,4 +577,8 @@ void TFrmMain::SetTimerRunning(bool Running) {
 void TFrmMain::ShowJoining(bool Joining, int PerMille) {
     SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(std::clamp(PerMille, 0, ProgressSteps)), 0);
     ShowWindow(ProgressBar1, Joining ? SW_SHOWNA : SW_HIDE);
+}
+
+void TFrmMain::ScheduleDropChunk() {
+    PostMessageW(Handle, WM_DROPCHUNK, 0, 0);
 }

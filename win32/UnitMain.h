@@ -76,6 +76,7 @@ public:
     void SetStatus(const std::string& Text) override;
     void SetTimerRunning(bool Running) override;
     void ShowJoining(bool Joining, int PerMille) override;
+    void ScheduleDropChunk() override;
 
 private:
     TMainForm Form;

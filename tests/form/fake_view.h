@@ -32,6 +32,7 @@ public:
     int PerMille = -1;
     int Appends = 0;
     int ProgressShown = 0; // calls that showed progress
+    int DropChunksScheduled = 0;
 
     int ListCount() const override { return static_cast<int>(List.size()); }
     std::string ListItem(int Index) const override { return List.at(static_cast<size_t>(Index)); }
@@ -68,6 +69,7 @@ public:
         PerMille = Value;
         ProgressShown += IsJoining;
     }
+    void ScheduleDropChunk() override { ++DropChunksScheduled; }
 
 private:
     bool Answer(std::deque<std::optional<std::string>>& Answers, std::string& Path) {

@@ -312,9 +312,9 @@ TEST_F(FormTest, ClearingMidJoinShowsTheShareWritten) {
     EXPECT_EQ(ReadFile(At("out.mp4")), a);
 }
 
-// Files dropped mid-join are joined, grow the total once for the whole drop,
-// and are shown in one append.
-TEST_F(FormTest, ManyDroppedMidJoinRecountOnce) {
+// Files dropped mid-join are joined; a large drop goes in chunk by chunk,
+// each shown in one append that grows the total once.
+TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     const TBytes a = Make("a.mp4", 2 * Block);
     const TBytes b = Make("b.mp4", 100);
     const TBytes c = Make("c.mp4", 500);
@@ -323,21 +323,77 @@ TEST_F(FormTest, ManyDroppedMidJoinRecountOnce) {
     const int64_t before = Form.ProgressTotal();
     const int shownBefore = View.ProgressShown;
     const int appendsBefore = View.Appends;
-    std::vector<std::string> drop(1000, At("c.mp4"));
+    constexpr size_t Count = TMainForm::DropChunk * 5 / 2;
+    std::vector<std::string> drop(Count, At("c.mp4"));
     drop.push_back(At("missing.mp4"));
     Form.AddFiles(drop);
     EXPECT_EQ(View.Appends, appendsBefore + 1);
     EXPECT_EQ(View.ProgressShown, shownBefore + 1);
-    EXPECT_EQ(View.List.size(), 1003u);
-    EXPECT_EQ(Form.ProgressTotal(), before + 1000 * (500 - TJoinJob::SkipBytes));
+    EXPECT_EQ(View.List.size(), 2 + TMainForm::DropChunk);
+    EXPECT_EQ(Form.ProgressTotal(), before + int64_t{TMainForm::DropChunk} * (500 - TJoinJob::SkipBytes));
+    EXPECT_EQ(View.DropChunksScheduled, 1);
+    Form.ContinueDrop();
+    EXPECT_EQ(View.Appends, appendsBefore + 2);
+    EXPECT_EQ(View.DropChunksScheduled, 2);
+    Form.ContinueDrop();
+    EXPECT_EQ(View.DropChunksScheduled, 2); // all in
+    EXPECT_EQ(View.List.size(), 2 + Count + 1);
+    EXPECT_EQ(View.List.back(), At("missing.mp4"));
+    EXPECT_EQ(Form.ProgressTotal(), before + int64_t{Count} * (500 - TJoinJob::SkipBytes));
 
-    TickToEnd(5000);
+    TickToEnd(10000);
     TBytes expected = a;
     Append(expected, b, TJoinJob::SkipBytes);
-    for (int i = 0; i < 1000; ++i)
+    for (size_t i = 0; i < Count; ++i)
         Append(expected, c, TJoinJob::SkipBytes);
     EXPECT_EQ(ReadFile(At("out.mp4")), expected);
     EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{1000});
+}
+
+// Every other command first takes in what a drop still has waiting, so
+// order holds and a join never ends or starts short of it; Button3 clears it
+// with the list.
+TEST_F(FormTest, CommandsTakeInTheRestOfADropFirst) {
+    std::filesystem::create_directory(PathOf(At("d")));
+    const TBytes a = Make("a.mp4", 100);
+    const TBytes z = Make("z.mp4", 100);
+    const std::vector<std::string> twoChunks(2 * TMainForm::DropChunk, At("a.mp4"));
+
+    Form.AddFiles(twoChunks);
+    Form.AppendFile(At("z.mp4"));
+    EXPECT_EQ(View.List.size(), twoChunks.size() + 1);
+    EXPECT_EQ(View.List.back(), At("z.mp4"));
+
+    Form.ClearList();
+    Form.AddFiles(twoChunks);
+    Form.ClearList();
+    Form.ContinueDrop();
+    EXPECT_TRUE(View.List.empty());
+
+    Form.AddFiles(twoChunks);
+    View.OutputAnswers.push_back(At("out.mp4"));
+    ASSERT_EQ(Form.StartJoin(), TStartResult::Started);
+    EXPECT_EQ(View.List.size(), twoChunks.size());
+    Form.ClearList();
+    EXPECT_GT(TickToEnd(), 0);
+
+    // Dropped as the join is about to end: a chunk of folders alone must not
+    // let it end before z.mp4 is in.
+    View.List = {At("a.mp4")};
+    View.OutputAnswers.push_back(At("out.mp4"));
+    View.List.push_back(At("a.mp4"));
+    ASSERT_EQ(Form.StartJoin(), TStartResult::Started);
+    for (int i = 0; i < 100 && !(Job.SourceHandle == -1 && Job.NextIndex == 2); ++i)
+        Form.Tick();
+    std::vector<std::string> drop(2 * TMainForm::DropChunk, At("d"));
+    drop.push_back(At("z.mp4"));
+    Form.AddFiles(drop);
+    EXPECT_EQ(View.List.size(), 2u);
+    EXPECT_GT(TickToEnd(), 0);
+    TBytes expected = a;
+    Append(expected, a, TJoinJob::SkipBytes);
+    Append(expected, z, TJoinJob::SkipBytes);
+    EXPECT_EQ(ReadFile(At("out.mp4")), expected);
 }
 
 // Ticks go on while the open dialog is up; a path chosen after the join

@@ -522,6 +522,20 @@ private slots:
         QVERIFY(!enter.isAccepted());
     }
 
+    // A drop larger than one chunk goes in through the event loop, whole and
+    // in order.
+    void LargeDropArrivesWhole() {
+        const int count = static_cast<int>(2 * TMainForm::DropChunk + 1);
+        QList<QUrl> urls;
+        for (int i = count; i > 0; --i)
+            urls << QUrl::fromLocalFile(PathOf(QStringLiteral("seg%1.mp4").arg(i)));
+        SendDrop(Window.get(), urls);
+        QVERIFY(Window->ListBox1->count() < count);
+        QTRY_COMPARE(Window->ListBox1->count(), count);
+        QCOMPARE(QFileInfo(Window->ListBox1->item(count - 1)->text()).fileName(),
+                 QStringLiteral("seg%1.mp4").arg(count));
+    }
+
     // A name in GBK bytes, as unpacked from an archive made on a Chinese
     // Windows, dropped as a file manager sends it: the list shows what it can
     // of the name, and the join reads the file by its own bytes.

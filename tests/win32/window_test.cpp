@@ -382,6 +382,19 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
 
+// A drop larger than one chunk goes in through the message loop, whole and
+// in order.
+TEST_F(WindowTest, LargeDropArrivesWhole) {
+    const size_t count = 2 * TMainForm::DropChunk + 1;
+    std::vector<std::wstring> paths;
+    for (size_t i = count; i > 0; --i)
+        paths.push_back(Scratch.Folder + L"\\seg" + std::to_wstring(i) + L".mp4");
+    DropFiles(Form.Handle, paths);
+    EXPECT_LT(Items(Form.ListBox1).size(), count);
+    EXPECT_TRUE(PumpUntil([&] { return Items(Form.ListBox1).size() == count; }));
+    EXPECT_EQ(Items(Form.ListBox1).back(), paths.front());
+}
+
 // Timer1's ticks: while one posted tick is not taken, no other is posted,
 // so ticks never pile up behind a slow handler; a tick posted before a stop
 // is refused after it.
