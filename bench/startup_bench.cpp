@@ -1,5 +1,7 @@
 // Start-up of the program's window against a bare Qt Widgets window of the
-// same size, both built the same way into this one executable. Each round
+// same size, both built the same way into this one executable, and against
+// that window showing one Chinese label: a bare window draws no text, so it
+// never starts the font system, which any window with text pays for. Each round
 // starts one child process of each kind, in alternating order, and times it
 // from launch until its window has painted once (the child then ends
 // without tearing down); the peak resident memory of each child comes from
@@ -8,11 +10,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,7 +28,7 @@
 
 namespace {
 
-constexpr int Rounds = 11;
+constexpr int Rounds = 21;
 
 // Ends the process once its window has painted, leaving out the teardown.
 class TEndOnPaint : public QObject {
@@ -37,21 +41,26 @@ protected:
     }
 };
 
+enum class TKind { Program, Bare, BareWithText };
+constexpr TKind Kinds[] = {TKind::Program, TKind::Bare, TKind::BareWithText};
+const char* const KindArguments[] = {"--program", "--bare", "--bare-text"};
+
 // The child: the program's own start-up, or a bare window.
-int Child(int argc, char* argv[], bool Program) {
+int Child(int argc, char* argv[], TKind Kind) {
     QApplication application(argc, argv);
     TEndOnPaint end;
-    if (Program) {
+    QWidget* window = nullptr;
+    if (Kind == TKind::Program) {
         LoadQtTranslation();
-        auto* window = new TFrmMain;
-        window->installEventFilter(&end);
-        window->show();
+        window = new TFrmMain;
     } else {
-        auto* window = new QWidget;
+        window = new QWidget;
         window->resize(611, 414);
-        window->installEventFilter(&end);
-        window->show();
+        if (Kind == TKind::BareWithText)
+            (new QLabel(QStringLiteral("合并文件"), window))->move(16, 16);
     }
+    window->installEventFilter(&end);
+    window->show();
     return QApplication::exec();
 }
 
@@ -90,31 +99,35 @@ double Median(std::vector<double> Values) {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 2 && (std::strcmp(argv[1], "--program") == 0 || std::strcmp(argv[1], "--bare") == 0))
-        return Child(argc, argv, std::strcmp(argv[1], "--program") == 0);
+    for (size_t k = 0; k < std::size(Kinds); ++k)
+        if (argc == 2 && std::strcmp(argv[1], KindArguments[k]) == 0)
+            return Child(argc, argv, Kinds[k]);
 
-    std::vector<double> programMs;
-    std::vector<double> bareMs;
-    std::vector<double> programMiB;
-    std::vector<double> bareMiB;
+    constexpr size_t KindCount = std::size(Kinds);
+    std::vector<double> ms[KindCount];
+    std::vector<double> mib[KindCount];
     for (int round = 0; round < Rounds; ++round) {
-        for (int i = 0; i < 2; ++i) {
-            const bool program = (round + i) % 2 == 0;
+        // Each kind first in turn.
+        for (size_t i = 0; i < KindCount; ++i) {
+            const size_t k = (static_cast<size_t>(round) + i) % KindCount;
             TRun run;
-            if (!RunChild(argv[0], program ? "--program" : "--bare", run)) {
+            if (!RunChild(argv[0], KindArguments[k], run)) {
                 std::fprintf(stderr, "startup_bench: a child failed\n");
                 return 1;
             }
-            (program ? programMs : bareMs).push_back(run.Ms);
-            (program ? programMiB : bareMiB).push_back(run.PeakMiB);
+            ms[k].push_back(run.Ms);
+            mib[k].push_back(run.PeakMiB);
         }
     }
-    const double program = Median(programMs);
-    const double bare = Median(bareMs);
+    const double program = Median(ms[0]);
+    const double bare = Median(ms[1]);
+    const double bareText = Median(ms[2]);
     std::printf("startup_bench: launch to first paint, median of %d runs each, on %s\n", Rounds,
                 qgetenv("QT_QPA_PLATFORM").constData());
-    std::printf("  bare Qt Widgets window  %7.1f ms, peak RSS %.1f MiB\n", bare, Median(bareMiB));
-    std::printf("  the program's window    %7.1f ms, peak RSS %.1f MiB\n", program, Median(programMiB));
-    std::printf("  ratio                   %.2f (goal <= 1.3)\n", program / bare);
+    std::printf("  bare Qt Widgets window          %7.1f ms, peak RSS %.1f MiB\n", bare, Median(mib[1]));
+    std::printf("  bare window, one Chinese label  %7.1f ms, peak RSS %.1f MiB\n", bareText, Median(mib[2]));
+    std::printf("  the program's window            %7.1f ms, peak RSS %.1f MiB\n", program, Median(mib[0]));
+    std::printf("  ratio to the bare window        %.2f (goal <= 1.3)\n", program / bare);
+    std::printf("  ratio to the window with text   %.2f\n", program / bareText);
     return 0;
 }
