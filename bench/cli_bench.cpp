@@ -1,8 +1,10 @@
 // recjoin-cli against cp on the same bytes: one file of about 1 GB, joined
 // with an empty second input (which adds nothing) by recjoin-cli and copied
-// by cp, in paired rounds with a warm page cache. Also cp followed by a sync
-// of the copy, since the join ends only once its output is on the disk.
-// Prints min/median/max of each and the ratios of the medians.
+// by cp, in paired rounds with a warm page cache. Like against like: the
+// join ends only once its output is on the disk, so it is set against cp
+// followed by a sync of the copy; with --no-sync it ends as cp does, once
+// the bytes are written, and is set against cp alone. Prints min/median/max
+// of each and the ratios of the medians.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +60,26 @@ void MakeInput(const std::string& Path) {
     close(fd);
 }
 
+// Compares two files byte for byte.
+bool SameBytes(const char* A, const char* B) {
+    std::FILE* a = std::fopen(A, "rb");
+    std::FILE* b = std::fopen(B, "rb");
+    bool same = a != nullptr && b != nullptr;
+    std::vector<char> bufferA(1 << 20), bufferB(1 << 20);
+    while (same) {
+        const size_t n = std::fread(bufferA.data(), 1, bufferA.size(), a);
+        same = std::fread(bufferB.data(), 1, bufferB.size(), b) == n &&
+               std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(n), bufferB.begin());
+        if (n == 0)
+            break;
+    }
+    if (a)
+        std::fclose(a);
+    if (b)
+        std::fclose(b);
+    return same;
+}
+
 // Starts a round with no output and nothing dirty left by the round before,
 // so that no run pays for another's write-back.
 void Settle() {
@@ -91,7 +113,7 @@ int main() {
     // Warm the page cache with the input.
     Timed({"dd", "if=in", "of=/dev/null", "bs=1M", "status=none"});
 
-    TFigures cli, cp, cpSync;
+    TFigures cli, cliNoSync, cp, cpSync;
     bool same = true;
     for (int round = 0; round < Rounds; ++round) {
         // Alternate which goes first, so neither always runs on the heels of
@@ -100,7 +122,11 @@ int main() {
             if ((round + turn) % 2 == 0) {
                 Settle();
                 cli.Seconds.push_back(Timed({RECJOIN_CLI, "-q", "-o", "out", "in", "empty"}));
-                same = same && fs::file_size("out") == static_cast<uintmax_t>(InputSize);
+                same = same && SameBytes("in", "out");
+                Settle();
+                cliNoSync.Seconds.push_back(
+                    Timed({RECJOIN_CLI, "-q", "--no-sync", "-o", "out", "in", "empty"}));
+                same = same && SameBytes("in", "out");
             } else {
                 Settle();
                 cp.Seconds.push_back(Timed({"cp", "in", "out"}));
@@ -114,13 +140,18 @@ int main() {
         }
     }
     const double bytes = static_cast<double>(InputSize);
-    std::printf("cli_bench: %.0f MB, %d paired rounds, warm cache, output %s\n", bytes / 1e6, Rounds,
-                same ? "of the same size" : "DIFFERS");
+    std::printf("cli_bench: %.0f MB, %d paired rounds, warm cache, outputs %s\n", bytes / 1e6, Rounds,
+                same ? "identical to the input" : "DIFFER");
     cp.Print("cp", bytes);
+    cliNoSync.Print("recjoin-cli --no-sync", bytes);
     cpSync.Print("cp + sync FILE", bytes);
     cli.Print("recjoin-cli", bytes);
-    std::printf("median ratio recjoin-cli / cp:          %.3f (goal >= 0.95)\n", cp.Median() / cli.Median());
-    std::printf("median ratio recjoin-cli / cp + sync:   %.3f\n", cpSync.Median() / cli.Median());
+    std::printf("median ratio recjoin-cli --no-sync / cp:   %.3f (goal >= 0.95)\n",
+                cp.Median() / cliNoSync.Median());
+    std::printf("median ratio recjoin-cli / cp + sync:      %.3f (goal >= 0.95)\n",
+                cpSync.Median() / cli.Median());
+    std::printf("median ratio recjoin-cli / cp:             %.3f (on the disk against in the page cache)\n",
+                cp.Median() / cli.Median());
     Settle();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);

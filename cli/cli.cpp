@@ -40,6 +40,7 @@ struct TOptions {
     std::string Output;
     bool HasOutput = false;
     bool Quiet = false;
+    bool NoSync = false;
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Inputs;
@@ -83,6 +84,8 @@ bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::str
                 return false;
         } else if (arg == "-q" || arg == "--quiet") {
             Options.Quiet = true;
+        } else if (arg == "--no-sync") {
+            Options.NoSync = true;
         } else if (arg == "-h" || arg == "--help") {
             Options.Help = true;
         } else if (arg == "--version") {
@@ -142,10 +145,14 @@ bool NamesNonRegular(const std::string& Path) {
     return fs::exists(status) && !fs::is_regular_file(status);
 }
 
-// The job's files, telling the program which entries it passes over.
+// The job's files, telling the program which entries it passes over. The
+// output goes to the disk block by block as it is written, so the flush at
+// the end has little left to wait for; with NoSync the program leaves both
+// to the system and ends as soon as the last block is written.
 class TCliFiles : public TFileLayer {
 public:
     std::function<void(const char* Text, const std::string& Path)> OnSkipped;
+    bool NoSync = false;
 
     THandle OpenInput(const std::string& Path, TOpenError& Error) override {
         const THandle handle = TFileLayer::OpenInput(Path, Error);
@@ -155,9 +162,11 @@ public:
             OnSkipped(Texts::CliSkippedUnreadable, Path);
         return handle;
     }
-    // No write-back block by block: with no window to keep responsive, one
-    // flush at the end is the shortest way to the disk.
-    void StartWriteBack(THandle, int64_t, int64_t) override {}
+    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
+        if (!NoSync)
+            TFileLayer::StartWriteBack(Handle, Offset, Count);
+    }
+    bool Flush(THandle Handle) override { return NoSync || TFileLayer::Flush(Handle); }
 };
 
 // The progress line on a terminal, rewritten in place.
@@ -270,6 +279,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
     TProgress progress(Console, shown, shown ? ExpectedTotal(inputs) : 0);
     TCliFiles files;
+    files.NoSync = options.NoSync;
     files.OnSkipped = [&](const char* Text, const std::string& Path) {
         if (options.Quiet)
             return;

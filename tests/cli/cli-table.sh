@@ -131,6 +131,7 @@ check "output is in the folder joined" all 2 "保存文件不能是要合并的�
 check "two inputs" all 0 "" "a.mp4:0 b.mp4:40" "" -- -o out.mp4 a.mp4 b.mp4
 check "long options, output last" all 0 "" "b.mp4:0 a.mp4:40" "" -- b.mp4 a.mp4 --output=out.mp4
 check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q -oout.mp4 b.mp4 nope.mp4 c.mp4
+check "--no-sync: the same join" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --no-sync -o out.mp4 a.mp4 b.mp4 c.mp4
 check "leads of 40 and 41 bytes" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 b.mp4 forty.mp4 c.mp4
 check "empty first input: the next is whole" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 empty.mp4 b.mp4 c.mp4
 check "same input twice" all 0 "" "b.mp4:0 b.mp4:40" "" -- -o out.mp4 b.mp4 b.mp4
