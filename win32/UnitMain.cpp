@@ -518,12 +518,19 @@ bool TFrmMain::AskOutputPath(std::string& Path) {
     return AskPath(SaveDialog1, Path);
 }
 
-// Shows the system's common dialog, opening on the last path chosen in it.
-// Returns false when the user cancels or the dialog fails.
-bool TFrmMain::AskPath(TFileDialog& Dialog, std::string& Path) {
+// Shows the system's common dialog, opening where Path says: on a file in
+// its folder, or in a folder when Path ends in a separator. A path past the
+// classic 260-character limit is left out, as the dialog cannot open there;
+// it then starts where it would by itself. Returns false when the user
+// cancels or the dialog fails.
+bool TFrmMain::AskPath(const TFileDialog& Dialog, std::string& Path) {
+    const std::wstring start = Wide(Path);
+    const bool usable = start.size() < MAX_PATH;
+    const bool folder = usable && !start.empty() && (start.back() == L'\\' || start.back() == L'/');
     // Room for the longest path the system knows.
     std::vector<wchar_t> file(32768, L'\0');
-    std::copy_n(Dialog.LastPath.c_str(), std::min(Dialog.LastPath.size(), file.size() - 1), file.begin());
+    if (usable && !folder)
+        std::copy(start.begin(), start.end(), file.begin());
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = Handle;
@@ -531,13 +538,13 @@ bool TFrmMain::AskPath(TFileDialog& Dialog, std::string& Path) {
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = folder ? start.c_str() : nullptr;
     // No overwrite prompt, no default extension; the file need not exist.
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     const BOOL chosen = Dialog.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen || file[0] == L'\0')
         return false;
-    Dialog.LastPath = file.data();
-    Path = Narrow(Dialog.LastPath);
+    Path = Narrow(file.data());
     return true;
 }
 

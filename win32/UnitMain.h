@@ -18,12 +18,11 @@
 #include "main_form.h"
 #include "tick_pacer.h"
 
-// A common file dialog: its filter and the last path chosen in it, which the
-// next use opens on.
+// A common file dialog; where it opens comes from the form, which keeps the
+// last path chosen in it.
 struct TFileDialog {
     std::wstring Filter; // display and pattern pairs, each NUL-terminated
     bool Save = false;
-    std::wstring LastPath;
 };
 
 class TFrmMain : public TMainView {
@@ -96,5 +95,5 @@ private:
     void Layout(UINT NewDpi, const RECT* Suggested);
     void DropFiles(HDROP Drop);
     void WidenList(int From);
-    bool AskPath(TFileDialog& Dialog, std::string& Path);
+    bool AskPath(const TFileDialog& Dialog, std::string& Path);
 };

@@ -55,6 +55,7 @@ struct TSeen {
     enum TKind { FileDialog, MessageBox } Kind = MessageBox;
     std::wstring Title;
     std::wstring Text;                 // message text, or the file-name box's text on opening
+    std::wstring Folder;               // file dialog: the folder it opened in
     std::wstring Button;               // the message box's one button
     std::vector<std::wstring> Filters; // file dialog: the file-type choices
     int Filter = -1;                   // the choice selected on opening
@@ -159,6 +160,10 @@ private:
                 seen.Filters.push_back(item);
             }
             seen.Filter = static_cast<int>(SendMessageW(types, CB_GETCURSEL, 0, 0));
+            std::vector<wchar_t> folder(32768, L'\0');
+            if (SendMessageW(dialog, CDM_GETFOLDERPATH, folder.size(),
+                             reinterpret_cast<LPARAM>(folder.data())) > 0)
+                seen.Folder = folder.data();
         } else {
             seen.Text = Text(GetDlgItem(dialog, 0xFFFF));
             seen.Button = Text(GetDlgItem(dialog, IDOK));

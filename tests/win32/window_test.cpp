@@ -217,6 +217,28 @@ TEST_F(WindowTest, AddsThroughTheOpenDialog) {
     EXPECT_EQ(Text(Form.Edit1), L"");
 }
 
+// The save dialog first opens beside the first entry, later on the path
+// chosen last.
+TEST_F(WindowTest, SaveDialogOpensBesideTheSegments) {
+    const std::wstring other = Scratch.Folder + L"\\其他";
+    CreateDirectoryW(other.c_str(), nullptr);
+    const std::wstring output = other + L"\\joined.mp4";
+    for (int join = 0; join < 2; ++join) {
+        DropFiles(Form.Handle, {Scratch.Write(L"seg1.mp4", "1111"), Scratch.Write(L"seg2.mp4", "2222")});
+        Dialogs.ChooseFile(output);
+        Dialogs.Dismiss();
+        Click(Form.Button2);
+        ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+    }
+    ASSERT_EQ(Dialogs.Seen.size(), 4U);
+    EXPECT_EQ(Dialogs.Seen[0].Folder, Scratch.Folder);
+    EXPECT_EQ(Dialogs.Seen[0].Text, L"");
+    EXPECT_EQ(Dialogs.Seen[2].Folder, other);
+    EXPECT_NE(Dialogs.Seen[2].Text.find(L"joined.mp4"), std::wstring::npos);
+    DeleteFileW(output.c_str());
+    RemoveDirectoryW(other.c_str());
+}
+
 // A list of one entry: the message, and no save dialog.
 TEST_F(WindowTest, OneEntryIsRefusedWithAMessage) {
     DropFiles(Form.Handle, {Scratch.Write(L"only.mp4", "x")});
