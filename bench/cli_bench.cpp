@@ -4,7 +4,7 @@
 // join ends only once its output is on the disk, so it is set against cp
 // followed by a sync of the copy; with --no-sync it ends as cp does, once
 // the bytes are written, and is set against cp alone. Prints min/median/max
-// of each and the ratios of the medians.
+// of each and of the paired ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t InputSize = 1000LL * 1024 * 1024 + 4321;
-constexpr int Rounds = 5;
+constexpr int Rounds = 9;
 
 // Runs Args and returns its wall time in seconds; aborts when it fails.
 double Timed(const std::vector<std::string>& Args) {
@@ -101,6 +101,13 @@ struct TFigures {
     }
 };
 
+// Each round's ratio of rates, paired: min, median and max.
+void PrintRatios(const char* Name, std::vector<double> Ratios) {
+    std::sort(Ratios.begin(), Ratios.end());
+    std::printf("paired ratio %-26s min %.3f  median %.3f  max %.3f (goal >= 0.95)\n", Name, Ratios.front(),
+                Ratios[Ratios.size() / 2], Ratios.back());
+}
+
 } // namespace
 
 int main() {
@@ -113,31 +120,43 @@ int main() {
     // Warm the page cache with the input.
     Timed({"dd", "if=in", "of=/dev/null", "bs=1M", "status=none"});
 
+    // Each pair runs back to back, in turns first, so that neither side
+    // always runs on the heels of the other.
     TFigures cli, cliNoSync, cp, cpSync;
+    std::vector<double> noSyncRatios, syncRatios;
     bool same = true;
+    const auto runCli = [&](TFigures& Figures, bool NoSync) {
+        Settle();
+        std::vector<std::string> args{RECJOIN_CLI, "-q", "-o", "out", "in", "empty"};
+        if (NoSync)
+            args.insert(args.begin() + 1, "--no-sync");
+        Figures.Seconds.push_back(Timed(args));
+        same = same && SameBytes("in", "out");
+    };
+    const auto runCp = [&](TFigures& Figures, bool Sync) {
+        Settle();
+        const auto t0 = std::chrono::steady_clock::now();
+        Timed({"cp", "in", "out"});
+        if (Sync)
+            Timed({"sync", "out"});
+        Figures.Seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    };
     for (int round = 0; round < Rounds; ++round) {
-        // Alternate which goes first, so neither always runs on the heels of
-        // the other.
         for (int turn = 0; turn < 2; ++turn) {
-            if ((round + turn) % 2 == 0) {
-                Settle();
-                cli.Seconds.push_back(Timed({RECJOIN_CLI, "-q", "-o", "out", "in", "empty"}));
-                same = same && SameBytes("in", "out");
-                Settle();
-                cliNoSync.Seconds.push_back(
-                    Timed({RECJOIN_CLI, "-q", "--no-sync", "-o", "out", "in", "empty"}));
-                same = same && SameBytes("in", "out");
-            } else {
-                Settle();
-                cp.Seconds.push_back(Timed({"cp", "in", "out"}));
-                Settle();
-                const auto t0 = std::chrono::steady_clock::now();
-                Timed({"cp", "in", "out"});
-                Timed({"sync", "out"});
-                cpSync.Seconds.push_back(
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            }
+            if ((round + turn) % 2 == 0)
+                runCli(cliNoSync, true);
+            else
+                runCp(cp, false);
         }
+        noSyncRatios.push_back(cp.Seconds.back() / cliNoSync.Seconds.back());
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0)
+                runCli(cli, false);
+            else
+                runCp(cpSync, true);
+        }
+        syncRatios.push_back(cpSync.Seconds.back() / cli.Seconds.back());
     }
     const double bytes = static_cast<double>(InputSize);
     std::printf("cli_bench: %.0f MB, %d paired rounds, warm cache, outputs %s\n", bytes / 1e6, Rounds,
@@ -146,11 +165,9 @@ int main() {
     cliNoSync.Print("recjoin-cli --no-sync", bytes);
     cpSync.Print("cp + sync FILE", bytes);
     cli.Print("recjoin-cli", bytes);
-    std::printf("median ratio recjoin-cli --no-sync / cp:   %.3f (goal >= 0.95)\n",
-                cp.Median() / cliNoSync.Median());
-    std::printf("median ratio recjoin-cli / cp + sync:      %.3f (goal >= 0.95)\n",
-                cpSync.Median() / cli.Median());
-    std::printf("median ratio recjoin-cli / cp:             %.3f (on the disk against in the page cache)\n",
+    PrintRatios("recjoin-cli --no-sync / cp", noSyncRatios);
+    PrintRatios("recjoin-cli / cp + sync", syncRatios);
+    std::printf("ratio of medians recjoin-cli / cp:  %.3f (on the disk against in the page cache)\n",
                 cp.Median() / cli.Median());
     Settle();
     fs::current_path(fs::temp_directory_path());
