@@ -142,21 +142,19 @@ int main() {
         Figures.Seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     };
+    // Returns the pair's ratio of rates.
+    const auto runPair = [&](int Round, TFigures& Cli, bool NoSync, TFigures& Cp, bool Sync) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((Round + turn) % 2 == 0)
+                runCli(Cli, NoSync);
+            else
+                runCp(Cp, Sync);
+        }
+        return Cp.Seconds.back() / Cli.Seconds.back();
+    };
     for (int round = 0; round < Rounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((round + turn) % 2 == 0)
-                runCli(cliNoSync, true);
-            else
-                runCp(cp, false);
-        }
-        noSyncRatios.push_back(cp.Seconds.back() / cliNoSync.Seconds.back());
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((round + turn) % 2 == 0)
-                runCli(cli, false);
-            else
-                runCp(cpSync, true);
-        }
-        syncRatios.push_back(cpSync.Seconds.back() / cli.Seconds.back());
+        noSyncRatios.push_back(runPair(round, cliNoSync, true, cp, false));
+        syncRatios.push_back(runPair(round, cli, false, cpSync, true));
     }
     const double bytes = static_cast<double>(InputSize);
     std::printf("cli_bench: %.0f MB, %d paired rounds, warm cache, outputs %s\n", bytes / 1e6, Rounds,
