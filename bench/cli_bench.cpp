@@ -80,11 +80,13 @@ bool SameBytes(const char* A, const char* B) {
     return same;
 }
 
-// Starts a round with no output and nothing dirty left by the round before,
-// so that no run pays for another's write-back.
+// Starts a run with no output, nothing dirty left by the run before, so that
+// no run pays for another's write-back, and the input read again: this
+// machine may drop cached pages it sees as idle between runs.
 void Settle() {
     fs::remove("out");
     sync();
+    Timed({"dd", "if=in", "of=/dev/null", "bs=1M", "status=none"});
 }
 
 struct TFigures {
