@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t InputSize = 1000LL * 1024 * 1024 + 4321;
-constexpr int Rounds = 9;
+constexpr int Rounds = 15;
 
 // Runs Args and returns its wall time in seconds; aborts when it fails.
 double Timed(const std::vector<std::string>& Args) {
