@@ -38,16 +38,12 @@ void TMainForm::AppendFile(const std::string& Path) {
 
 void TMainForm::AddFiles(std::vector<std::string> Paths) {
     NaturalSort(Paths);
-    if (DropNext < Dropped.size()) {
-        // A drop while another is still going in follows it.
-        Dropped.insert(Dropped.end(), std::make_move_iterator(Paths.begin()),
-                       std::make_move_iterator(Paths.end()));
-        return;
-    }
-    Dropped = std::move(Paths);
-    DropNext = 0;
-    if (TakeDropChunk())
-        View.ScheduleDropChunk();
+    // A drop while another is still going in follows it.
+    const bool going = !Dropped.empty();
+    Dropped.insert(Dropped.end(), std::make_move_iterator(Paths.begin()),
+                   std::make_move_iterator(Paths.end()));
+    if (!going)
+        ContinueDrop();
 }
 
 void TMainForm::ContinueDrop() {
@@ -60,14 +56,15 @@ void TMainForm::ContinueDrop() {
 // which is asked about folders only when there is none. Returns whether
 // files are still waiting.
 bool TMainForm::TakeDropChunk() {
-    const size_t end = std::min(Dropped.size(), DropNext + DropChunk);
+    const size_t count = std::min(Dropped.size(), DropChunk);
     const bool running = Job.Running();
     std::vector<std::string> files;
     std::vector<int64_t> sizes;
-    files.reserve(end - DropNext);
-    sizes.reserve(end - DropNext);
-    for (; DropNext < end; ++DropNext) {
-        std::string& path = Dropped[DropNext];
+    files.reserve(count);
+    sizes.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::string path = std::move(Dropped.front());
+        Dropped.pop_front();
         if (path.empty())
             continue;
         const int64_t size = running ? Files.InputSize(path) : -1;
@@ -78,11 +75,7 @@ bool TMainForm::TakeDropChunk() {
     }
     if (!files.empty())
         Append(files, sizes);
-    if (DropNext < Dropped.size())
-        return true;
-    Dropped.clear();
-    DropNext = 0;
-    return false;
+    return !Dropped.empty();
 }
 
 void TMainForm::FinishDrop() {
@@ -92,7 +85,6 @@ void TMainForm::FinishDrop() {
 
 void TMainForm::ClearList() {
     Dropped.clear();
-    DropNext = 0;
     if (Job.Running()) {
         // The total keeps what the cleared entries were expected to add, so
         // the bar tells the share of the join that was actually written.

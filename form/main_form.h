@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,8 @@ private:
     // Where each dialog opens next: the path chosen last.
     std::string InputDialogPath;
     std::string OutputDialogPath;
-    // A drop's files still to be taken in, from DropNext on.
-    std::vector<std::string> Dropped;
-    size_t DropNext = 0;
+    // Dropped files still to be taken in, in order.
+    std::deque<std::string> Dropped;
 
     void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Expected);
     bool TakeDropChunk();
