@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "same_bytes.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -58,26 +60,6 @@ void MakeInput(const std::string& Path) {
         left -= static_cast<int64_t>(n);
     }
     close(fd);
-}
-
-// Compares two files byte for byte.
-bool SameBytes(const char* A, const char* B) {
-    std::FILE* a = std::fopen(A, "rb");
-    std::FILE* b = std::fopen(B, "rb");
-    bool same = a != nullptr && b != nullptr;
-    std::vector<char> bufferA(1 << 20), bufferB(1 << 20);
-    while (same) {
-        const size_t n = std::fread(bufferA.data(), 1, bufferA.size(), a);
-        same = std::fread(bufferB.data(), 1, bufferB.size(), b) == n &&
-               std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(n), bufferB.begin());
-        if (n == 0)
-            break;
-    }
-    if (a)
-        std::fclose(a);
-    if (b)
-        std::fclose(b);
-    return same;
 }
 
 // Starts a run with no output, nothing dirty left by the run before, so that

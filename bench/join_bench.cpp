@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,11 +17,17 @@
 #include <unistd.h>
 
 #include "join_job.h"
+#include "same_bytes.h"
 
 namespace {
 std::atomic<long> Allocations{0};
 }
 
+// Both out of line: GCC, inlining one but not the other, warns of a
+// mismatched malloc/delete or new/free pair that is none.
+#ifdef __GNUC__
+__attribute__((noinline))
+#endif
 void* operator new(std::size_t Size) {
     ++Allocations;
     if (void* p = std::malloc(Size ? Size : 1))
@@ -32,17 +37,20 @@ void* operator new(std::size_t Size) {
 void* operator new[](std::size_t Size) {
     return operator new(Size);
 }
+#ifdef __GNUC__
+__attribute__((noinline))
+#endif
 void operator delete(void* P) noexcept {
     std::free(P);
 }
 void operator delete[](void* P) noexcept {
-    std::free(P);
+    operator delete(P);
 }
 void operator delete(void* P, std::size_t) noexcept {
-    std::free(P);
+    operator delete(P);
 }
 void operator delete[](void* P, std::size_t) noexcept {
-    std::free(P);
+    operator delete(P);
 }
 
 namespace fs = std::filesystem;
@@ -112,22 +120,6 @@ double JobLoop(TJoinJob& Job, long& AllocationsDuring) {
     }
     AllocationsDuring = Allocations - before;
     return Seconds(t0);
-}
-
-// True when the two files hold the same bytes.
-bool SameBytes(const char* A, const char* B) {
-    std::ifstream a(A, std::ios::binary);
-    std::ifstream b(B, std::ios::binary);
-    std::vector<char> bufferA(TJoinJob::BlockSize);
-    std::vector<char> bufferB(TJoinJob::BlockSize);
-    while (a && b) {
-        a.read(bufferA.data(), static_cast<std::streamsize>(bufferA.size()));
-        b.read(bufferB.data(), static_cast<std::streamsize>(bufferB.size()));
-        if (a.gcount() != b.gcount() ||
-            !std::equal(bufferA.begin(), bufferA.begin() + a.gcount(), bufferB.begin()))
-            return false;
-    }
-    return a.eof() && b.eof();
 }
 
 // Runs one loop from a clean start: no output, and nothing dirty left by the
