@@ -1,6 +1,14 @@
-# Sourced by the scripts here, after they set $src, $build and $werror:
-# cross_build TARGET... configures the shared mingw-w64 build tree on first
-# use and builds the named targets in it.
+# Sourced by the scripts here with their own arguments,
+# SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1), which it sets as $src, $build,
+# $prefix and $werror. cross_build TARGET... configures the shared mingw-w64
+# build tree on first use and builds the named targets in it.
+src=$1
+build=$2
+prefix=$3
+werror=$4
+# Wine must not take a closed standard input for one of its own descriptors.
+exec </dev/null
+
 cross_build() {
     if [ ! -f "$build/build.ninja" ]; then
         cmake -S "$src" -B "$build" -G Ninja --toolchain "$src/cmake/mingw-w64.cmake" \

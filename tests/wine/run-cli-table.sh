@@ -3,12 +3,7 @@
 # program, and runs the command-line table under Wine.
 # Usage: run-cli-table.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
-src=$1
-build=$2
-werror=$4
-exec </dev/null
-
-source "$(dirname "$0")/cross-build.sh"
+source "$(dirname "$0")/cross-build.sh" "$@"
 cross_build recjoin-cli
 exe="$build/cli/recjoin-cli.exe"
 # Captured first: grep -q at the end of a pipeline under pipefail could count
@@ -23,4 +18,4 @@ if grep -qiE 'libstdc|libgcc|libwinpthread' <<<"$dlls"; then
     echo "FAILED: recjoin-cli.exe needs the toolchain's DLLs: $dlls"
     exit 1
 fi
-exec bash "$(dirname "$0")/../cli/cli-table.sh" --wine "$exe" "$3"
+exec bash "$(dirname "$0")/../cli/cli-table.sh" --wine "$exe" "$prefix"

@@ -5,12 +5,7 @@
 # uninstall leaves nothing of them behind.
 # Usage: run-installer-test.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
-src=$1
-build=$2
-werror=$4
-exec </dev/null
-
-source "$(dirname "$0")/cross-build.sh"
+source "$(dirname "$0")/cross-build.sh" "$@"
 cross_build windows_packages
 zip=$(ls "$build"/recjoin-*-win64.zip)
 setup=$(ls "$build"/recjoin-*-setup.exe)
@@ -24,7 +19,7 @@ listing=$(cmake -E tar tf "$zip")
 [ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin-cli.exe" "$base/recjoin.exe" | sort)" ] ||
     fail "the zip holds: $listing"
 
-source "$(dirname "$0")/wine-env.sh" "$3"
+source "$(dirname "$0")/wine-env.sh" "$prefix"
 # /D= must come last and unquoted, so the folder holds no blank.
 folder="C:\\recjoin-installer-test"
 unix_folder="$WINEPREFIX/drive_c/recjoin-installer-test"

@@ -3,17 +3,10 @@
 # them under Wine.
 # Usage: run-join-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
-src=$1
-build=$2
-werror=$4
-
-# Wine must not take a closed standard input for one of its own descriptors.
-exec </dev/null
-
-source "$(dirname "$0")/cross-build.sh"
+source "$(dirname "$0")/cross-build.sh" "$@"
 cross_build join_tests form_tests
 
-source "$(dirname "$0")/wine-env.sh" "$3"
+source "$(dirname "$0")/wine-env.sh" "$prefix"
 status=0
 "$wine" "$build/tests/join/join_tests.exe" --gtest_color=no || status=$?
 "$wine" "$build/tests/form/form_tests.exe" --gtest_color=no || status=$?

@@ -5,12 +5,7 @@
 # display.
 # Usage: run-window-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
-src=$1
-build=$2
-werror=$4
-exec </dev/null
-
-source "$(dirname "$0")/cross-build.sh"
+source "$(dirname "$0")/cross-build.sh" "$@"
 cross_build recjoin window_tests
 exe="$build/win32/recjoin.exe"
 
@@ -31,7 +26,7 @@ for dll in $imports; do
     fi
 done
 
-source "$(dirname "$0")/wine-env.sh" "$3"
+source "$(dirname "$0")/wine-env.sh" "$prefix"
 status=0
 exe=$(realpath "$exe")
 # The tests wait only for state; should a dialog they cannot see ever stay
