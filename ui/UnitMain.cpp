@@ -1,5 +1,6 @@
 #include "UnitMain.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -387,11 +388,11 @@ void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
         items << FromUtf8(path);
     const int first = ListBox1->count();
     ListBox1->addItems(items);
-    // Only a name that its text cannot spell keeps its bytes apart: setting
-    // them on every item would slow a large drop.
+    // Only a name that its text cannot spell, one that is not UTF-8, keeps
+    // its bytes apart: setting them on every item would slow a large drop.
     for (qsizetype i = 0; i < items.size(); ++i) {
         const std::string& path = Paths[static_cast<size_t>(i)];
-        if (ToUtf8(items[i]) != path)
+        if (!QByteArrayView(path.data(), static_cast<qsizetype>(path.size())).isValidUtf8())
             ListBox1->item(first + static_cast<int>(i))
                 ->setData(PathBytesRole, QByteArray::fromStdString(path));
     }
