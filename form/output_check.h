@@ -7,8 +7,9 @@
 #include "file_io.h"
 #include "join_job.h"
 
-// True when Output names one of Inputs: the same file when both exist,
-// however each was reached (link, another spelling), and otherwise the same
-// absolute path. Creating such an output would empty an input before it is
-// read.
+// True when Output may name one of Inputs, and creating it could so empty an
+// input before it is read: when Output exists, an input that is the same
+// file (however reached: link, another spelling) or whose identity cannot be
+// asked for a reason other than its absence; when it does not, an input
+// whose path names the same place. Files are asked about, never opened.
 bool OutputNamesInput(TFileLayer& Files, const std::string& Output, const TInputList& Inputs);

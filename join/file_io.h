@@ -13,7 +13,8 @@ constexpr THandle NoHandle = -1;
 // Why an input did not open. Missing, NotRegular and OwnOutput name entries
 // that hold nothing to join; Unreadable is a file that is there but could not
 // be opened (no permission, too many open files, an I/O error, a sharing
-// violation), so the join that skips it is incomplete.
+// violation, a path past the system's length limit), so the join that skips
+// it is incomplete.
 enum class TOpenError {
     None,
     Missing,    // no such file, or a path that cannot name one
@@ -71,6 +72,39 @@ bool FileIsAt(THandle Handle, const std::string& Path);
 // on Windows.
 void FileIgnoreSizeLimitSignal();
 
+// Which file a path names: the volume and the file's number on it.
+struct TFileIdentity {
+    uint64_t Volume = 0;
+    uint64_t Index = 0;
+    bool operator==(const TFileIdentity& Other) const {
+        return Volume == Other.Volume && Index == Other.Index;
+    }
+};
+
+enum class TIdentityResult {
+    Known,
+    Missing, // nothing there: no such file, or a path that cannot name one
+    Unknown, // something may be there, but it could not be asked about
+};
+
+// Asks which file Path names without opening it for its data, so neither a
+// descriptor limit nor a sharing mode stands in the way; links are followed.
+// Identity is set only when the result is Known.
+TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
+
+// Takes from the output every permission bit that the input lacks, so a
+// join is never more readable than any file joined into it. Returns false
+// when the bits could not be changed. On Windows, where the output keeps the
+// access its folder gives it, does nothing and returns true.
+bool FileNarrowAccess(THandle Output, THandle Input);
+
+// Makes sure descriptors 0, 1 and 2 are open, opening /dev/null onto any that
+// is closed, so that no file the program opens later gets one of their
+// numbers and receives what is meant for the terminal. Called first thing at
+// start-up. Returns false when one could not be opened (the program should
+// then end before opening any file). Does nothing on Windows.
+bool FileKeepStandardDescriptors();
+
 // True when both handles are open on the same file (same device and file
 // number), however each was reached: through a symlink, a hard link, or
 // another spelling of the path.
@@ -84,10 +118,12 @@ int64_t FileInputSize(const std::string& Path);
 // True when Path names an existing folder; links are followed.
 bool FileIsFolder(const std::string& Path);
 
-// True when A and B spell the same absolute path once relative paths are
-// taken from the current folder and ".", ".." and doubled separators are
-// resolved by spelling alone; without regard to case on Windows. Neither
-// needs to exist.
+// True when A and B name the same place, neither needing to exist. Relative
+// paths are taken from the current folder. On Linux the folders are followed
+// through links where they exist (so "link/../a" is the "a" beside the
+// link's target) and by spelling below that; on Windows, as the system
+// itself reads paths, ".." is taken by spelling and case is ignored.
+
 bool FileSamePath(const std::string& A, const std::string& B);
 
 // The seam the job reaches its files through. SystemFileLayer() forwards to
@@ -113,6 +149,10 @@ public:
     virtual int64_t Seek(THandle Handle, int64_t Offset) { return FileSeek(Handle, Offset); }
     virtual bool Close(THandle Handle) { return FileClose(Handle); }
     virtual bool SameIdentity(THandle A, THandle B) { return FileSameIdentity(A, B); }
+    virtual TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) {
+        return FileIdentityOf(Path, Id);
+    }
+    virtual bool NarrowAccess(THandle Output, THandle Input) { return FileNarrowAccess(Output, Input); }
     virtual void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
         FileStartWriteBack(Handle, Offset, Count);
     }

@@ -2,7 +2,9 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,7 +21,6 @@ TOpenError OpenErrorOf(const std::string& Path, int Error) {
     case ENOENT:
     case ENOTDIR:
     case ELOOP:
-    case ENAMETOOLONG:
         return TOpenError::Missing;
     case ENXIO: // a socket, or a device with nothing behind it
     case ENODEV:
@@ -159,6 +160,40 @@ void FileIgnoreSizeLimitSignal() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
+TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity) {
+    struct stat st;
+    if (stat(Path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? TIdentityResult::Missing
+                                                                     : TIdentityResult::Unknown;
+    Identity.Volume = static_cast<uint64_t>(st.st_dev);
+    Identity.Index = static_cast<uint64_t>(st.st_ino);
+    return TIdentityResult::Known;
+}
+
+bool FileNarrowAccess(THandle Output, THandle Input) {
+    struct stat out, in;
+    if (fstat(Output, &out) != 0 || fstat(Input, &in) != 0)
+        return false;
+    const mode_t kept = out.st_mode & 07777;
+    const mode_t narrowed = (kept & ~mode_t{0777}) | (kept & in.st_mode & 0777);
+    return narrowed == kept || fchmod(Output, narrowed) == 0;
+}
+
+bool FileKeepStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lower ones are open by now, so the lowest free number is fd.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd) {
+            if (opened >= 0)
+                close(opened);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool FileSameIdentity(THandle A, THandle B) {
     struct stat a, b;
     if (A == NoHandle || B == NoHandle || fstat(A, &a) != 0 || fstat(B, &b) != 0)
@@ -221,8 +256,51 @@ std::string CleanAbsolutePath(const std::string& Path) {
     return clean.empty() ? "/" : clean;
 }
 
+// The system's own reading of Path, or empty when some part is missing.
+std::string RealPath(const std::string& Path) {
+    char* real = realpath(Path.c_str(), nullptr);
+    if (real == nullptr)
+        return std::string();
+    std::string result(real);
+    free(real);
+    return result;
+}
+
+// The last name of Path: what follows its last slash.
+std::string LastName(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+// Path with its links followed as far as it exists: the whole path when it
+// exists, else its folder with the last name added, else by spelling alone.
+std::string ResolvedPath(const std::string& Path) {
+    std::string real = RealPath(Path);
+    if (!real.empty())
+        return real;
+    const std::string name = LastName(Path);
+    if (name.empty() || name == "." || name == "..")
+        return CleanAbsolutePath(Path);
+    const size_t slash = Path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+    real = RealPath(folder);
+    if (real.empty())
+        return CleanAbsolutePath(Path);
+    return (real == "/" ? "" : real) + "/" + name;
+}
+
+bool IsPlainName(const std::string& Name) {
+    return !Name.empty() && Name != "." && Name != "..";
+}
+
 } // namespace
 
 bool FileSamePath(const std::string& A, const std::string& B) {
-    return CleanAbsolutePath(A) == CleanAbsolutePath(B);
+    // Different last names name different places, whatever the folders are;
+    // this keeps a check over thousands of entries to one compare each.
+    const std::string a = LastName(A);
+    const std::string b = LastName(B);
+    if (IsPlainName(a) && IsPlainName(b) && a != b)
+        return false;
+    return ResolvedPath(A) == ResolvedPath(B);
 }

@@ -83,20 +83,31 @@ bool IsHeldOutput(const std::wstring& Path) {
     return held;
 }
 
-// Sorts a failed CreateFileW of Path by its last error.
-TOpenError OpenErrorOf(const std::wstring& Path, DWORD Error) {
+// Errors of a path that names nothing. A name past the length limit is not
+// among them: the file may well be there.
+bool IsMissingError(DWORD Error) {
     switch (Error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_DIRECTORY:
     case ERROR_CANT_RESOLVE_FILENAME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Sorts a failed CreateFileW of Path by its last error.
+TOpenError OpenErrorOf(const std::wstring& Path, DWORD Error) {
+    if (IsMissingError(Error)) {
         return TOpenError::Missing;
+    }
+    switch (Error) {
     case ERROR_PIPE_BUSY:
         return TOpenError::NotRegular;
     case ERROR_ACCESS_DENIED: {
@@ -273,6 +284,34 @@ void FileIgnoreSizeLimitSignal() {}
 // is none or cannot be queried.
 bool FileSameIdentity(THandle A, THandle B) {
     return A != NoHandle && B != NoHandle && SameFile(ToNative(A), ToNative(B));
+}
+
+TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity) {
+    std::wstring wide;
+    if (!WidePath(Path, wide)) {
+        return TIdentityResult::Missing; // no file can have this name
+    }
+    HANDLE query = OpenForQuery(wide);
+    if (query == INVALID_HANDLE_VALUE) {
+        return IsMissingError(GetLastError()) ? TIdentityResult::Missing : TIdentityResult::Unknown;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(query, &info) != 0;
+    CloseHandle(query);
+    if (!known) {
+        return TIdentityResult::Unknown;
+    }
+    Identity.Volume = info.dwVolumeSerialNumber;
+    Identity.Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return TIdentityResult::Known;
+}
+
+bool FileNarrowAccess(THandle, THandle) {
+    return true;
+}
+
+bool FileKeepStandardDescriptors() {
+    return true;
 }
 
 // One query and no open, so that thousands of names can be asked about at

@@ -9,8 +9,11 @@
 #include "test_files.h"
 
 #ifndef _WIN32
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -233,6 +236,131 @@ TEST(FileLayer, HandlesAreCloseOnExecAndOutputTakesTheUmask) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     FileClose(in);
     FileClose(out);
+}
+
+// What is joined into the output narrows its permissions: never more
+// readable than any input, for a new output and an existing one alike.
+TEST(FileLayer, TheOutputIsNeverMoreReadableThanAnInput) {
+    TTempDir dir;
+    const mode_t old = umask(022);
+    const struct {
+        const char* Name;
+        mode_t Before; // 0: a new output
+        std::vector<mode_t> Inputs;
+        mode_t After;
+    } cases[] = {
+        {"new, private inputs", 0, {0600, 0600}, 0600},
+        {"new, public inputs", 0, {0644, 0644}, 0644},
+        {"new, narrowed by a later input", 0, {0644, 0640, 0604}, 0600},
+        {"existing, open to all", 0666, {0600, 0644}, 0600},
+        {"existing, narrower than its inputs", 0600, {0644, 0644}, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = dir / "out.mp4";
+        std::remove(out.c_str());
+        if (c.Before != 0) {
+            WriteFile(out, Pattern(10, 1));
+            chmod(out.c_str(), c.Before);
+        }
+        TVectorList list;
+        for (size_t i = 0; i < c.Inputs.size(); ++i) {
+            list.Items.push_back(dir / ("in" + std::to_string(i)));
+            WriteFile(list.Items.back(), Pattern(100, 2));
+            chmod(list.Items.back().c_str(), c.Inputs[i]);
+        }
+        auto job = std::make_unique<TJoinJob>();
+        ASSERT_TRUE(job->Start(out));
+        RunToEnd(*job, list);
+        struct stat st;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.After);
+    }
+    umask(old);
+}
+
+// A closed standard descriptor is filled with /dev/null, so that the next
+// file opened cannot take its number.
+TEST(FileLayer, ClosedStandardDescriptorsAreFilled) {
+    TTempDir dir;
+    WriteFile(dir / "a", Pattern(10, 1));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(0);
+        close(2);
+        struct stat null, in, err;
+        const bool kept = FileKeepStandardDescriptors();
+        const THandle file = FileOpenInput(dir / "a");
+        const bool ok = kept && stat("/dev/null", &null) == 0 && fstat(0, &in) == 0 && fstat(2, &err) == 0 &&
+                        in.st_rdev == null.st_rdev && err.st_rdev == null.st_rdev && file > 2 &&
+                        fcntl(1, F_GETFD) != -1;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file under a path longer than PATH_MAX, made a folder at a time, and
+// taken apart the same way.
+class TDeepFile {
+public:
+    explicit TDeepFile(const TTempDir& Dir) {
+        const std::string part(200, 'd');
+        Path = Dir.Dir.string();
+        int at = open(Path.c_str(), O_RDONLY | O_DIRECTORY);
+        while (Path.size() <= PATH_MAX && at >= 0) {
+            mkdirat(at, part.c_str(), 0700);
+            Folders.push_back(at);
+            at = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY);
+            Path += "/" + part;
+        }
+        Folders.push_back(at);
+        const int fd = openat(at, "s1.mp4", O_WRONLY | O_CREAT, 0600);
+        const TBytes bytes = Pattern(100, 3);
+        Made = fd >= 0 && write(fd, bytes.data(), bytes.size()) == 100;
+        close(fd);
+        Path += "/s1.mp4";
+    }
+    ~TDeepFile() {
+        unlinkat(Folders.back(), "s1.mp4", 0);
+        const std::string part(200, 'd');
+        for (size_t i = Folders.size(); i-- > 0;) {
+            if (i + 1 < Folders.size())
+                unlinkat(Folders[i], part.c_str(), AT_REMOVEDIR);
+            close(Folders[i]);
+        }
+    }
+    std::string Path;
+    bool Made = false;
+
+private:
+    std::vector<int> Folders;
+};
+
+// A name past the length limit may well be a file: it is unreadable, not
+// missing, so the join that passes over it says it is incomplete.
+TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
+    TTempDir dir;
+    const TDeepFile deep(dir);
+    ASSERT_TRUE(deep.Made);
+    ASSERT_GT(deep.Path.size(), static_cast<size_t>(PATH_MAX));
+    TOpenError error = TOpenError::None;
+    EXPECT_EQ(FileOpenInput(deep.Path, &error), NoHandle);
+    EXPECT_EQ(error, TOpenError::Unreadable);
+    TFileIdentity identity;
+    EXPECT_EQ(FileIdentityOf(deep.Path, identity), TIdentityResult::Unknown);
+
+    WriteFile(dir / "a", Pattern(100, 1));
+    TVectorList list;
+    list.Items = {dir / "a", deep.Path, dir / "a"};
+    auto job = std::make_unique<TJoinJob>();
+    ASSERT_TRUE(job->Start(dir / "out"));
+    RunToEnd(*job, list);
+    EXPECT_TRUE(job->ReadFailed);
+    EXPECT_EQ(job->Outcome(), TJoinOutcome::ReadFailed);
+    EXPECT_EQ(SizeOf(dir / "out"), 160);
 }
 
 #endif

@@ -31,6 +31,27 @@ TEST(FileQuestions, IsFolder) {
     EXPECT_TRUE(SystemFileLayer().IsFolder(dir / "folder"));
 }
 
+// Which file a path names, asked without opening it: the same for every
+// link and spelling of one file, and "missing" only where nothing is.
+TEST(FileQuestions, IdentityOfWhatAPathNames) {
+    TTempDir dir;
+    WriteFile(dir / "a", Pattern(5, 1));
+    WriteFile(dir / "b", Pattern(5, 1));
+    fs::create_hard_link(dir.Dir / "a", dir.Dir / "hard");
+    TFileIdentity a, b, other;
+    ASSERT_EQ(FileIdentityOf(dir / "a", a), TIdentityResult::Known);
+    ASSERT_EQ(FileIdentityOf(dir / "b", b), TIdentityResult::Known);
+    EXPECT_FALSE(a == b);
+    ASSERT_EQ(FileIdentityOf(dir / "hard", other), TIdentityResult::Known);
+    EXPECT_TRUE(a == other);
+    ASSERT_EQ(SystemFileLayer().Identity(dir / "./a", other), TIdentityResult::Known);
+    EXPECT_TRUE(a == other);
+    for (const std::string& missing : {dir / "missing", dir / "missing/a", dir / "a/b", std::string()}) {
+        SCOPED_TRACE(missing);
+        EXPECT_EQ(FileIdentityOf(missing, other), TIdentityResult::Missing);
+    }
+}
+
 TEST(FileQuestions, SamePathBySpelling) {
     TTempDir dir;
     const std::string d = dir.Dir.u8string();

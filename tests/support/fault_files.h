@@ -23,6 +23,9 @@ public:
     std::set<std::string> FailOpen;
     // Paths whose open fails with the kind given, whatever is there.
     std::map<std::string, TOpenError> OpenFailures;
+    // Paths whose identity cannot be asked, as past a folder that cannot be
+    // searched.
+    std::set<std::string> UnknownIdentity;
     bool FailFlush = false;
     bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
@@ -67,6 +70,9 @@ public:
     }
     bool IsAt(THandle Handle, const std::string& Path) override {
         return !OutputGone && TFileLayer::IsAt(Handle, Path);
+    }
+    TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
+        return UnknownIdentity.count(Path) != 0 ? TIdentityResult::Unknown : TFileLayer::Identity(Path, Id);
     }
     int64_t InputSize(const std::string& Path) override {
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1
