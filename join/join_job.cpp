@@ -97,6 +97,8 @@ TStepResult TJoinJob::Step(const TInputList& List) {
         CloseSource();
         return TStepResult::Continue;
     }
+    // What a private recording is joined into stays private.
+    Files.NarrowAccess(OutputHandle, SourceHandle);
     if (DataWritten && Files.Seek(SourceHandle, SkipBytes) != SkipBytes) {
         CloseSource();
         ReadFailed = true;
@@ -104,4 +106,16 @@ TStepResult TJoinJob::Step(const TInputList& List) {
     }
     CopyBlock();
     return TStepResult::Continue;
+}
+
+TJoinOutcome TJoinJob::Outcome() const {
+    if (OutputLost)
+        return TJoinOutcome::OutputLost;
+    if (WriteFailed)
+        return TJoinOutcome::WriteFailed;
+    if (ReadFailed)
+        return TJoinOutcome::ReadFailed;
+    if (BytesWritten == 0)
+        return TJoinOutcome::NothingJoined;
+    return TJoinOutcome::Complete;
 }

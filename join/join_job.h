@@ -10,6 +10,11 @@
 
 enum class TStepResult { Continue, Finished };
 
+// How a finished join ended, the worst first: a lost output makes the rest
+// moot, a failed write outranks a failed read, and a join that wrote no byte
+// at all is not complete.
+enum class TJoinOutcome { OutputLost, WriteFailed, ReadFailed, NothingJoined, Complete };
+
 // The caller's input list, read live at every Step: entries added or removed
 // between calls take effect at the next call.
 class TInputList {
@@ -50,13 +55,18 @@ public:
 
     // One slice of the join: opens the next entry or copies one block. An
     // entry that is missing or not a regular file is skipped in silence; one
-    // that exists but cannot be opened is skipped and sets ReadFailed.
+    // that exists but cannot be opened is skipped and sets ReadFailed. Each
+    // input opened takes from the output the permissions it lacks itself.
     // Returns Finished once no entry is left, with the output flushed to the
     // disk and closed: a failed flush or close sets WriteFailed, and a path
     // that no longer names the output sets OutputLost.
     TStepResult Step(const TInputList& List);
 
     bool Running() const { return OutputHandle != -1; }
+
+    // What the join that ran since the last Start came to; meant for after
+    // Step returned Finished.
+    TJoinOutcome Outcome() const;
 
 private:
     TFileLayer& Files;
