@@ -101,7 +101,15 @@ void TMainForm::ClearList() {
 TStartResult TMainForm::StartJoin() {
     FinishDrop();
     if (Job.Running()) {
+        // The join may end while this box is up; it then closes the box and
+        // its end is shown once the box is gone.
+        RefusalUp = true;
         View.ShowMessage(Texts::Joining);
+        RefusalUp = false;
+        if (EndWaiting) {
+            EndWaiting = false;
+            ShowEnd();
+        }
         return TStartResult::AlreadyRunning;
     }
     if (View.ListCount() < 2) {
@@ -170,14 +178,25 @@ TStepResult TMainForm::Tick() {
         return TStepResult::Continue;
     }
     View.SetTimerRunning(false);
-    const int shown = Total > 0 ? ProgressPerMille() : PerMilleFull;
-    View.ShowJoining(true, shown);
-    View.ShowMessage(EndMessage(Job));
+    EndShown = Total > 0 ? ProgressPerMille() : PerMilleFull;
+    View.ShowJoining(true, EndShown);
+    if (RefusalUp) {
+        // A "please wait" box now says something untrue: it goes first.
+        EndWaiting = true;
+        View.CloseMessage();
+    } else {
+        ShowEnd();
+    }
+    return TStepResult::Finished;
+}
+
+// The end of a join: its message, then the list and Label3 emptied.
+void TMainForm::ShowEnd() {
+    View.ShowMessage(EndMessage(Job.Outcome()));
     View.ListClear();
     Sizes.clear();
     View.SetStatus(std::string());
-    View.ShowJoining(false, shown);
-    return TStepResult::Finished;
+    View.ShowJoining(false, EndShown);
 }
 
 bool TMainForm::ListEditable() const {
@@ -252,14 +271,19 @@ int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole) {
     return total;
 }
 
-const char* EndMessage(const TJoinJob& Job) {
-    // The worst loss first: a lost output makes the rest moot.
-    if (Job.OutputLost)
+const char* EndMessage(TJoinOutcome Outcome) {
+    switch (Outcome) {
+    case TJoinOutcome::OutputLost:
         return Texts::OutputLost;
-    if (Job.WriteFailed)
+    case TJoinOutcome::WriteFailed:
         return Texts::WriteFailed;
-    if (Job.ReadFailed)
+    case TJoinOutcome::ReadFailed:
         return Texts::ReadFailed;
+    case TJoinOutcome::NothingJoined:
+        return Texts::NothingJoined;
+    case TJoinOutcome::Complete:
+        break;
+    }
     return Texts::JoinComplete;
 }
 

@@ -33,6 +33,9 @@ public:
     virtual bool AskOutputPath(std::string& Path) = 0;
     // A modal message with the application title; returns once dismissed.
     virtual void ShowMessage(const std::string& Text) = 0;
+    // Closes the message box shown last, as if dismissed, so that its
+    // ShowMessage returns; called from within that box's nested loop.
+    virtual void CloseMessage() = 0;
 
     virtual void SetOutputText(const std::string& Text) = 0; // Edit1
     virtual std::string OutputText() const = 0;
@@ -96,6 +99,8 @@ public:
     TStartResult StartJoin();
     // Timer1: one Step. At the end Timer1 stops, then one message (see
     // EndMessage), then the list and Label3 are emptied; Edit1 keeps the path.
+    // A "please wait" refusal still up when the join ends is closed first,
+    // and the end follows once it is gone.
     TStepResult Tick();
 
     // Editing by hand, refused (false) while a join reads the list.
@@ -122,6 +127,9 @@ private:
     std::string OutputDialogPath;
     // Dropped files still to be taken in, in order.
     std::deque<std::string> Dropped;
+    bool RefusalUp = false;  // the "please wait" box of a second start is up
+    bool EndWaiting = false; // the join ended under that box
+    int EndShown = 0;        // the progress shown at the end
 
     void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Expected);
     bool TakeDropChunk();
@@ -130,15 +138,15 @@ private:
     int64_t ExpectedSize(const std::string& Path);
     void Recount();
     void ShowProgress();
+    void ShowEnd();
 };
 
 // What entries of the given sizes add to a join, in list order: the first
 // with data whole when FirstWhole, every other less its lead.
 int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole);
 
-// The text that ends a join: a lost output first, then a failed write, then
-// a failed read, else Texts::JoinComplete.
-const char* EndMessage(const TJoinJob& Job);
+// The text that ends a join with Outcome.
+const char* EndMessage(TJoinOutcome Outcome);
 
 // The title for message boxes: the executable's file name without directory
 // and extension, every character after the first in lower case.

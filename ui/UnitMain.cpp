@@ -471,7 +471,14 @@ bool TFrmMain::AskPath(QFileDialog* TFrmMain::*Field, QFileDialog* Dialog, std::
 
 void TFrmMain::ShowMessage(const std::string& Text) {
     TMessageBox box(QGuiApplication::applicationDisplayName(), FromUtf8(Text), this);
+    QWidget* const under = std::exchange(Message, &box);
     box.exec();
+    Message = under;
+}
+
+void TFrmMain::CloseMessage() {
+    if (auto* box = qobject_cast<QMessageBox*>(Message))
+        box->done(QMessageBox::Accepted);
 }
 
 void TFrmMain::SetOutputText(const std::string& Text) {

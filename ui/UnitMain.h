@@ -66,6 +66,7 @@ protected:
 
 private:
     bool OuterSizeApplied = false;
+    QWidget* Message = nullptr; // the message box up, if any
 
     void AppendDroppedFiles(const QList<QUrl>& Urls);
     void ApplyOuterSize();
@@ -82,6 +83,7 @@ private:
     bool AskInputPath(std::string& Path) override;
     bool AskOutputPath(std::string& Path) override;
     void ShowMessage(const std::string& Text) override;
+    void CloseMessage() override;
     void SetOutputText(const std::string& Text) override;
     std::string OutputText() const override;
     void SetStatus(const std::string& Text) override;

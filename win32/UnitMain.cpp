@@ -152,6 +152,7 @@ HFONT MakeFont(UINT Dpi) {
 // Message boxes get the button text "OK" in every language and stand in the
 // middle of the screen, not of their owner. The hook lives for one box.
 thread_local HHOOK MessageHook = nullptr;
+thread_local HWND MessageBoxWindow = nullptr; // the box up, once it is made
 
 LRESULT CALLBACK MessageBoxHook(int Code, WPARAM WParam, LPARAM LParam) {
     if (Code == HCBT_ACTIVATE) {
@@ -161,6 +162,7 @@ LRESULT CALLBACK MessageBoxHook(int Code, WPARAM WParam, LPARAM LParam) {
         if (wcscmp(className, L"#32770") == 0) {
             UnhookWindowsHookEx(MessageHook);
             MessageHook = nullptr;
+            MessageBoxWindow = box;
             SetDlgItemTextW(box, IDOK, Wide(Texts::MessageOk).c_str());
             MONITORINFO monitor{};
             monitor.cbSize = sizeof monitor;
@@ -549,12 +551,20 @@ bool TFrmMain::AskPath(const TFileDialog& Dialog, std::string& Path) {
 }
 
 void TFrmMain::ShowMessage(const std::string& Text) {
+    const HWND under = std::exchange(MessageBoxWindow, nullptr);
     MessageHook = SetWindowsHookExW(WH_CBT, MessageBoxHook, nullptr, GetCurrentThreadId());
     MessageBoxW(Handle, Wide(Text).c_str(), Title.c_str(), MB_OK);
     if (MessageHook != nullptr) {
         UnhookWindowsHookEx(MessageHook);
         MessageHook = nullptr;
     }
+    MessageBoxWindow = under;
+}
+
+// As a press of the box's OK, handled in the box's own loop.
+void TFrmMain::CloseMessage() {
+    if (MessageBoxWindow != nullptr)
+        PostMessageW(MessageBoxWindow, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 void TFrmMain::SetOutputText(const std::string& Text) {

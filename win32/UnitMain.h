@@ -70,6 +70,7 @@ public:
     bool AskInputPath(std::string& Path) override;
     bool AskOutputPath(std::string& Path) override;
     void ShowMessage(const std::string& Text) override;
+    void CloseMessage() override;
     void SetOutputText(const std::string& Text) override;
     std::string OutputText() const override;
     void SetStatus(const std::string& Text) override;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main_form.h"
@@ -19,9 +20,11 @@ public:
     // arranged fails the test and is cancelled.
     std::deque<std::optional<std::string>> InputAnswers;
     std::deque<std::optional<std::string>> OutputAnswers;
-    std::function<void()> WhileDialogUp;    // the dialog's nested loop
+    std::function<void()> WhileDialogUp;  // the dialog's nested loop
+    std::function<void()> WhileMessageUp; // a message's nested loop, run once
     std::vector<std::string> InputOpenedOn; // where each dialog was asked to open
     std::vector<std::string> OutputOpenedOn;
+    // Messages shown, in order; "closed" where the form closed the one up.
     std::vector<std::string> Messages;
     std::vector<bool> TimerAtMessage;
     std::vector<int> ProgressAtMessage;
@@ -59,7 +62,10 @@ public:
         Messages.push_back(Text);
         TimerAtMessage.push_back(Timer);
         ProgressAtMessage.push_back(Joining ? PerMille : -1);
+        if (auto loop = std::exchange(WhileMessageUp, nullptr))
+            loop();
     }
+    void CloseMessage() override { Messages.push_back("closed"); }
     void SetOutputText(const std::string& Text) override { Edit1 = Text; }
     std::string OutputText() const override { return Edit1; }
     void SetStatus(const std::string& Text) override { Label3 = Text; }

@@ -22,6 +22,7 @@ const std::string Complete = "合并完成!";
 const std::string OutputIsInput = "保存文件不能是要合并的文件";
 const std::string WriteFailed = "写入保存文件失败, 合并后的文件不完整";
 const std::string ReadFailed = "读取要合并的文件失败, 合并后的文件不完整";
+const std::string NothingJoined = "没有可合并的数据, 保存文件是空的";
 const std::string Typed = "typed by hand";
 
 class FormTest : public testing::Test {
@@ -242,7 +243,9 @@ struct TJoinCase {
 const TJoinCase JoinCases[] = {
     {"BlocksAndRemainders", {2 * Block + 452, 100, Block + 40}, 0, 0, 3 + 1 + 2 + 1, Complete, 1000},
     {"FirstMissing", {-1, 500}, 0, 0, 3, Complete, 1000},
-    {"NoneOpens", {-1, -1}, 0, 0, 3, Complete, 1000},
+    {"NoneOpens", {-1, -1}, 0, 0, 3, NothingJoined, 1000},
+    {"AllEmpty", {0, 0}, 0, 0, 3, NothingJoined, 1000},
+    {"NoneOpensOneRefused", {-1, -2}, 0, 0, 3, ReadFailed, 1000},
     {"UnreadableAddsNothing", {-2, 300, 200}, 0, 0, 4, ReadFailed, 1000},
     {"FailingToOpenAddsNothing", {300, -3, 200}, 0, 0, 4, ReadFailed, 323},
     {"ShortLaterInputs", {100, 40, 41, 0}, 0, 0, 5, Complete, 1000},
@@ -294,6 +297,80 @@ TEST_P(JoinTest, RunsToItsEndReport) {
 
 INSTANTIATE_TEST_SUITE_P(Form, JoinTest, testing::ValuesIn(JoinCases),
                          [](const testing::TestParamInfo<TJoinCase>& Info) { return Info.param.Name; });
+
+// The output is emptied only once it is known to be none of the inputs: an
+// input whose identity cannot be asked refuses an existing output, while a
+// new output has nothing to lose.
+TEST_F(FormTest, AnInputOfUnknownIdentityGuardsAnExistingOutput) {
+    Make("a.mp4", 100);
+    Make("b.mp4", 100);
+    const TBytes old = Make("old.mp4", 300);
+    Files.UnknownIdentity.insert(At("b.mp4"));
+    View.List = {At("a.mp4"), At("b.mp4")};
+    View.OutputAnswers = {At("old.mp4"), At("new.mp4")};
+    EXPECT_EQ(Form.StartJoin(), TStartResult::OutputIsInput);
+    EXPECT_EQ(View.Messages, std::vector<std::string>{OutputIsInput});
+    EXPECT_EQ(ReadFile(At("old.mp4")), old);
+    EXPECT_EQ(Form.StartJoin(), TStartResult::Started);
+}
+
+#ifndef _WIN32
+// A path through a linked folder names what the link leads to: "lnk/../a"
+// is the "a" beside the link's target, whatever its spelling says.
+TEST_F(FormTest, OutputPathsAreComparedByWhatTheyName) {
+    Make("a.mp4", 100);
+    Make("b.mp4", 100);
+    std::filesystem::create_directories(PathOf(At("far/deep")));
+    std::filesystem::create_directory_symlink(PathOf(At("far/deep")), PathOf(At("lnk")));
+    std::filesystem::create_directory_symlink(PathOf(At(".")), PathOf(At("far/deep/back")));
+    const struct {
+        const char* Output;
+        TStartResult Result;
+    } cases[] = {
+        {"lnk/../a.mp4", TStartResult::Started},         // far/a.mp4, new
+        {"lnk/back/a.mp4", TStartResult::OutputIsInput}, // a.mp4 itself
+        {"lnk/../b.mp4", TStartResult::Started},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Output);
+        View.List = {At("a.mp4"), At("b.mp4")};
+        View.OutputAnswers = {At(c.Output)};
+        EXPECT_EQ(Form.StartJoin(), c.Result);
+        if (Job.Running())
+            TickToEnd();
+    }
+    EXPECT_EQ(ReadFile(At("a.mp4")).size(), 100u);
+    EXPECT_EQ(ReadFile(At("b.mp4")).size(), 100u);
+}
+#endif
+
+// Button2 pressed mid-join is refused with a box that says a join runs. If
+// the join ends while that box is up, the box is closed before the end
+// message is shown, not left behind it.
+TEST_F(FormTest, AStaleRefusalClosesBeforeTheEndMessage) {
+    Make("a.mp4", 2 * Block);
+    Make("b.mp4", 100);
+    StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+    View.WhileMessageUp = [this] {
+        EXPECT_EQ(TickToEnd(), 5);
+        EXPECT_EQ(View.Messages, (std::vector<std::string>{Joining, "closed"}));
+        EXPECT_FALSE(View.List.empty()) << "the end came before its message";
+    };
+    EXPECT_EQ(Form.StartJoin(), TStartResult::AlreadyRunning);
+    EXPECT_EQ(View.Messages, (std::vector<std::string>{Joining, "closed", Complete}));
+    EXPECT_EQ(View.TimerAtMessage.back(), false);
+    EXPECT_TRUE(View.List.empty());
+    EXPECT_EQ(View.Label3, "");
+    EXPECT_FALSE(View.Joining);
+
+    // A refusal the join outlives stays as it was, and the end comes later.
+    StartWith({"a.mp4", "b.mp4"}, "out2.mp4");
+    View.Messages.clear();
+    View.WhileMessageUp = [this] { Form.Tick(); };
+    EXPECT_EQ(Form.StartJoin(), TStartResult::AlreadyRunning);
+    EXPECT_EQ(TickToEnd(), 4);
+    EXPECT_EQ(View.Messages, (std::vector<std::string>{Joining, Complete}));
+}
 
 // Clearing mid-join lets the open input run out and ends the join as any
 // other; the bar then tells the share of the join that was written.
