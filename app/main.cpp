@@ -7,6 +7,10 @@
 #include "qt_translation.h"
 
 int main(int argc, char* argv[]) {
+    // Before any file is opened: with a standard descriptor closed, the
+    // output would get its number and Qt's warnings would land in the video.
+    if (!FileKeepStandardDescriptors())
+        return 1;
     // Past a file-size limit a write then fails and the join reports it,
     // rather than the process ending without a word.
     FileIgnoreSizeLimitSignal();

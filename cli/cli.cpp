@@ -41,6 +41,7 @@ struct TOptions {
     bool HasOutput = false;
     bool Quiet = false;
     bool NoSync = false;
+    bool SkipMissing = false;
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Inputs;
@@ -86,6 +87,8 @@ bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::str
             Options.Quiet = true;
         } else if (arg == "--no-sync") {
             Options.NoSync = true;
+        } else if (arg == "--skip-missing") {
+            Options.SkipMissing = true;
         } else if (arg == "-h" || arg == "--help") {
             Options.Help = true;
         } else if (arg == "--version") {
@@ -148,18 +151,25 @@ bool NamesNonRegular(const std::string& Path) {
 // The job's files, telling the program which entries it passes over. The
 // output goes to the disk block by block as it is written, so the flush at
 // the end has little left to wait for; with NoSync the program leaves both
-// to the system and ends as soon as the last block is written.
+// to the system and ends as soon as the last block is written. Unless
+// SkipMissing, every input was there at the start, so one missing now went
+// away during the join and leaves it incomplete.
 class TCliFiles : public TFileLayer {
 public:
     std::function<void(const char* Text, const std::string& Path)> OnSkipped;
     bool NoSync = false;
+    bool SkipMissing = false;
 
     THandle OpenInput(const std::string& Path, TOpenError& Error) override {
         const THandle handle = TFileLayer::OpenInput(Path, Error);
-        if (Error == TOpenError::Missing)
+        if (Error == TOpenError::Missing && !SkipMissing) {
+            Error = TOpenError::Unreadable;
+            OnSkipped(Texts::CliInputGone, Path);
+        } else if (Error == TOpenError::Missing) {
             OnSkipped(Texts::CliSkippedMissing, Path);
-        else if (Error == TOpenError::Unreadable)
+        } else if (Error == TOpenError::Unreadable) {
             OnSkipped(Texts::CliSkippedUnreadable, Path);
+        }
         return handle;
     }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
@@ -226,6 +236,40 @@ private:
     }
 };
 
+// Name as a message shows it: control characters (C0, DEL and C1) escaped
+// as `ls -b` escapes them, so that a name can neither move the cursor nor
+// retitle or clear the terminal. Other bytes pass as they are.
+std::string ShownName(const std::string& Name) {
+    std::string shown;
+    shown.reserve(Name.size());
+    auto octal = [&](unsigned char Byte) {
+        char text[5];
+        std::snprintf(text, sizeof text, "\\%03o", static_cast<unsigned>(Byte));
+        shown += text;
+    };
+    for (size_t i = 0; i < Name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(Name[i]);
+        // C1 controls are U+0080 to U+009F: 0xC2 then 0x80 to 0x9F in UTF-8.
+        const auto next = i + 1 < Name.size() ? static_cast<unsigned char>(Name[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            octal(byte);
+            octal(next);
+            ++i;
+            continue;
+        }
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += Name[i];
+            continue;
+        }
+        static const char named[] = "\\a\\b\\t\\n\\v\\f\\r";
+        if (byte >= '\a' && byte <= '\r')
+            shown.append(named + 2 * (byte - '\a'), 2);
+        else
+            octal(byte);
+    }
+    return shown;
+}
+
 // What the listed inputs are expected to add, as the window counts it.
 int64_t ExpectedTotal(const std::vector<std::string>& Inputs) {
     std::vector<int64_t> sizes;
@@ -263,7 +307,21 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
         if (!FileIsFolder(path)) {
             inputs.push_back(path);
         } else if (!ListFolder(path, inputs)) {
-            return fail(Texts::CliFolderUnreadable + path, ExitUsage);
+            return fail(Texts::CliFolderUnreadable + ShownName(path), ExitUsage);
+        }
+    }
+    // A name mistyped in a script must not pass for a whole join: every
+    // missing input is named, and nothing is created.
+    if (!options.SkipMissing) {
+        std::string missing;
+        for (const std::string& path : inputs) {
+            TFileIdentity identity;
+            if (FileIdentityOf(path, identity) == TIdentityResult::Missing)
+                missing += Texts::CliMissingInput + ShownName(path) + "\n";
+        }
+        if (!missing.empty()) {
+            Console.Err(missing);
+            return ExitUsage;
         }
     }
     if (inputs.size() < 2)
@@ -271,27 +329,28 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
     // Refusals come before the output is created, so a refused run leaves
     // every file as it was.
     if (NamesNonRegular(output))
-        return fail(Texts::CliOutputNotFile + output, ExitUsage);
+        return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
     const TPathList list(inputs);
     if (OutputNamesInput(SystemFileLayer(), output, list))
-        return fail(std::string(Texts::OutputIsInput) + ": " + output, ExitUsage);
+        return fail(std::string(Texts::OutputIsInput) + ": " + ShownName(output), ExitUsage);
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
     TProgress progress(Console, shown, shown ? ExpectedTotal(inputs) : 0);
     TCliFiles files;
     files.NoSync = options.NoSync;
+    files.SkipMissing = options.SkipMissing;
     files.OnSkipped = [&](const char* Text, const std::string& Path) {
         if (options.Quiet)
             return;
         progress.Break();
-        Console.Err(Text + Path + "\n");
+        Console.Err(Text + ShownName(Path) + "\n");
     };
     // Stopped before the join began: nothing is created.
     if (Console.Interrupted())
         return fail(Texts::CliInterrupted, ExitInterrupted);
     TJoinJob job(files);
     if (!job.Start(output))
-        return fail(std::string(Texts::OutputCreateFailed) + ": " + output, ExitUsage);
+        return fail(std::string(Texts::OutputCreateFailed) + ": " + ShownName(output), ExitUsage);
 
     bool finished = false;
     while (!Console.Interrupted()) {
@@ -307,8 +366,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
     }
     progress.Update(job.BytesWritten, true);
     progress.Break();
-    if (const char* end = EndMessage(job); end != Texts::JoinComplete)
-        return fail(end, ExitIncomplete);
+    if (const TJoinOutcome outcome = job.Outcome(); outcome != TJoinOutcome::Complete)
+        return fail(EndMessage(outcome), ExitIncomplete);
     if (shown)
         Console.Err(std::string(Texts::JoinComplete) + "\n");
     return ExitComplete;

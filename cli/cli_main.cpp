@@ -116,6 +116,12 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any file is opened: with a standard descriptor closed, the
+    // output would get its number and the messages would land in the video.
+    if (!FileKeepStandardDescriptors())
+        return ExitUsage;
+    // A message that cannot be written is lost; the join is not.
+    signal(SIGPIPE, SIG_IGN);
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESTART;

@@ -18,6 +18,8 @@ inline constexpr char CliHelp[] = "用法: recjoin-cli -o 保存文件 要合并
                                   "选项:\n"
                                   "  -o, --output 保存文件   合并后的文件\n"
                                   "  -q, --quiet             不显示进度和提示\n"
+                                  "      --skip-missing      跳过找不到的文件, 照样合并其余的文件\n"
+                                  "                          (不加此选项时, 有文件找不到就不合并)\n"
                                   "      --no-sync           写完即结束, 不等数据写入磁盘 (更快;\n"
                                   "                          退出时合并后的文件可能还在系统缓存中)\n"
                                   "  -h, --help              显示本帮助并退出\n"
@@ -26,7 +28,8 @@ inline constexpr char CliHelp[] = "用法: recjoin-cli -o 保存文件 要合并
                                   "退出状态:\n"
                                   "  0    合并完成, 合并后的文件已写入磁盘 (--no-sync 时只保证已写完)\n"
                                   "  1    合并后的文件不完整 (读取或写入失败, 文件无法打开, 保存文件丢失)\n"
-                                  "  2    用法错误或拒绝合并, 没有创建任何文件\n"
+                                  "       或是空的 (没有可合并的数据)\n"
+                                  "  2    用法错误, 找不到要合并的文件或拒绝合并, 没有创建任何文件\n"
                                   "  130  合并被中断 (Ctrl-C), 保存文件保留已写入的内容\n";
 
 // Usage errors; each is followed by CliSeeHelp. The option or argument
@@ -38,6 +41,7 @@ inline constexpr char CliNoOutput[] = "没有指定保存文件 (-o 保存文件
 inline constexpr char CliSeeHelp[] = "用 recjoin-cli --help 查看用法";
 
 // Refusals checked before the output is created; the path follows.
+inline constexpr char CliMissingInput[] = "找不到要合并的文件: ";
 inline constexpr char CliOutputNotFile[] = "保存文件不能是文件夹, 管道或设备: ";
 inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
 
@@ -45,6 +49,8 @@ inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
 // follows. Not shown with --quiet.
 inline constexpr char CliSkippedMissing[] = "找不到要合并的文件, 已跳过: ";
 inline constexpr char CliSkippedUnreadable[] = "无法打开要合并的文件, 已跳过: ";
+// An input that was there at the start and is gone when the join reaches it.
+inline constexpr char CliInputGone[] = "要合并的文件已不存在, 合并后的文件不完整: ";
 
 // The end of a join that did not complete.
 inline constexpr char CliInterrupted[] = "合并被中断, 合并后的文件不完整";

@@ -24,6 +24,8 @@ run() { "${runner[@]}" "$@"; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 chmod 755 "$root"
+# New files are 0644 unless what is joined says otherwise.
+umask 022
 
 # The scratch files every case starts from: two full blocks and a bit (a),
 # small files around the 40-byte lead (b, c, forty), an empty one, and a
@@ -65,9 +67,13 @@ expected() {
 #              "fifo" f must still be a FIFO; otherwise FILE:OFFSET pieces
 #              that out.mp4 must hold, in order.
 #   PREP:      shell commands run in the case's folder first.
+# $after, when set, is a test run in the case's folder afterwards; it must
+# pass. It is cleared after each case.
+after=""
 check() {
     name=$1
-    local platforms=$2 status=$3 message=$4 output=$5 prep=$6
+    local platforms=$2 status=$3 message=$4 output=$5 prep=$6 after_case=$after
+    after=""
     shift 7
     if { [ "$wine_mode" = 1 ] && [ "$platforms" = posix ]; } || { [ "$wine_mode" = 0 ] && [ "$platforms" = windows ]; }; then
         skipped=$((skipped + 1))
@@ -99,6 +105,9 @@ check() {
         fi
         ;;
     esac
+    if [ -n "$after_case" ]; then
+        (cd "$dir" && eval "$after_case") || fail "afterwards, not true: $after_case"
+    fi
     [ "$failed" = "$before" ] && passed=$((passed + 1))
     rm -rf "$dir"
 }
@@ -130,7 +139,7 @@ check "output is in the folder joined" all 2 "保存文件不能是要合并的�
 # Joins that complete: status 0, nothing said off a terminal.
 check "two inputs" all 0 "" "a.mp4:0 b.mp4:40" "" -- -o out.mp4 a.mp4 b.mp4
 check "long options, output last" all 0 "" "b.mp4:0 a.mp4:40" "" -- b.mp4 a.mp4 --output=out.mp4
-check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q -oout.mp4 b.mp4 nope.mp4 c.mp4
+check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q --skip-missing -oout.mp4 b.mp4 nope.mp4 c.mp4
 check "--no-sync: the same join" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --no-sync -o out.mp4 a.mp4 b.mp4 c.mp4
 check "leads of 40 and 41 bytes" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 b.mp4 forty.mp4 c.mp4
 check "empty first input: the next is whole" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 empty.mp4 b.mp4 c.mp4
@@ -138,15 +147,70 @@ check "same input twice" all 0 "" "b.mp4:0 b.mp4:40" "" -- -o out.mp4 b.mp4 b.mp
 check "existing output replaced" all 0 "" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" -- -o out.mp4 c.mp4 b.mp4
 check "input named like an option after --" all 0 "" "b.mp4:0 c.mp4:40" "cp b.mp4 ./-x.mp4" \
     -- -o out.mp4 -- -x.mp4 c.mp4
-check "missing entries skipped" all 0 "找不到要合并的文件, 已跳过: nope.mp4" "b.mp4:0 c.mp4:40" "" \
+after='grep -qF "找不到要合并的文件: gone.mp4" "$root/stderr"'
+check "missing inputs: all named, nothing created" all 2 "找不到要合并的文件: nope.mp4" - "" \
     -- -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
+check "missing inputs skipped on request" all 0 "找不到要合并的文件, 已跳过: nope.mp4" "b.mp4:0 c.mp4:40" "" \
+    -- --skip-missing -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
+after='! grep -q $'"'"'[\a\033]'"'"' "$root/stderr"'
+check "control characters in a name are escaped" all 2 '找不到要合并的文件: \033]0;PWNED\a\033[2J.mp4' - "" \
+    -- -o out.mp4 a.mp4 $'\e]0;PWNED\a\e[2J.mp4' b.mp4
+check "output through a linked folder names where it leads" posix 0 "" =a.mp4 \
+    "mkdir -p far/deep && ln -s far/deep lnk" -- -o lnk/../a.mp4 a.mp4 b.mp4
+after='[ "$(stat -c %a out.mp4)" = 600 ]'
+check "private inputs give a private output" posix 0 "" "a.mp4:0 b.mp4:40" "chmod 600 a.mp4 b.mp4" \
+    -- -o out.mp4 a.mp4 b.mp4
+after='[ "$(stat -c %a out.mp4)" = 600 ]'
+check "an existing output is narrowed to its inputs" posix 0 "" "a.mp4:0 b.mp4:40" \
+    "chmod 600 b.mp4 && : >out.mp4 && chmod 666 out.mp4" -- -o out.mp4 a.mp4 b.mp4
 check "folder in natural order" all 0 "" \
     "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40" "" -- -o out.mp4 day b.mp4
 check "GBK-named input" posix 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $gbk.mp4" -- -o out.mp4 a.mp4 "$gbk.mp4"
 check "Chinese-named input" all 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $han.mp4" \
     -- -o out.mp4 a.mp4 "$han.mp4"
 
+# Closed standard descriptors are filled before any file is opened, so no
+# message lands in the output; a reader gone from the message pipe costs the
+# messages, not the join.
+if [ "$wine_mode" = 0 ]; then
+    for fd in 0 1; do
+        runner=(bash -c 'exec "$@" '"$fd"'>&-' _ "$program")
+        check "descriptor $fd closed" posix 0 "已跳过: nope.mp4" "b.mp4:0 c.mp4:40" "" \
+            -- --skip-missing -o out.mp4 b.mp4 nope.mp4 c.mp4
+    done
+    runner=(bash -c 'exec "$@" 2>&-' _ "$program")
+    check "descriptor 2 closed" posix 0 "" "b.mp4:0 c.mp4:40" "" -- --skip-missing -o out.mp4 b.mp4 nope.mp4 c.mp4
+    mkfifo "$root/pipe"
+    exec {pipe_r}<>"$root/pipe" {pipe_w}>"$root/pipe" {pipe_r}<&-
+    runner=(bash -c 'exec "$@" 2>&'"$pipe_w" _ "$program")
+    check "messages into a pipe whose reader is gone" posix 0 "" "a.mp4:0 b.mp4:40" "" \
+        -- --skip-missing -o out.mp4 a.mp4 nope.mp4 b.mp4
+    exec {pipe_w}>&-
+    # The output-is-an-input check asks, never opens: at any descriptor
+    # limit a linked output is refused, and the input stays whole. What the
+    # test runner left open below the limit is closed first. Under the
+    # sanitizers, checking the type of a virtual call opens a pipe of its
+    # own, so there the limit is one higher for the program to meet it.
+    spare=0
+    [[ "$(ldd "$program" 2>/dev/null)" == *libubsan* ]] && spare=1
+    for limit in 4 5 6; do
+        runner=(bash -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- && ulimit -n '"$((limit + spare))"' && exec "$@"' _ "$program")
+        check "descriptor limit $limit, output linked to an input" posix 2 "保存文件不能是要合并的文件" =a.mp4 \
+            "ln a.mp4 hv.mp4" -- -o hv.mp4 a.mp4 b.mp4
+    done
+    runner=("$program")
+fi
+
+# Nothing joined: every entry empty, or missing and skipped. Status 1.
+check "nothing joined" all 1 "没有可合并的数据, 保存文件是空的" "" "" -- -o out.mp4 empty.mp4 empty.mp4
+check "nothing joined, all skipped" all 1 "没有可合并的数据" "" "" -- --skip-missing -o out.mp4 nope.mp4 gone.mp4
+
 # Incomplete: status 1, the output holds what could be joined.
+# A path past PATH_MAX may name a file: unreadable, not missing.
+deep=$(printf 'd%.0s' $(seq 200))
+check "input under a path past the length limit" posix 1 "读取要合并的文件失败" "a.mp4:0 c.mp4:40" \
+    "for i in \$(seq 22); do mkdir $deep && cd $deep; done; head -c 100 /dev/urandom >s1.mp4" \
+    -- -o out.mp4 a.mp4 "$(for i in $(seq 22); do printf '%s/' "$deep"; done)s1.mp4" c.mp4
 if [ "$(id -u)" = 0 ]; then
     # Root reads any file: the program runs as nobody for this case.
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -163,12 +227,15 @@ fi
 # Ctrl-C: the output keeps what was written, status 130. The program is
 # stopped once it has written something, so the interrupt comes mid-join.
 # Wine turns the signal into the console's Ctrl-C event.
+# interrupt NAME MESSAGE [OPTION...]: MESSAGE 1 when the message is expected.
 interrupt() {
-    name="interrupt"
+    name=$1
+    local said=$2
+    shift 2
     local dir=$root/interrupt
     cp -a "$orig" "$dir"
     truncate -s 2G "$dir/big.mp4"
-    (cd "$dir" && exec "${runner[@]}" -o out.mp4 a.mp4 big.mp4 2>"$root/stderr") &
+    (cd "$dir" && exec "${runner[@]}" "$@" -o out.mp4 a.mp4 big.mp4 2>"$root/stderr") &
     local pid=$! got=0 i
     for i in $(seq 1 500); do
         [ -s "$dir/out.mp4" ] && break
@@ -180,7 +247,11 @@ interrupt() {
     wait "$pid" || got=$?
     local before=$failed size
     [ "$got" = 130 ] || fail "exit status $got, expected 130"
-    grep -qF "合并被中断, 合并后的文件不完整" "$root/stderr" || fail "message: $(cat "$root/stderr")"
+    if [ "$said" = 1 ]; then
+        grep -qF "合并被中断, 合并后的文件不完整" "$root/stderr" || fail "message: $(cat "$root/stderr")"
+    else
+        [ ! -s "$root/stderr" ] || fail "message: $(cat "$root/stderr")"
+    fi
     size=$(stat -c %s "$dir/out.mp4")
     [ "$size" -gt 0 ] && [ "$size" -lt $((2 * block + 452 + 2 * 1024 * 1024 * 1024 - 40)) ] ||
         fail "output of $size bytes"
@@ -189,7 +260,38 @@ interrupt() {
     [ "$failed" = "$before" ] && passed=$((passed + 1))
     rm -rf "$dir"
 }
-interrupt
+interrupt "interrupt" 1
+if [ "$wine_mode" = 0 ]; then
+    runner=(bash -c 'exec "$@" 2>&-' _ "$program")
+    interrupt "interrupt, -q and descriptor 2 closed" 0 -q
+    runner=("$program")
+fi
+
+# An input there at the start and gone when the join reaches it leaves the
+# join incomplete. The program is stopped mid-join while c.mp4 goes.
+gone_midway() {
+    name="input gone mid-join"
+    local dir=$root/gone
+    cp -a "$orig" "$dir"
+    truncate -s 200M "$dir/big.mp4"
+    (cd "$dir" && exec "${runner[@]}" --no-sync -o out.mp4 a.mp4 big.mp4 c.mp4 2>"$root/stderr") &
+    local pid=$! got=0 i
+    for i in $(seq 1 500); do
+        [ -s "$dir/out.mp4" ] && break
+        sleep 0.01
+    done
+    kill -STOP "$pid"
+    rm "$dir/c.mp4"
+    kill -CONT "$pid"
+    wait "$pid" || got=$?
+    local before=$failed
+    [ "$got" = 1 ] || fail "exit status $got, expected 1"
+    grep -qF "要合并的文件已不存在, 合并后的文件不完整: c.mp4" "$root/stderr" || fail "message: $(cat "$root/stderr")"
+    grep -qF "读取要合并的文件失败" "$root/stderr" || fail "message: $(cat "$root/stderr")"
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+    rm -rf "$dir"
+}
+gone_midway
 
 # On a terminal: the progress line, then the completion message.
 if [ "$wine_mode" = 0 ]; then
