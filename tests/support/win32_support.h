@@ -62,7 +62,8 @@ struct TSeen {
     int Buttons = 0;
     bool Icon = false;
     bool Centred = false;
-    LONGLONG Found = 0; // when the answerer found it, in performance-counter ticks
+    bool OverLeftUp = false; // a box left up (see LeftUp) was still up beneath it
+    LONGLONG Found = 0;      // when the answerer found it, in performance-counter ticks
 };
 
 // Answers the dialogs this thread opens, in order, each with the next
@@ -87,6 +88,10 @@ public:
 
     std::vector<TSeen> Seen;
     bool Done() const { return Answers.empty(); }
+    // A message box with this text is recorded and left up, for the window
+    // to close by itself. Should another box come while it is still up, it
+    // is closed after that one, so a test cannot hang on it.
+    std::wstring LeftUp;
 
 private:
     struct TAnswer {
@@ -98,16 +103,20 @@ private:
     UINT_PTR Timer = 0;
     std::deque<TAnswer> Answers;
     HWND Answered = nullptr;
+    HWND Left = nullptr; // the box left up
 
-    static BOOL CALLBACK FindDialog(HWND Window, LPARAM Found) {
+    static BOOL CALLBACK FindDialog(HWND Window, LPARAM Self) {
+        auto* self = reinterpret_cast<TDialogAnswerer*>(Self);
         wchar_t className[16] = {};
         GetClassNameW(Window, className, 16);
-        if (wcscmp(className, L"#32770") == 0 && IsWindowVisible(Window) && IsWindowEnabled(Window)) {
-            *reinterpret_cast<HWND*>(Found) = Window;
+        if (wcscmp(className, L"#32770") == 0 && IsWindowVisible(Window) && IsWindowEnabled(Window) &&
+            Window != self->Left) {
+            self->Found = Window;
             return FALSE;
         }
         return TRUE;
     }
+    HWND Found = nullptr;
 
     static void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
         if (Current != nullptr)
@@ -130,8 +139,9 @@ private:
     }
 
     void Answer() {
-        HWND dialog = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+        Found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(this));
+        const HWND dialog = Found;
         if (dialog == nullptr || dialog == Answered)
             return;
         // The file-name box: a combo box on newer systems, an edit box on others.
@@ -177,8 +187,16 @@ private:
             seen.Centred = std::abs((frame.left - area.left) - (area.right - frame.right)) <= 1 &&
                            std::abs((frame.top - area.top) - (area.bottom - frame.bottom)) <= 1;
         }
+        const bool leftUp = Left != nullptr && IsWindow(Left) && IsWindowVisible(Left);
+        seen.OverLeftUp = leftUp;
         Seen.push_back(seen);
         Answered = dialog;
+        if (!fileDialog && !LeftUp.empty() && seen.Text == LeftUp) {
+            Left = dialog;
+            return;
+        }
+        if (leftUp)
+            PostMessageW(Left, WM_COMMAND, IDOK, 0);
         if (Answers.empty() || Answers.front().Cancel) {
             if (!Answers.empty())
                 Answers.pop_front();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
@@ -178,16 +179,21 @@ private slots:
     void JoinThroughTheTimer_data() {
         QTest::addColumn<QList<qint64>>("sizes");
         QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("end");
+        const QString complete = QStringLiteral("合并完成!");
         QTest::newRow("blocks and remainders")
-            << QList<qint64>{2 * BlockSize + 452, 100, BlockSize + 40} << 3 + 1 + 2 + 1;
-        QTest::newRow("first cannot be opened") << QList<qint64>{-1, 500} << 3;
-        QTest::newRow("none can be opened") << QList<qint64>{-1, -1} << 3;
-        QTest::newRow("short later inputs") << QList<qint64>{100, 40, 41, 0} << 5;
-        QTest::newRow("empty first, exact block") << QList<qint64>{0, BlockSize, 50} << 1 + 2 + 1 + 1;
+            << QList<qint64>{2 * BlockSize + 452, 100, BlockSize + 40} << 3 + 1 + 2 + 1 << complete;
+        QTest::newRow("first cannot be opened") << QList<qint64>{-1, 500} << 3 << complete;
+        QTest::newRow("none can be opened")
+            << QList<qint64>{-1, -1} << 3 << QStringLiteral("没有可合并的数据, 保存文件是空的");
+        QTest::newRow("short later inputs") << QList<qint64>{100, 40, 41, 0} << 5 << complete;
+        QTest::newRow("empty first, exact block")
+            << QList<qint64>{0, BlockSize, 50} << 1 + 2 + 1 + 1 << complete;
     }
     void JoinThroughTheTimer() {
         QFETCH(QList<qint64>, sizes);
         QFETCH(int, ticks);
+        QFETCH(QString, end);
         QList<QByteArray> contents;
         for (int i = 0; i < sizes.size(); ++i) {
             const QString name = QStringLiteral("seg%1.mp4").arg(i);
@@ -218,7 +224,7 @@ private slots:
         QVERIFY(Window->Timer1->isActive());
         WaitForEnd();
 
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(Catcher->Texts(), QStringList(end));
         QCOMPARE(Ticks, ticks);
         QCOMPARE(ReadBytes(output), ExpectedOutput(contents));
         QCOMPARE(statusWhileJoining, QStringLiteral("正在合并文件, 请等候..."));
@@ -427,6 +433,36 @@ private slots:
         QCOMPARE(Catcher->FileDialogsShown, 1);
         QVERIFY(unchanged);
         QCOMPARE(ReadBytes(PathOf("out.mp4")), ExpectedOutput({a, b}));
+    }
+
+    // A refusal left up until the join ends is closed by the window before
+    // the end message shows, not left behind it.
+    void StaleRefusalClosesBeforeTheEnd() {
+        MakeFile("a.mp4", 3 * BlockSize);
+        MakeFile("b.mp4", 100);
+        Window->AppendFile(PathOf("a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        Catcher->LeftUp = QStringLiteral("正在合并文件, 请等候...");
+        bool refusalGoneAtEnd = false;
+        Catcher->OnShown = [&] {
+            const QPointer<QMessageBox> refusal = Catcher->Messages.first().Box;
+            if (Catcher->Messages.size() != 2)
+                return;
+            refusalGoneAtEnd = refusal.isNull() || !refusal->isVisible();
+            // A box left behind would hold the test until its time limit.
+            if (!refusalGoneAtEnd)
+                QTimer::singleShot(0, refusal, [refusal] { refusal->done(QMessageBox::Accepted); });
+        };
+        OnTick = [&](int Tick) {
+            if (Tick == 1)
+                QTimer::singleShot(0, this, [&] { QTest::mouseClick(Window->Button2, Qt::LeftButton); });
+        };
+        StartJoin(PathOf("out.mp4"));
+        WaitForEnd();
+        QCOMPARE(Catcher->Texts(),
+                 QStringList({QStringLiteral("正在合并文件, 请等候..."), QStringLiteral("合并完成!")}));
+        QVERIFY(refusalGoneAtEnd);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
     // An output that names a listed input is refused with a message before

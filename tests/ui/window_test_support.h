@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,7 @@ struct TMessage {
     QStringList Buttons;
     QMessageBox::Icon Icon;
     QRect Geometry;
+    QPointer<QMessageBox> Box;
 };
 
 // Records every message box shown and dismisses it with its button, from a
@@ -57,6 +59,8 @@ public:
     QList<TMessage> Messages;
     std::function<void()> OnShown;
     int FileDialogsShown = 0;
+    // A box with this text is left up, for the window to close by itself.
+    QString LeftUp;
 
     QStringList Texts() const {
         QStringList texts;
@@ -93,10 +97,11 @@ protected:
         QStringList buttons;
         for (QAbstractButton* button : box->buttons())
             buttons << button->text();
-        Messages.append({box->text(), box->windowTitle(), buttons, box->icon(), QRect()});
+        Messages.append({box->text(), box->windowTitle(), buttons, box->icon(), QRect(), box});
         if (OnShown)
             OnShown();
-        DismissWhenActive();
+        if (box->text() != LeftUp || LeftUp.isEmpty())
+            DismissWhenActive();
         return false;
     }
 };

@@ -306,6 +306,25 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
     EXPECT_TRUE(ReadAll(output) == a + b.substr(40) + c.substr(40));
 }
 
+// A refusal left up until the join ends is closed by the window before the
+// end message shows, not left behind it.
+TEST_F(WindowTest, StaleRefusalClosesBeforeTheEnd) {
+    DropFiles(Form.Handle, {Scratch.Write(L"a.mp4", PatternText(3 * 1024000, 1)),
+                            Scratch.Write(L"b.mp4", PatternText(100, 2))});
+    Dialogs.ChooseFile(Scratch.Path(L"out.mp4"));
+    Click(Form.Button2);
+    ASSERT_TRUE(Form.Timer1.Running());
+    Dialogs.LeftUp = L"正在合并文件, 请等候...";
+    Dialogs.Dismiss();
+    Click(Form.Button2); // returns once the refusal's loop has ended
+    ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+    ASSERT_EQ(Dialogs.Seen.size(), 3U);
+    EXPECT_EQ(Dialogs.Seen[1].Text, L"正在合并文件, 请等候...");
+    EXPECT_EQ(Dialogs.Seen[2].Text, L"合并完成!");
+    EXPECT_FALSE(Dialogs.Seen[2].OverLeftUp);
+    EXPECT_TRUE(Items(Form.ListBox1).empty());
+}
+
 // Inputs whose paths are longer than the old 260-character limit are
 // listed and joined.
 TEST_F(WindowTest, JoinsPathsOfAnyLength) {
