@@ -59,6 +59,25 @@ TEST(Win32Files, SameIdentityThroughHardLinksAndSpellings) {
         FileClose(handle);
 }
 
+// Identity is asked with no access to the data, so a file another program
+// holds unshared, as a recorder holds its segment, is still known.
+TEST(Win32Files, IdentityWithoutAccessRights) {
+    TTempDir dir;
+    WriteFile(dir / "held.mp4", Pattern(100, 3));
+    ASSERT_TRUE(CreateHardLinkW(PathOf(dir / "link.mp4").c_str(), PathOf(dir / "held.mp4").c_str(), nullptr));
+    HANDLE holder = CreateFileW(PathOf(dir / "held.mp4").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    TFileIdentity held, link;
+    EXPECT_EQ(FileIdentityOf(dir / "held.mp4", held), TIdentityResult::Known);
+    EXPECT_EQ(FileIdentityOf(dir / "LINK.MP4", link), TIdentityResult::Known);
+    EXPECT_TRUE(held == link);
+    EXPECT_EQ(FileIdentityOf(dir / "missing.mp4", link), TIdentityResult::Missing);
+    EXPECT_EQ(FileIdentityOf(dir / "gone\\a.mp4", link), TIdentityResult::Missing);
+    EXPECT_EQ(FileIdentityOf("\xff\xfe.mp4", link), TIdentityResult::Missing);
+    CloseHandle(holder);
+}
+
 // Entries that hold nothing to join are told apart from files that are there
 // but refused; only the latter leave the join incomplete.
 TEST(Win32Files, FailedOpensNameTheirKind) {
