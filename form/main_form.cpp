@@ -172,7 +172,9 @@ TStepResult TMainForm::Tick() {
     View.SetTimerRunning(false);
     const int shown = Total > 0 ? ProgressPerMille() : PerMilleFull;
     View.ShowJoining(true, shown);
-    View.ShowMessage(EndMessage(Job));
+    const char* message = EndMessage(Job);
+    View.JoinEnded(message != Texts::JoinComplete);
+    View.ShowMessage(message);
     View.ListClear();
     Sizes.clear();
     View.SetStatus(std::string());
