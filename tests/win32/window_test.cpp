@@ -453,29 +453,80 @@ TEST(TickPacer, OneTickOutstandingAndNoneAfterStop) {
     DestroyWindow(window);
 }
 
-// The program as shipped: its icon (the 32 x 32 16-colour picture first),
-// version information and manifest.
+// Both programs as shipped: the icon (the 32 x 32 16-colour picture first,
+// then 16 to 256 px with alpha), version information in Simplified Chinese,
+// and the window's manifest.
 TEST(Program, CarriesItsResources) {
-    const char* exe = std::getenv("RECJOIN_EXE");
-    if (exe == nullptr)
-        GTEST_SKIP() << "RECJOIN_EXE not set";
-    const std::wstring path = Utf16(exe);
-    const HMODULE module =
-        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module, nullptr);
-    const HRSRC group = FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
-    ASSERT_NE(group, nullptr);
-    const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
-    ASSERT_NE(directory, nullptr);
-    // GRPICONDIR: 6 bytes, then 14-byte entries: width, height, colours...
-    EXPECT_GE(directory[4], 2);
-    EXPECT_EQ(directory[6], 32);
-    EXPECT_EQ(directory[7], 32);
-    EXPECT_EQ(directory[8], 16);
-    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr); // the manifest
-    FreeLibrary(module);
-    DWORD ignored = 0;
-    EXPECT_GT(GetFileVersionInfoSizeW(path.c_str(), &ignored), 0U);
+    struct TProgram {
+        const char* Variable;
+        std::wstring Description, Name;
+        bool Manifest;
+    };
+    const TProgram programs[] = {
+        {"RECJOIN_EXE", L"录像文件合并", L"recjoin.exe", true},
+        {"RECJOIN_CLI_EXE", L"录像文件合并 (命令行)", L"recjoin-cli.exe", false},
+    };
+    for (const TProgram& program : programs) {
+        const char* exe = std::getenv(program.Variable);
+        if (exe == nullptr)
+            GTEST_SKIP() << program.Variable << " not set";
+        SCOPED_TRACE(exe);
+        const std::wstring path = Utf16(exe);
+        const HMODULE module =
+            LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module, nullptr);
+        const HRSRC group = FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
+        ASSERT_NE(group, nullptr);
+        const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+        ASSERT_NE(directory, nullptr);
+        // GRPICONDIR: 6 bytes, then 14-byte entries: width, height, colours,
+        // reserved, planes, bits per pixel...
+        const int count = directory[4];
+        std::vector<int> alphaSizes;
+        for (int i = 0; i < count; ++i) {
+            const BYTE* entry = directory + 6 + 14 * i;
+            const int size = entry[0] == 0 ? 256 : entry[0];
+            const int bits = entry[6] | entry[7] << 8;
+            if (i == 0) {
+                EXPECT_EQ(size, 32);
+                EXPECT_EQ(entry[2], 16);
+                EXPECT_EQ(bits, 4);
+            } else if (bits == 32) {
+                alphaSizes.push_back(size);
+            }
+        }
+        EXPECT_EQ(alphaSizes, (std::vector<int>{16, 24, 32, 48, 256}));
+        EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr,
+                  program.Manifest);
+        FreeLibrary(module);
+
+        DWORD ignored = 0;
+        std::vector<BYTE> info(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+        ASSERT_FALSE(info.empty());
+        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+        WORD* translation = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                                   reinterpret_cast<void**>(&translation), &length));
+        ASSERT_GE(length, 4U);
+        EXPECT_EQ(translation[0], 0x0804);
+        EXPECT_EQ(translation[1], 0x04B0);
+        const auto value = [&](const wchar_t* Name) {
+            wchar_t* text = nullptr;
+            UINT chars = 0;
+            const std::wstring query = std::wstring(L"\\StringFileInfo\\080404b0\\") + Name;
+            if (!VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&text), &chars) ||
+                text == nullptr)
+                return std::wstring(L"(none)");
+            return std::wstring(text);
+        };
+        EXPECT_EQ(value(L"FileDescription"), program.Description);
+        EXPECT_EQ(value(L"OriginalFilename"), program.Name);
+        EXPECT_EQ(value(L"ProductName"), L"录像文件合并");
+        EXPECT_EQ(value(L"CompanyName"), L"recjoin 维护者");
+        EXPECT_EQ(value(L"LegalCopyright"), L"Copyright © 2026 recjoin 维护者");
+        EXPECT_NE(value(L"FileVersion"), L"(none)");
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 # Usage: run-window-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 source "$(dirname "$0")/cross-build.sh" "$@"
-cross_build recjoin window_tests
+cross_build recjoin recjoin-cli window_tests
 exe="$build/win32/recjoin.exe"
 
 # Captured first: grep -q at the end of a pipeline may exit while objdump
@@ -29,9 +29,10 @@ done
 source "$(dirname "$0")/wine-env.sh" "$prefix"
 status=0
 exe=$(realpath "$exe")
+cli=$(realpath "$build/cli/recjoin-cli.exe")
 # The tests wait only for state; should a dialog they cannot see ever stay
 # open, the run ends here instead of at ctest's limit.
-RECJOIN_EXE="Z:${exe//\//\\}" timeout --kill-after=10 300 \
+RECJOIN_EXE="Z:${exe//\//\\}" RECJOIN_CLI_EXE="Z:${cli//\//\\}" timeout --kill-after=10 300 \
     "$wine" "$build/tests/win32/window_tests.exe" --gtest_color=no || status=$?
 "$wineserver" -w
 exit "$status"
