@@ -198,9 +198,9 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Procedure) {
 
 } // namespace
 
-TFrmMain::TFrmMain(TFileLayer& Files)
+TFrmMain::TFrmMain(TFileLayer& Files, TDesktopSignals& Desktop)
     : Timer1(WM_TICK, TickMs), Job(std::make_unique<TJoinJob>(Files)), Form(*this, *Job, Files),
-      Title(Wide(ApplicationTitle(Narrow(ModulePath())))) {
+      Title(Wide(ApplicationTitle(Narrow(ModulePath())))), Desktop(Desktop) {
     OpenDialog1.Filter = Wide(std::string(Texts::OpenFilterMp4Name) + '\0' + Texts::OpenFilterMp4Pattern +
                               '\0' + Texts::OpenFilterAllName + '\0' + Texts::OpenFilterAllPattern + '\0');
     SaveDialog1.Filter = Wide(std::string(Texts::SaveFilter) + '\0' + Texts::SaveFilter + '\0');
@@ -211,9 +211,10 @@ TFrmMain::TFrmMain(TFileLayer& Files)
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!RegisterFormClass(instance, WindowProc))
         return;
-    // System menu and minimize box only, on the default resizable border.
+    // System menu and minimize box only, on the default resizable border;
+    // a parent of controls that Tab moves between.
     CreateWindowExW(
-        0, ClassName, Wide(Texts::FormCaption).c_str(),
+        WS_EX_CONTROLPARENT, ClassName, Wide(Texts::FormCaption).c_str(),
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN,
         FormPlace.Left, FormPlace.Top, FormPlace.Width, FormPlace.Height, nullptr, nullptr, instance, this);
 }
@@ -264,8 +265,13 @@ LRESULT CALLBACK TFrmMain::WindowProc(HWND Window, UINT Message, WPARAM WParam, 
 
 LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     static const UINT dragListMessage = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    static const UINT taskbarButtonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
     if (Message == dragListMessage && LParam != 0)
         return HandleListDrag(*reinterpret_cast<const DRAGLISTINFO*>(LParam));
+    if (Message == taskbarButtonCreated) {
+        Desktop.TaskbarReady(Handle);
+        return 0;
+    }
     switch (Message) {
     case WM_CREATE:
         CreateControls();
@@ -305,8 +311,9 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
         return 0;
     case WM_DESTROY:
         // Closing ends the program at once, also mid-join; the output keeps
-        // what was written.
+        // what was written, and the system may sleep again.
         SetTimerRunning(false);
+        Desktop.ClearProgress(Handle);
         if (QuitOnDestroy)
             PostQuitMessage(0);
         return 0;
@@ -570,7 +577,8 @@ void TFrmMain::SetStatus(const std::string& Text) {
 }
 
 // Where no paced timer can be made, the system's plain timer drives the
-// join rather than leaving it stalled.
+// join rather than leaving it stalled. Timer1 runs exactly while a join
+// does, and so long the system is held awake.
 void TFrmMain::SetTimerRunning(bool Running) {
     if (Running) {
         if (!Timer1.Start(Handle))
@@ -579,11 +587,32 @@ void TFrmMain::SetTimerRunning(bool Running) {
         Timer1.Stop();
         KillTimer(Handle, FallbackTimer);
     }
+    if (Running != Awake) {
+        Awake = Running;
+        Desktop.KeepAwake(Running);
+    }
 }
 
+// The taskbar button shows the same share as ProgressBar1.
 void TFrmMain::ShowJoining(bool Joining, int PerMille) {
-    SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(std::clamp(PerMille, 0, ProgressSteps)), 0);
+    const int shown = std::clamp(PerMille, 0, ProgressSteps);
+    SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
     ShowWindow(ProgressBar1, Joining ? SW_SHOWNA : SW_HIDE);
+    if (!Joining) {
+        Desktop.ClearProgress(Handle);
+        TaskbarPerMille = -1;
+    } else if (shown != TaskbarPerMille) {
+        Desktop.ShowProgress(Handle, shown);
+        TaskbarPerMille = shown;
+    }
+}
+
+// A failed end shows on the taskbar button; an end out of sight flashes it.
+void TFrmMain::JoinEnded(bool Failed) {
+    if (Failed)
+        Desktop.ShowError(Handle);
+    if (GetForegroundWindow() != Handle)
+        Desktop.Flash(Handle);
 }
 
 void TFrmMain::ScheduleDropChunk() {

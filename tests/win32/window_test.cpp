@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "UnitMain.h"
+#include "desktop_signals.h"
+#include "fault_files.h"
 #include "pattern.h"
 #include "win32_support.h"
 
@@ -101,6 +103,35 @@ RECT PlaceInParent(HWND Control) {
 int Scaled(int Value, int Dpi) {
     return MulDiv(Value, Dpi, 96);
 }
+
+// What the window tells the desktop, in order: "awake"/"asleep", "progress N",
+// "error", "clear", "flash"; a test adds its own marks.
+class TRecordedDesktop : public TDesktopSignals {
+public:
+    std::vector<std::string> Log;
+    bool TaskbarReady(HWND) override { return true; }
+    void ShowProgress(HWND, int PerMille) override { Log.push_back("progress " + std::to_string(PerMille)); }
+    void ShowError(HWND) override { Log.push_back("error"); }
+    void ClearProgress(HWND) override { Log.push_back("clear"); }
+    void Flash(HWND) override { Log.push_back("flash"); }
+    void KeepAwake(bool Awake) override { Log.push_back(Awake ? "awake" : "asleep"); }
+
+    // The log without its progress entries, and those apart as shares.
+    std::vector<std::string> Events() const {
+        std::vector<std::string> events;
+        for (const std::string& entry : Log)
+            if (entry.rfind("progress ", 0) != 0)
+                events.push_back(entry);
+        return events;
+    }
+    std::vector<int> Shares() const {
+        std::vector<int> shares;
+        for (const std::string& entry : Log)
+            if (entry.rfind("progress ", 0) == 0)
+                shares.push_back(std::stoi(entry.substr(9)));
+        return shares;
+    }
+};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -415,6 +446,104 @@ TEST_F(WindowTest, LargeDropArrivesWhole) {
     EXPECT_LT(Items(Form.ListBox1).size(), count);
     EXPECT_TRUE(PumpUntil([&] { return Items(Form.ListBox1).size() == count; }));
     EXPECT_EQ(Items(Form.ListBox1).back(), paths.front());
+}
+
+// A join as the taskbar and the system see it: held awake from the start to
+// the end, the share as the window's bar shows it, cleared after the
+// message; no error, and no flash with the window in front.
+TEST(DesktopSignals, AJoinInFront) {
+    TRecordedDesktop desktop;
+    TFrmMain form(SystemFileLayer(), desktop);
+    TDialogAnswerer dialogs;
+    TScratch scratch;
+    ShowWindow(form.Handle, SW_SHOWNORMAL);
+    SetForegroundWindow(form.Handle);
+    DropFiles(form.Handle, {scratch.Write(L"a.mp4", PatternText(2 * 1024000, 1)),
+                            scratch.Write(L"b.mp4", PatternText(1024000, 2))});
+    dialogs.ChooseFile(scratch.Path(L"joined.mp4"));
+    dialogs.Dismiss([&] {
+        desktop.Log.push_back("message");
+        return true;
+    });
+    SendMessageW(form.Button2, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs.Done() && !form.Timer1.Running(); }));
+    ASSERT_EQ(GetForegroundWindow(), form.Handle);
+    EXPECT_EQ(desktop.Events(), (std::vector<std::string>{"awake", "asleep", "message", "clear"}));
+    const std::vector<int> shares = desktop.Shares();
+    ASSERT_GE(shares.size(), 3U);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1000);
+    // The first share shows with the start, right after the hold.
+    EXPECT_EQ(desktop.Log[1], "progress 0");
+}
+
+// A join that fails while the window is behind another: the error state and
+// a flash before the message, the system already let go; cleared after it.
+TEST(DesktopSignals, AFailedJoinBehindAnotherWindow) {
+    TRecordedDesktop desktop;
+    TFaultFiles files;
+    files.FailRead = 2;
+    TFrmMain form(files, desktop);
+    TDialogAnswerer dialogs;
+    TScratch scratch;
+    ShowWindow(form.Handle, SW_SHOWNORMAL);
+    DropFiles(form.Handle, {scratch.Write(L"a.mp4", PatternText(2 * 1024000, 1)),
+                            scratch.Write(L"b.mp4", PatternText(1024000, 2))});
+    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                       nullptr, nullptr, nullptr);
+    dialogs.ChooseFile(scratch.Path(L"joined.mp4"));
+    dialogs.Dismiss([&] {
+        desktop.Log.push_back("message");
+        return true;
+    });
+    SendMessageW(form.Button2, BM_CLICK, 0, 0);
+    ASSERT_TRUE(form.Timer1.Running());
+    SetForegroundWindow(other);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs.Done() && !form.Timer1.Running(); }));
+    EXPECT_EQ(dialogs.Seen.back().Text, L"读取要合并的文件失败, 合并后的文件不完整");
+    EXPECT_EQ(desktop.Events(),
+              (std::vector<std::string>{"awake", "asleep", "error", "flash", "message", "clear"}));
+    DestroyWindow(other);
+}
+
+// Closing mid-join lets the system sleep again at once.
+TEST(DesktopSignals, ClosingMidJoinLetsGo) {
+    TRecordedDesktop desktop;
+    TDialogAnswerer dialogs;
+    TScratch scratch;
+    auto form = std::make_unique<TFrmMain>(SystemFileLayer(), desktop);
+    ShowWindow(form->Handle, SW_SHOWNORMAL);
+    DropFiles(form->Handle,
+              {scratch.Write(L"a.mp4", PatternText(3 * 1024000, 5)), scratch.Write(L"b.mp4", "bb")});
+    dialogs.ChooseFile(scratch.Path(L"closed.mp4"));
+    SendMessageW(form->Button2, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return form->Job->BytesWritten > 0; }));
+    SendMessageW(form->Handle, WM_CLOSE, 0, 0);
+    EXPECT_EQ(desktop.Events(), (std::vector<std::string>{"awake", "asleep", "clear"}));
+    form.reset();
+    EXPECT_EQ(desktop.Events().size(), 3U);
+}
+
+// The system's own taskbar interface, called once for real where the system
+// has it; and the awake request as the system records it.
+TEST(DesktopSignals, TheSystemsOwn) {
+    TSystemDesktop desktop;
+    TFrmMain form(SystemFileLayer(), desktop);
+    ShowWindow(form.Handle, SW_SHOWNORMAL);
+    desktop.KeepAwake(true);
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED),
+              ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    desktop.KeepAwake(false);
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), ES_CONTINUOUS);
+    if (!desktop.TaskbarReady(form.Handle))
+        GTEST_SKIP() << "no taskbar interface here: " << std::hex << desktop.LastResult;
+    desktop.ShowProgress(form.Handle, 500);
+    EXPECT_EQ(desktop.LastResult, S_OK);
+    desktop.ShowError(form.Handle);
+    EXPECT_EQ(desktop.LastResult, S_OK);
+    desktop.ClearProgress(form.Handle);
+    EXPECT_EQ(desktop.LastResult, S_OK);
+    desktop.Flash(form.Handle);
 }
 
 // Timer1's ticks: while one posted tick is not taken, no other is posted,

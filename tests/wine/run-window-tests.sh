@@ -18,7 +18,7 @@ if ! grep -q '^Subsystem.*(Windows GUI)' <<<"$headers"; then
 fi
 # Linked statically: only the system's own DLLs, nothing to ship beside it.
 imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort)
-system="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll winmm.dll"
+system="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll winmm.dll"
 for dll in $imports; do
     if [[ " $system " != *" $dll "* ]]; then
         echo "FAILED: recjoin.exe needs $dll beside it"
