@@ -309,6 +309,25 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_DPICHANGED:
         Layout(LOWORD(WParam), reinterpret_cast<const RECT*>(LParam));
         return 0;
+    // Focus as a dialog keeps it: on the control that had it when the
+    // window was left, and on the first control at first.
+    case WM_ACTIVATE:
+        if (LOWORD(WParam) == WA_INACTIVE)
+            SaveFocus();
+        else if (HIWORD(WParam) == 0)
+            RestoreFocus();
+        return 0;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return 0;
+    // Enter clicks the button that has focus, as in a dialog.
+    case DM_GETDEFID: {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(Handle, focus) &&
+            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0)
+            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        return 0;
+    }
     case WM_DESTROY:
         // Closing ends the program at once, also mid-join; the output keeps
         // what was written, and the system may sleep again.
@@ -439,6 +458,22 @@ LRESULT TFrmMain::HandleListDrag(const DRAGLISTINFO& Drag) {
     }
 }
 
+void TFrmMain::SaveFocus() {
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(Handle, focus))
+        FocusedControl = focus;
+}
+
+void TFrmMain::RestoreFocus() {
+    if (FocusedControl == nullptr || !IsChild(Handle, FocusedControl))
+        FocusedControl = GetNextDlgTabItem(Handle, nullptr, FALSE);
+    SetFocus(FocusedControl);
+}
+
+bool TFrmMain::DialogKey(MSG& Message) {
+    return Handle != nullptr && IsDialogMessageW(Handle, &Message);
+}
+
 // Files dropped from Explorer join the list; the core orders several by name
 // and leaves folders out.
 void TFrmMain::DropFiles(HDROP Drop) {
@@ -531,6 +566,7 @@ bool TFrmMain::AskOutputPath(std::string& Path) {
 // it then starts where it would by itself. Returns false when the user
 // cancels or the dialog fails.
 bool TFrmMain::AskPath(const TFileDialog& Dialog, std::string& Path) {
+    SaveFocus();
     const std::wstring start = Wide(Path);
     const bool usable = start.size() < MAX_PATH;
     const bool folder = usable && !start.empty() && (start.back() == L'\\' || start.back() == L'/');
@@ -549,19 +585,26 @@ bool TFrmMain::AskPath(const TFileDialog& Dialog, std::string& Path) {
     // No overwrite prompt, no default extension; the file need not exist.
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     const BOOL chosen = Dialog.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (GetActiveWindow() == Handle)
+        RestoreFocus();
     if (!chosen || file[0] == L'\0')
         return false;
     Path = Narrow(file.data());
     return true;
 }
 
+// Focus goes back where it was, unless the box stood over another dialog,
+// which then keeps it.
 void TFrmMain::ShowMessage(const std::string& Text) {
+    SaveFocus();
     MessageHook = SetWindowsHookExW(WH_CBT, MessageBoxHook, nullptr, GetCurrentThreadId());
     MessageBoxW(Handle, Wide(Text).c_str(), Title.c_str(), MB_OK);
     if (MessageHook != nullptr) {
         UnhookWindowsHookEx(MessageHook);
         MessageHook = nullptr;
     }
+    if (GetActiveWindow() == Handle)
+        RestoreFocus();
 }
 
 void TFrmMain::SetOutputText(const std::string& Text) {

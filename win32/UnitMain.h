@@ -61,6 +61,10 @@ public:
     // window); tests leave it off.
     bool QuitOnDestroy = false;
 
+    // For the message loop: Tab, Shift+Tab and Enter as in a dialog. True
+    // when Message was handled (and dispatched) here.
+    bool DialogKey(MSG& Message);
+
     // TMainView
     int ListCount() const override;
     std::string ListItem(int Index) const override;
@@ -87,8 +91,9 @@ private:
     int ListExtent = 0; // width of the widest entry, for the list's scroll bar
     int DragFrom = -1;  // the entry being dragged to a new place
     TDesktopSignals& Desktop;
-    bool Awake = false;       // the system is held awake for a join
-    int TaskbarPerMille = -1; // the share on the taskbar button; -1 for none
+    bool Awake = false;            // the system is held awake for a join
+    int TaskbarPerMille = -1;      // the share on the taskbar button; -1 for none
+    HWND FocusedControl = nullptr; // where focus returns to in this window
 
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
     static LRESULT CALLBACK ListBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR Id,
@@ -101,4 +106,6 @@ private:
     void DropFiles(HDROP Drop);
     void WidenList(int From);
     bool AskPath(const TFileDialog& Dialog, std::string& Path);
+    void SaveFocus();
+    void RestoreFocus();
 };

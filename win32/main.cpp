@@ -1,5 +1,5 @@
-// Start-up: the window is made (FormCreate runs), shown, and the message
-// loop runs until it is closed. No command line, no settings.
+// Start-up: the window is made (FormCreate runs), shown, and the message loop
+// runs until it is closed. No command line, no settings.
 #include "UnitMain.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int Show) {
@@ -10,8 +10,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int Show) {
     ShowWindow(frmMain.Handle, Show);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab and the arrow keys move between the controls.
-        if (frmMain.Handle != nullptr && IsDialogMessageW(frmMain.Handle, &message))
+        if (frmMain.DialogKey(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -104,6 +104,28 @@ int Scaled(int Value, int Dpi) {
     return MulDiv(Value, Dpi, 96);
 }
 
+// A key pressed on the control that has focus, taken through the program's
+// message loop (and so through the dialog manager's keys).
+void PressInLoop(TFrmMain& Form, WORD Key, bool Shift = false) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = Shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    const HWND focus = GetFocus();
+    PostMessageW(focus, WM_KEYDOWN, Key, 1);
+    PostMessageW(focus, WM_KEYUP, Key, 0xC0000001);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (Form.DialogKey(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
 // What the window tells the desktop, in order: "awake"/"asleep", "progress N",
 // "error", "clear", "flash"; a test adds its own marks.
 class TRecordedDesktop : public TDesktopSignals {
@@ -446,6 +468,75 @@ TEST_F(WindowTest, LargeDropArrivesWhole) {
     EXPECT_LT(Items(Form.ListBox1).size(), count);
     EXPECT_TRUE(PumpUntil([&] { return Items(Form.ListBox1).size() == count; }));
     EXPECT_EQ(Items(Form.ListBox1).back(), paths.front());
+}
+
+// Focus as the dialog manager keeps it: on the first control at start, back
+// on the control that had it after the Open dialog, the Save dialog, a
+// message and another window; Tab, Shift+Tab, Space and Enter as in a dialog.
+TEST_F(WindowTest, FocusAsInADialog) {
+    EXPECT_EQ(GetFocus(), Form.ListBox1);
+    PressInLoop(Form, VK_TAB);
+    EXPECT_EQ(GetFocus(), Form.Button1);
+    PressInLoop(Form, VK_TAB, true);
+    EXPECT_EQ(GetFocus(), Form.ListBox1);
+    PressInLoop(Form, VK_TAB);
+    ASSERT_EQ(GetFocus(), Form.Button1);
+
+    // Space on Button1, a file chosen, Space again, cancelled.
+    const std::wstring first = Scratch.Write(L"seg1.mp4", "1111");
+    Dialogs.ChooseFile(first);
+    PressInLoop(Form, VK_SPACE);
+    ASSERT_TRUE(Dialogs.Done());
+    EXPECT_EQ(GetFocus(), Form.Button1);
+    Dialogs.Cancel();
+    PressInLoop(Form, VK_SPACE);
+    ASSERT_TRUE(Dialogs.Done());
+    EXPECT_EQ(GetFocus(), Form.Button1);
+    ASSERT_EQ(Dialogs.Seen.size(), 2U);
+    EXPECT_EQ(Dialogs.Seen[1].Kind, TSeen::FileDialog);
+    EXPECT_EQ(Items(Form.ListBox1), std::vector<std::wstring>{first});
+
+    // Enter on Button2 with one entry: the message, then focus back.
+    PressInLoop(Form, VK_TAB);
+    ASSERT_EQ(GetFocus(), Form.Button2);
+    Dialogs.Dismiss();
+    PressInLoop(Form, VK_RETURN);
+    ASSERT_TRUE(Dialogs.Done());
+    ASSERT_EQ(Dialogs.Seen.size(), 3U);
+    EXPECT_EQ(Dialogs.Seen[2].Text, L"没有文件可供合并");
+    EXPECT_EQ(GetFocus(), Form.Button2);
+
+    // Space on Button2 with two: the Save dialog, a join, its message.
+    DropFiles(Form.Handle, {Scratch.Write(L"seg2.mp4", "2222")});
+    Dialogs.ChooseFile(Scratch.Path(L"joined.mp4"));
+    PressInLoop(Form, VK_SPACE);
+    ASSERT_TRUE(Form.Timer1.Running());
+    EXPECT_EQ(GetFocus(), Form.Button2);
+    Dialogs.Dismiss();
+    ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+    EXPECT_EQ(Dialogs.Seen.back().Text, L"合并完成!");
+    EXPECT_EQ(GetFocus(), Form.Button2);
+
+    // Another window in front, then this one again.
+    PressInLoop(Form, VK_TAB);
+    ASSERT_EQ(GetFocus(), Form.Edit1);
+    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                       nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    SetActiveWindow(other);
+    EXPECT_NE(GetFocus(), Form.Edit1);
+    SetForegroundWindow(Form.Handle);
+    SetActiveWindow(Form.Handle);
+    EXPECT_EQ(GetFocus(), Form.Edit1);
+    DestroyWindow(other);
+
+    // Enter on a button that got focus by a click, not by Tab.
+    DropFiles(Form.Handle, {first});
+    Click(Form.Button3);
+    DropFiles(Form.Handle, {first});
+    ASSERT_EQ(GetFocus(), Form.Button3);
+    PressInLoop(Form, VK_RETURN);
+    EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
 
 // A join as the taskbar and the system see it: held awake from the start to
