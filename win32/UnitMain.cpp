@@ -474,6 +474,20 @@ bool TFrmMain::DialogKey(MSG& Message) {
     return Handle != nullptr && IsDialogMessageW(Handle, &Message);
 }
 
+// Names from a command line may be relative; Explorer gives full paths, and
+// so does this, so the list shows the same either way.
+void TFrmMain::OpenFiles(const std::vector<std::wstring>& Paths) {
+    std::vector<std::string> paths;
+    paths.reserve(Paths.size());
+    for (const std::wstring& path : Paths) {
+        const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        std::wstring full(length, L'\0');
+        full.resize(length == 0 ? 0 : GetFullPathNameW(path.c_str(), length, &full[0], nullptr));
+        paths.push_back(Narrow(full.empty() ? path : full));
+    }
+    Form.AddFiles(std::move(paths));
+}
+
 // Files dropped from Explorer join the list; the core orders several by name
 // and leaves folders out.
 void TFrmMain::DropFiles(HDROP Drop) {

@@ -61,6 +61,8 @@ public:
     // window); tests leave it off.
     bool QuitOnDestroy = false;
 
+    // Files named to the program, taken in as a drop of the same files.
+    void OpenFiles(const std::vector<std::wstring>& Paths);
     // For the message loop: Tab, Shift+Tab and Enter as in a dialog. True
     // when Message was handled (and dispatched) here.
     bool DialogKey(MSG& Message);

@@ -539,6 +539,63 @@ TEST_F(WindowTest, FocusAsInADialog) {
     EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
 
+// The program given files and a folder on its command line lists what a drop
+// of the same would: full paths, in natural order, the folder left out.
+TEST_F(WindowTest, FileArgumentsListAsADrop) {
+    const char* exe = std::getenv("RECJOIN_EXE");
+    if (exe == nullptr)
+        GTEST_SKIP() << "RECJOIN_EXE not set";
+    const std::wstring folder = Scratch.Folder + L"\\文件夹";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::vector<std::wstring> named{Scratch.Write(L"seg10.mp4", "x"),
+                                          Scratch.Write(L"第 2 段.mp4", "x"), folder,
+                                          Scratch.Write(L"seg2.mp4", "x")};
+    DropFiles(Form.Handle, named);
+    const std::vector<std::wstring> dropped = Items(Form.ListBox1);
+    ASSERT_EQ(dropped.size(), 3U);
+
+    // Relative names, as typed in a command prompt in that folder.
+    std::wstring line = L"\"" + Utf16(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 seg2.mp4";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, Scratch.Folder.c_str(),
+                               &startup, &process));
+    struct TFind {
+        DWORD Process;
+        HWND Window;
+    } find{process.dwProcessId, nullptr};
+    const auto search = [](HWND Window, LPARAM Data) -> BOOL {
+        auto* find = reinterpret_cast<TFind*>(Data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(Window, &owner);
+        wchar_t className[16] = {};
+        GetClassNameW(Window, className, 16);
+        if (owner == find->Process && wcscmp(className, L"TFrmMain") == 0 && IsWindowVisible(Window)) {
+            find->Window = Window;
+            return FALSE;
+        }
+        return TRUE;
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        EnumWindows(search, reinterpret_cast<LPARAM>(&find));
+        return find.Window != nullptr;
+    }));
+    if (find.Window != nullptr) {
+        EXPECT_EQ(Items(GetDlgItem(find.Window, GetDlgCtrlID(Form.ListBox1))), dropped);
+        PostMessageW(find.Window, WM_CLOSE, 0, 0);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+    }
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, HangLimitMs), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    EXPECT_EQ(status, 0U);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    RemoveDirectoryW(folder.c_str());
+}
+
 // A join as the taskbar and the system see it: held awake from the start to
 // the end, the share as the window's bar shows it, cleared after the
 // message; no error, and no flash with the window in front.
