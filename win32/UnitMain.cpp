@@ -665,10 +665,12 @@ void TFrmMain::ShowJoining(bool Joining, int PerMille) {
 }
 
 // A failed end shows on the taskbar button; an end out of sight flashes it.
+// The window counts as in front also while one of its dialogs is.
 void TFrmMain::JoinEnded(bool Failed) {
     if (Failed)
         Desktop.ShowError(Handle);
-    if (GetForegroundWindow() != Handle)
+    const HWND front = GetForegroundWindow();
+    if (front == nullptr || GetAncestor(front, GA_ROOTOWNER) != Handle)
         Desktop.Flash(Handle);
 }
 
