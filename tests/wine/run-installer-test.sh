@@ -45,16 +45,16 @@ value_of() {
 }
 sendto="$(unix "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")/Microsoft/Windows/SendTo/$name.lnk"
 
-# install MODE ROOT ENV START_MENU [/D=FOLDER]: a silent install, checked,
-# then a silent uninstall, checked. Run with the user's and the machine's
-# PATH as the caller left them.
+# install MODE ROOT ENV START_MENU [/D=FOLDER]: a silent install in MODE
+# (an option, or "" for the default), checked, then a silent uninstall,
+# checked. Run with the user's and the machine's PATH as the caller left them.
 install() {
-    local mode=$1 root=$2 env=$3 start_menu=$4
+    local option=$1 mode=${1:-default} root=$2 env=$3 start_menu=$4
     shift 4
     local user_before machine_before
     user_before=$(path_of "$user_env")
     machine_before=$(path_of "$machine_env")
-    "$wine" "$setup" /S "$mode" "$@"
+    "$wine" "$setup" /S ${option:+"$option"} "$@"
     "$wineserver" -w
     local folder unix_folder
     folder=$(value_of "$root\\$key" InstallLocation)
@@ -66,6 +66,9 @@ install() {
     cmp -s "$unix_folder/recjoin.exe" "$build/win32/recjoin.exe" || fail "$mode: the installed recjoin.exe differs"
     cmp -s "$unix_folder/recjoin-cli.exe" "$build/cli/recjoin-cli.exe" || fail "$mode: the installed recjoin-cli.exe differs"
     [ -f "$start_menu/$name.lnk" ] || fail "$mode: no Start-menu entry"
+    if [ "$root" = HKCU ] && "$wine" reg query "HKLM\\$key" >/dev/null 2>&1; then
+        fail "$mode: a per-user install wrote to the machine's uninstall entries"
+    fi
     [ -f "$sendto" ] || fail "$mode: no Send To entry"
     [ "$(value_of "$root\\$key" Publisher)" = "recjoin 维护者" ] || fail "$mode: no Publisher"
     [ -n "$(value_of "$root\\$key" DisplayVersion)" ] || fail "$mode: no DisplayVersion"
