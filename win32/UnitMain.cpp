@@ -274,6 +274,9 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     }
     switch (Message) {
     case WM_CREATE:
+        // The shell's word that the taskbar button exists reaches the window
+        // also when it runs elevated.
+        ChangeWindowMessageFilterEx(Handle, taskbarButtonCreated, MSGFLT_ALLOW, nullptr);
         CreateControls();
         FormCreate();
         return 0;
