@@ -180,6 +180,7 @@ TStepResult TMainForm::Tick() {
     View.SetTimerRunning(false);
     EndShown = Total > 0 ? ProgressPerMille() : PerMilleFull;
     View.ShowJoining(true, EndShown);
+    View.JoinEnded(Job.Outcome() != TJoinOutcome::Complete);
     if (RefusalUp) {
         // A "please wait" box now says something untrue: it goes first.
         EndWaiting = true;

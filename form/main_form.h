@@ -47,6 +47,9 @@ public:
     // The rest of a large drop: TMainForm::ContinueDrop is to be called
     // from the event loop soon, after what is already waiting there.
     virtual void ScheduleDropChunk() = 0;
+    // The join has ended and its message comes next; Failed when that
+    // message tells of a loss. For what a view shows outside its window.
+    virtual void JoinEnded(bool /*Failed*/) {}
 };
 
 // The view's list as the join's input list, read live at every Step.

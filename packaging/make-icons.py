@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's raster icons into this folder (not part of the build;
-the PNGs are committed). The 16, 24 and 32 px pictures are drawn pixel by pixel below,
+the PNGs and recjoin.ico are committed). The 16, 24 and 32 px pictures are drawn pixel by pixel below,
 in 16 colours with a transparent background. The larger sizes are drawn from
 the shapes of recjoin.svg with the edges of each rectangle moved onto whole
-pixels, so that they stay sharp; slanted edges are smoothed. Needs only
+pixels, so that they stay sharp; slanted edges are smoothed. recjoin.ico
+holds the 32 px picture in 16 colours first, for the oldest shells, then the
+16, 24, 32 and 48 px pictures with alpha and the 256 px one as PNG. Needs only
 Python 3."""
 import math
 import os
@@ -139,15 +141,22 @@ def png(width, height, colour_type, depth, rows, extra=b""):
     )
 
 
-def pixel_picture(size):
-    keys = ["."] + sorted(PALETTE)
-    palette = b"\0\0\0" + b"".join(bytes(rgb(PALETTE[k])) for k in keys[1:])
+KEYS = ["."] + sorted(PALETTE)
+
+
+def pixel_indices(size):
+    """The pixel-drawn picture as rows of palette indices; 0 is transparent."""
     rows = []
     for line in PICTURES[size]:
         assert len(line) == size, line
-        indices = [keys.index(c) for c in line]
-        rows.append(bytes((indices[i] << 4) | indices[i + 1] for i in range(0, size, 2)))
+        rows.append([KEYS.index(c) for c in line])
     assert len(rows) == size
+    return rows
+
+
+def pixel_picture(size):
+    palette = b"\0\0\0" + b"".join(bytes(rgb(PALETTE[k])) for k in KEYS[1:])
+    rows = [bytes((row[i] << 4) | row[i + 1] for i in range(0, size, 2)) for row in pixel_indices(size)]
     # Index 0 fully transparent, the rest opaque.
     extra = chunk(b"PLTE", palette) + chunk(b"tRNS", b"\0")
     return png(size, size, 3, 4, rows, extra)
@@ -189,7 +198,14 @@ def contains(shape, scale, x, y):
     return inside
 
 
-def picture(size):
+def pixel_rgba(size):
+    """The pixel-drawn picture as rows of (r, g, b, a)."""
+    colours = [(0, 0, 0, 0)] + [(*rgb(PALETTE[k]), 255) for k in KEYS[1:]]
+    return [[colours[i] for i in row] for row in pixel_indices(size)]
+
+
+def picture_rgba(size):
+    """The picture drawn from the shapes, as rows of (r, g, b, a)."""
     scale = size / 32
     samples = 4
     pixels = [[(0.0, 0.0, 0.0, 0.0)] * size for _ in range(size)]
@@ -204,8 +220,63 @@ def picture(size):
                 out = a + a0 * (1 - a)
                 mix = [(c * a + c0 * a0 * (1 - a)) / out for c, c0 in zip(colour, (r0, g0, b0))]
                 pixels[py][px] = (*mix, out)
-    rows = [bytes(round(v if i < 3 else v * 255) for p in row for i, v in enumerate(p)) for row in pixels]
+    return [[tuple(round(v if i < 3 else v * 255) for i, v in enumerate(p)) for p in row] for row in pixels]
+
+
+def picture(size):
+    rows = [bytes(v for p in row for v in p) for row in picture_rgba(size)]
     return png(size, size, 6, 8, rows)
+
+
+def mask(rows):
+    """The AND mask of a picture: set where it is transparent, rows bottom up
+    and padded to 32 bits."""
+    size = len(rows)
+    stride = (size + 31) // 32 * 4
+    out = b""
+    for row in reversed(rows):
+        bits = bytearray(stride)
+        for x, pixel in enumerate(row):
+            if pixel[3] < 128:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        out += bytes(bits)
+    return out
+
+
+def bmp_header(size, bits, palette_size):
+    pixels = (size * bits + 31) // 32 * 4 * size
+    masks = (size + 31) // 32 * 4 * size
+    return struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, pixels + masks, 0, 0, palette_size, 0)
+
+
+def ico_16_colours(size):
+    """The pixel-drawn picture as a 4-bit icon image with its palette."""
+    indices = pixel_indices(size)
+    palette = b"".join(bytes((*reversed(rgb(PALETTE[k])), 0)) for k in KEYS[1:])
+    palette = b"\0\0\0\0" + palette + b"\0" * (4 * (16 - len(KEYS)))
+    stride = (size * 4 + 31) // 32 * 4
+    pixels = b""
+    for row in reversed(indices):
+        packed = bytes((row[i] << 4) | row[i + 1] for i in range(0, size, 2))
+        pixels += packed + b"\0" * (stride - len(packed))
+    return bmp_header(size, 4, 16) + palette + pixels + mask(pixel_rgba(size))
+
+
+def ico_alpha(rows):
+    """A picture as a 32-bit icon image: BGRA rows bottom up, then its mask."""
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for r, g, b, a in row)
+    return bmp_header(len(rows), 32, 0) + pixels + mask(rows)
+
+
+def ico(images):
+    """An .ico of (size, colours, bits, image bytes), in the order given."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(header) + 16 * len(images)
+    entries = b""
+    for size, colours, bits, data in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(data), offset)
+        offset += len(data)
+    return header + entries + b"".join(data for _, _, _, data in images)
 
 
 def main():
@@ -220,6 +291,11 @@ def main():
     for size in SIZES:
         with open(f"icons/recjoin-{size}.png", "wb") as f:
             f.write(picture(size))
+    images = [(32, 16, 4, ico_16_colours(32))]
+    images += [(size, 0, 32, ico_alpha(pixel_rgba(size))) for size in (16, 24, 32)]
+    images += [(48, 0, 32, ico_alpha(picture_rgba(48))), (256, 0, 32, picture(256))]
+    with open("recjoin.ico", "wb") as f:
+        f.write(ico(images))
 
 
 if __name__ == "__main__":

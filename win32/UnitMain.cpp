@@ -200,9 +200,9 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Procedure) {
 
 } // namespace
 
-TFrmMain::TFrmMain(TFileLayer& Files)
+TFrmMain::TFrmMain(TFileLayer& Files, TDesktopSignals& Desktop)
     : Timer1(WM_TICK, TickMs), Job(std::make_unique<TJoinJob>(Files)), Form(*this, *Job, Files),
-      Title(Wide(ApplicationTitle(Narrow(ModulePath())))) {
+      Title(Wide(ApplicationTitle(Narrow(ModulePath())))), Desktop(Desktop) {
     OpenDialog1.Filter = Wide(std::string(Texts::OpenFilterMp4Name) + '\0' + Texts::OpenFilterMp4Pattern +
                               '\0' + Texts::OpenFilterAllName + '\0' + Texts::OpenFilterAllPattern + '\0');
     SaveDialog1.Filter = Wide(std::string(Texts::SaveFilter) + '\0' + Texts::SaveFilter + '\0');
@@ -213,9 +213,10 @@ TFrmMain::TFrmMain(TFileLayer& Files)
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!RegisterFormClass(instance, WindowProc))
         return;
-    // System menu and minimize box only, on the default resizable border.
+    // System menu and minimize box only, on the default resizable border;
+    // a parent of controls that Tab moves between.
     CreateWindowExW(
-        0, ClassName, Wide(Texts::FormCaption).c_str(),
+        WS_EX_CONTROLPARENT, ClassName, Wide(Texts::FormCaption).c_str(),
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN,
         FormPlace.Left, FormPlace.Top, FormPlace.Width, FormPlace.Height, nullptr, nullptr, instance, this);
 }
@@ -266,10 +267,18 @@ LRESULT CALLBACK TFrmMain::WindowProc(HWND Window, UINT Message, WPARAM WParam, 
 
 LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     static const UINT dragListMessage = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    static const UINT taskbarButtonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
     if (Message == dragListMessage && LParam != 0)
         return HandleListDrag(*reinterpret_cast<const DRAGLISTINFO*>(LParam));
+    if (Message == taskbarButtonCreated) {
+        Desktop.TaskbarReady(Handle);
+        return 0;
+    }
     switch (Message) {
     case WM_CREATE:
+        // The shell's word that the taskbar button exists reaches the window
+        // also when it runs elevated.
+        ChangeWindowMessageFilterEx(Handle, taskbarButtonCreated, MSGFLT_ALLOW, nullptr);
         CreateControls();
         FormCreate();
         return 0;
@@ -305,10 +314,30 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_DPICHANGED:
         Layout(LOWORD(WParam), reinterpret_cast<const RECT*>(LParam));
         return 0;
+    // Focus as a dialog keeps it: on the control that had it when the
+    // window was left, and on the first control at first.
+    case WM_ACTIVATE:
+        if (LOWORD(WParam) == WA_INACTIVE)
+            SaveFocus();
+        else if (HIWORD(WParam) == 0)
+            RestoreFocus();
+        return 0;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return 0;
+    // Enter clicks the button that has focus, as in a dialog.
+    case DM_GETDEFID: {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(Handle, focus) &&
+            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0)
+            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        return 0;
+    }
     case WM_DESTROY:
         // Closing ends the program at once, also mid-join; the output keeps
-        // what was written.
+        // what was written, and the system may sleep again.
         SetTimerRunning(false);
+        Desktop.ClearProgress(Handle);
         if (QuitOnDestroy)
             PostQuitMessage(0);
         return 0;
@@ -434,6 +463,36 @@ LRESULT TFrmMain::HandleListDrag(const DRAGLISTINFO& Drag) {
     }
 }
 
+void TFrmMain::SaveFocus() {
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(Handle, focus))
+        FocusedControl = focus;
+}
+
+void TFrmMain::RestoreFocus() {
+    if (FocusedControl == nullptr || !IsChild(Handle, FocusedControl))
+        FocusedControl = GetNextDlgTabItem(Handle, nullptr, FALSE);
+    SetFocus(FocusedControl);
+}
+
+bool TFrmMain::DialogKey(MSG& Message) {
+    return Handle != nullptr && IsDialogMessageW(Handle, &Message);
+}
+
+// Names from a command line may be relative; Explorer gives full paths, and
+// so does this, so the list shows the same either way.
+void TFrmMain::OpenFiles(const std::vector<std::wstring>& Paths) {
+    std::vector<std::string> paths;
+    paths.reserve(Paths.size());
+    for (const std::wstring& path : Paths) {
+        const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        std::wstring full(length, L'\0');
+        full.resize(length == 0 ? 0 : GetFullPathNameW(path.c_str(), length, &full[0], nullptr));
+        paths.push_back(Narrow(full.empty() ? path : full));
+    }
+    Form.AddFiles(std::move(paths));
+}
+
 // Files dropped from Explorer join the list; the core orders several by name
 // and leaves folders out.
 void TFrmMain::DropFiles(HDROP Drop) {
@@ -526,6 +585,7 @@ bool TFrmMain::AskOutputPath(std::string& Path) {
 // it then starts where it would by itself. Returns false when the user
 // cancels or the dialog fails.
 bool TFrmMain::AskPath(const TFileDialog& Dialog, std::string& Path) {
+    SaveFocus();
     const std::wstring start = Wide(Path);
     const bool usable = start.size() < MAX_PATH;
     const bool folder = usable && !start.empty() && (start.back() == L'\\' || start.back() == L'/');
@@ -544,13 +604,18 @@ bool TFrmMain::AskPath(const TFileDialog& Dialog, std::string& Path) {
     // No overwrite prompt, no default extension; the file need not exist.
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     const BOOL chosen = Dialog.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (GetActiveWindow() == Handle)
+        RestoreFocus();
     if (!chosen || file[0] == L'\0')
         return false;
     Path = Narrow(file.data());
     return true;
 }
 
+// Focus goes back where it was, unless the box stood over another dialog,
+// which then keeps it.
 void TFrmMain::ShowMessage(const std::string& Text) {
+    SaveFocus();
     const HWND under = std::exchange(MessageBoxWindow, nullptr);
     MessageHook = SetWindowsHookExW(WH_CBT, MessageBoxHook, nullptr, GetCurrentThreadId());
     MessageBoxW(Handle, Wide(Text).c_str(), Title.c_str(), MB_OK);
@@ -559,6 +624,8 @@ void TFrmMain::ShowMessage(const std::string& Text) {
         MessageHook = nullptr;
     }
     MessageBoxWindow = under;
+    if (GetActiveWindow() == Handle)
+        RestoreFocus();
 }
 
 // As a press of the box's OK, handled in the box's own loop.
@@ -580,7 +647,8 @@ void TFrmMain::SetStatus(const std::string& Text) {
 }
 
 // Where no paced timer can be made, the system's plain timer drives the
-// join rather than leaving it stalled.
+// join rather than leaving it stalled. Timer1 runs exactly while a join
+// does, and so long the system is held awake.
 void TFrmMain::SetTimerRunning(bool Running) {
     if (Running) {
         if (!Timer1.Start(Handle))
@@ -589,11 +657,34 @@ void TFrmMain::SetTimerRunning(bool Running) {
         Timer1.Stop();
         KillTimer(Handle, FallbackTimer);
     }
+    if (Running != Awake) {
+        Awake = Running;
+        Desktop.KeepAwake(Running);
+    }
 }
 
+// The taskbar button shows the same share as ProgressBar1.
 void TFrmMain::ShowJoining(bool Joining, int PerMille) {
-    SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(std::clamp(PerMille, 0, ProgressSteps)), 0);
+    const int shown = std::clamp(PerMille, 0, ProgressSteps);
+    SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
     ShowWindow(ProgressBar1, Joining ? SW_SHOWNA : SW_HIDE);
+    if (!Joining) {
+        Desktop.ClearProgress(Handle);
+        TaskbarPerMille = -1;
+    } else if (shown != TaskbarPerMille) {
+        Desktop.ShowProgress(Handle, shown);
+        TaskbarPerMille = shown;
+    }
+}
+
+// A failed end shows on the taskbar button; an end out of sight flashes it.
+// The window counts as in front also while one of its dialogs is.
+void TFrmMain::JoinEnded(bool Failed) {
+    if (Failed)
+        Desktop.ShowError(Handle);
+    const HWND front = GetForegroundWindow();
+    if (front == nullptr || GetAncestor(front, GA_ROOTOWNER) != Handle)
+        Desktop.Flash(Handle);
 }
 
 void TFrmMain::ScheduleDropChunk() {

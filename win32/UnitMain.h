@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_signals.h"
 #include "join_job.h"
 #include "main_form.h"
 #include "tick_pacer.h"
@@ -28,9 +29,9 @@ struct TFileDialog {
 class TFrmMain : public TMainView {
 public:
     // Creates the window, hidden, and runs FormCreate. Files is where the
-    // join reaches its files; tests pass a faulty layer. Handle is null when
-    // the window could not be made.
-    explicit TFrmMain(TFileLayer& Files = SystemFileLayer());
+    // join reaches its files, Desktop what hears of it beyond the window;
+    // tests pass their own. Handle is null when the window could not be made.
+    explicit TFrmMain(TFileLayer& Files = SystemFileLayer(), TDesktopSignals& Desktop = SystemDesktop());
     ~TFrmMain() override;
     TFrmMain(const TFrmMain&) = delete;
     TFrmMain& operator=(const TFrmMain&) = delete;
@@ -60,6 +61,12 @@ public:
     // window); tests leave it off.
     bool QuitOnDestroy = false;
 
+    // Files named to the program, taken in as a drop of the same files.
+    void OpenFiles(const std::vector<std::wstring>& Paths);
+    // For the message loop: Tab, Shift+Tab and Enter as in a dialog. True
+    // when Message was handled (and dispatched) here.
+    bool DialogKey(MSG& Message);
+
     // TMainView
     int ListCount() const override;
     std::string ListItem(int Index) const override;
@@ -77,6 +84,7 @@ public:
     void SetTimerRunning(bool Running) override;
     void ShowJoining(bool Joining, int PerMille) override;
     void ScheduleDropChunk() override;
+    void JoinEnded(bool Failed) override;
 
 private:
     TMainForm Form;
@@ -85,6 +93,10 @@ private:
     HFONT Font = nullptr;
     int ListExtent = 0; // width of the widest entry, for the list's scroll bar
     int DragFrom = -1;  // the entry being dragged to a new place
+    TDesktopSignals& Desktop;
+    bool Awake = false;            // the system is held awake for a join
+    int TaskbarPerMille = -1;      // the share on the taskbar button; -1 for none
+    HWND FocusedControl = nullptr; // where focus returns to in this window
 
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
     static LRESULT CALLBACK ListBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR Id,
@@ -97,4 +109,6 @@ private:
     void DropFiles(HDROP Drop);
     void WidenList(int From);
     bool AskPath(const TFileDialog& Dialog, std::string& Path);
+    void SaveFocus();
+    void RestoreFocus();
 };

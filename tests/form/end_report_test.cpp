@@ -1,6 +1,6 @@
 // The message that ends a join, when more than one thing went wrong: a lost
 // output before a failed write, a failed write before a failed read, and
-// "complete" only when nothing did.
+// "complete" only when nothing did; the view hears of a failed end first.
 #include <gtest/gtest.h>
 
 #include "fake_view.h"
@@ -66,6 +66,9 @@ TEST_P(EndReportTest, ShowsTheGravestLoss) {
         ++ticks;
     EXPECT_EQ(ticks, 4);
     EXPECT_EQ(view.Messages, std::vector<std::string>{c.Message});
+    // The end is told once, before its message, as a failure unless complete.
+    const std::vector<std::pair<bool, size_t>> ends{{c.Message != Complete, 0}};
+    EXPECT_EQ(view.Ends, ends);
     EXPECT_TRUE(view.List.empty());
     EXPECT_EQ(files.Open, 0);
 }

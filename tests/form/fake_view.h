@@ -36,6 +36,8 @@ public:
     int Appends = 0;
     int ProgressShown = 0; // calls that showed progress
     int DropChunksScheduled = 0;
+    // Each end of a join: whether it failed, and how many messages had shown.
+    std::vector<std::pair<bool, size_t>> Ends;
 
     int ListCount() const override { return static_cast<int>(List.size()); }
     std::string ListItem(int Index) const override { return List.at(static_cast<size_t>(Index)); }
@@ -76,6 +78,7 @@ public:
         ProgressShown += IsJoining;
     }
     void ScheduleDropChunk() override { ++DropChunksScheduled; }
+    void JoinEnded(bool Failed) override { Ends.emplace_back(Failed, Messages.size()); }
 
 private:
     bool Answer(std::deque<std::optional<std::string>>& Answers, std::string& Path) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "UnitMain.h"
+#include "desktop_signals.h"
+#include "fault_files.h"
 #include "pattern.h"
 #include "win32_support.h"
 
@@ -101,6 +103,57 @@ RECT PlaceInParent(HWND Control) {
 int Scaled(int Value, int Dpi) {
     return MulDiv(Value, Dpi, 96);
 }
+
+// A key pressed on the control that has focus, taken through the program's
+// message loop (and so through the dialog manager's keys).
+void PressInLoop(TFrmMain& Form, WORD Key, bool Shift = false) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = Shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    const HWND focus = GetFocus();
+    PostMessageW(focus, WM_KEYDOWN, Key, 1);
+    PostMessageW(focus, WM_KEYUP, Key, 0xC0000001);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (Form.DialogKey(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
+// What the window tells the desktop, in order: "awake"/"asleep", "progress N",
+// "error", "clear", "flash"; a test adds its own marks.
+class TRecordedDesktop : public TDesktopSignals {
+public:
+    std::vector<std::string> Log;
+    bool TaskbarReady(HWND) override { return true; }
+    void ShowProgress(HWND, int PerMille) override { Log.push_back("progress " + std::to_string(PerMille)); }
+    void ShowError(HWND) override { Log.push_back("error"); }
+    void ClearProgress(HWND) override { Log.push_back("clear"); }
+    void Flash(HWND) override { Log.push_back("flash"); }
+    void KeepAwake(bool Awake) override { Log.push_back(Awake ? "awake" : "asleep"); }
+
+    // The log without its progress entries, and those apart as shares.
+    std::vector<std::string> Events() const {
+        std::vector<std::string> events;
+        for (const std::string& entry : Log)
+            if (entry.rfind("progress ", 0) != 0)
+                events.push_back(entry);
+        return events;
+    }
+    std::vector<int> Shares() const {
+        std::vector<int> shares;
+        for (const std::string& entry : Log)
+            if (entry.rfind("progress ", 0) == 0)
+                shares.push_back(std::stoi(entry.substr(9)));
+        return shares;
+    }
+};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -436,6 +489,230 @@ TEST_F(WindowTest, LargeDropArrivesWhole) {
     EXPECT_EQ(Items(Form.ListBox1).back(), paths.front());
 }
 
+// Focus as the dialog manager keeps it: on the first control at start, back
+// on the control that had it after the Open dialog, the Save dialog, a
+// message and another window; Tab, Shift+Tab, Space and Enter as in a dialog.
+TEST_F(WindowTest, FocusAsInADialog) {
+    EXPECT_EQ(GetFocus(), Form.ListBox1);
+    PressInLoop(Form, VK_TAB);
+    EXPECT_EQ(GetFocus(), Form.Button1);
+    PressInLoop(Form, VK_TAB, true);
+    EXPECT_EQ(GetFocus(), Form.ListBox1);
+    PressInLoop(Form, VK_TAB);
+    ASSERT_EQ(GetFocus(), Form.Button1);
+
+    // Space on Button1, a file chosen, Space again, cancelled.
+    const std::wstring first = Scratch.Write(L"seg1.mp4", "1111");
+    Dialogs.ChooseFile(first);
+    PressInLoop(Form, VK_SPACE);
+    ASSERT_TRUE(Dialogs.Done());
+    EXPECT_EQ(GetFocus(), Form.Button1);
+    Dialogs.Cancel();
+    PressInLoop(Form, VK_SPACE);
+    ASSERT_TRUE(Dialogs.Done());
+    EXPECT_EQ(GetFocus(), Form.Button1);
+    ASSERT_EQ(Dialogs.Seen.size(), 2U);
+    EXPECT_EQ(Dialogs.Seen[1].Kind, TSeen::FileDialog);
+    EXPECT_EQ(Items(Form.ListBox1), std::vector<std::wstring>{first});
+
+    // Enter on Button2 with one entry: the message, then focus back.
+    PressInLoop(Form, VK_TAB);
+    ASSERT_EQ(GetFocus(), Form.Button2);
+    Dialogs.Dismiss();
+    PressInLoop(Form, VK_RETURN);
+    ASSERT_TRUE(Dialogs.Done());
+    ASSERT_EQ(Dialogs.Seen.size(), 3U);
+    EXPECT_EQ(Dialogs.Seen[2].Text, L"没有文件可供合并");
+    EXPECT_EQ(GetFocus(), Form.Button2);
+
+    // Space on Button2 with two: the Save dialog, a join, its message.
+    DropFiles(Form.Handle, {Scratch.Write(L"seg2.mp4", "2222")});
+    Dialogs.ChooseFile(Scratch.Path(L"joined.mp4"));
+    PressInLoop(Form, VK_SPACE);
+    ASSERT_TRUE(Form.Timer1.Running());
+    EXPECT_EQ(GetFocus(), Form.Button2);
+    Dialogs.Dismiss();
+    ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+    EXPECT_EQ(Dialogs.Seen.back().Text, L"合并完成!");
+    EXPECT_EQ(GetFocus(), Form.Button2);
+
+    // Another window in front, then this one again.
+    PressInLoop(Form, VK_TAB);
+    ASSERT_EQ(GetFocus(), Form.Edit1);
+    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                       nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    SetActiveWindow(other);
+    EXPECT_NE(GetFocus(), Form.Edit1);
+    SetForegroundWindow(Form.Handle);
+    SetActiveWindow(Form.Handle);
+    EXPECT_EQ(GetFocus(), Form.Edit1);
+    DestroyWindow(other);
+
+    // Enter on a button that got focus by a click, not by Tab.
+    DropFiles(Form.Handle, {first});
+    Click(Form.Button3);
+    DropFiles(Form.Handle, {first});
+    ASSERT_EQ(GetFocus(), Form.Button3);
+    PressInLoop(Form, VK_RETURN);
+    EXPECT_TRUE(Items(Form.ListBox1).empty());
+}
+
+// The program given files and a folder on its command line lists what a drop
+// of the same would: full paths, in natural order, the folder left out.
+TEST_F(WindowTest, FileArgumentsListAsADrop) {
+    const char* exe = std::getenv("RECJOIN_EXE");
+    if (exe == nullptr)
+        GTEST_SKIP() << "RECJOIN_EXE not set";
+    const std::wstring folder = Scratch.Folder + L"\\文件夹";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::vector<std::wstring> named{Scratch.Write(L"seg10.mp4", "x"),
+                                          Scratch.Write(L"第 2 段.mp4", "x"), folder,
+                                          Scratch.Write(L"seg2.mp4", "x")};
+    DropFiles(Form.Handle, named);
+    const std::vector<std::wstring> dropped = Items(Form.ListBox1);
+    ASSERT_EQ(dropped.size(), 3U);
+
+    // Relative names, as typed in a command prompt in that folder.
+    std::wstring line = L"\"" + Utf16(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 seg2.mp4";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, Scratch.Folder.c_str(),
+                               &startup, &process));
+    struct TFind {
+        DWORD Process;
+        HWND Window;
+    } find{process.dwProcessId, nullptr};
+    const auto search = [](HWND Window, LPARAM Data) -> BOOL {
+        auto* find = reinterpret_cast<TFind*>(Data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(Window, &owner);
+        wchar_t className[16] = {};
+        GetClassNameW(Window, className, 16);
+        if (owner == find->Process && wcscmp(className, L"TFrmMain") == 0 && IsWindowVisible(Window)) {
+            find->Window = Window;
+            return FALSE;
+        }
+        return TRUE;
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        EnumWindows(search, reinterpret_cast<LPARAM>(&find));
+        return find.Window != nullptr;
+    }));
+    if (find.Window != nullptr) {
+        EXPECT_EQ(Items(GetDlgItem(find.Window, GetDlgCtrlID(Form.ListBox1))), dropped);
+        PostMessageW(find.Window, WM_CLOSE, 0, 0);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+    }
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, HangLimitMs), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    EXPECT_EQ(status, 0U);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    RemoveDirectoryW(folder.c_str());
+}
+
+// A join as the taskbar and the system see it: held awake from the start to
+// the end, the share as the window's bar shows it, cleared after the
+// message; no error, and no flash with the window in front.
+TEST(DesktopSignals, AJoinInFront) {
+    TRecordedDesktop desktop;
+    TFrmMain form(SystemFileLayer(), desktop);
+    TDialogAnswerer dialogs;
+    TScratch scratch;
+    ShowWindow(form.Handle, SW_SHOWNORMAL);
+    SetForegroundWindow(form.Handle);
+    DropFiles(form.Handle, {scratch.Write(L"a.mp4", PatternText(2 * 1024000, 1)),
+                            scratch.Write(L"b.mp4", PatternText(1024000, 2))});
+    dialogs.ChooseFile(scratch.Path(L"joined.mp4"));
+    dialogs.Dismiss([&] {
+        desktop.Log.push_back("message");
+        return true;
+    });
+    SendMessageW(form.Button2, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs.Done() && !form.Timer1.Running(); }));
+    ASSERT_EQ(GetForegroundWindow(), form.Handle);
+    EXPECT_EQ(desktop.Events(), (std::vector<std::string>{"awake", "asleep", "message", "clear"}));
+    const std::vector<int> shares = desktop.Shares();
+    ASSERT_GE(shares.size(), 3U);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1000);
+    // The first share shows with the start, right after the hold.
+    EXPECT_EQ(desktop.Log[1], "progress 0");
+}
+
+// A join that fails while the window is behind another: the error state and
+// a flash before the message, the system already let go; cleared after it.
+TEST(DesktopSignals, AFailedJoinBehindAnotherWindow) {
+    TRecordedDesktop desktop;
+    TFaultFiles files;
+    files.FailRead = 2;
+    TFrmMain form(files, desktop);
+    TDialogAnswerer dialogs;
+    TScratch scratch;
+    ShowWindow(form.Handle, SW_SHOWNORMAL);
+    DropFiles(form.Handle, {scratch.Write(L"a.mp4", PatternText(2 * 1024000, 1)),
+                            scratch.Write(L"b.mp4", PatternText(1024000, 2))});
+    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                       nullptr, nullptr, nullptr);
+    dialogs.ChooseFile(scratch.Path(L"joined.mp4"));
+    dialogs.Dismiss([&] {
+        desktop.Log.push_back("message");
+        return true;
+    });
+    SendMessageW(form.Button2, BM_CLICK, 0, 0);
+    ASSERT_TRUE(form.Timer1.Running());
+    SetForegroundWindow(other);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs.Done() && !form.Timer1.Running(); }));
+    EXPECT_EQ(dialogs.Seen.back().Text, L"读取要合并的文件失败, 合并后的文件不完整");
+    EXPECT_EQ(desktop.Events(),
+              (std::vector<std::string>{"awake", "asleep", "error", "flash", "message", "clear"}));
+    DestroyWindow(other);
+}
+
+// Closing mid-join lets the system sleep again at once.
+TEST(DesktopSignals, ClosingMidJoinLetsGo) {
+    TRecordedDesktop desktop;
+    TDialogAnswerer dialogs;
+    TScratch scratch;
+    auto form = std::make_unique<TFrmMain>(SystemFileLayer(), desktop);
+    ShowWindow(form->Handle, SW_SHOWNORMAL);
+    DropFiles(form->Handle,
+              {scratch.Write(L"a.mp4", PatternText(3 * 1024000, 5)), scratch.Write(L"b.mp4", "bb")});
+    dialogs.ChooseFile(scratch.Path(L"closed.mp4"));
+    SendMessageW(form->Button2, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return form->Job->BytesWritten > 0; }));
+    SendMessageW(form->Handle, WM_CLOSE, 0, 0);
+    EXPECT_EQ(desktop.Events(), (std::vector<std::string>{"awake", "asleep", "clear"}));
+    form.reset();
+    EXPECT_EQ(desktop.Events().size(), 3U);
+}
+
+// The system's own taskbar interface, called once for real where the system
+// has it; and the awake request as the system records it.
+TEST(DesktopSignals, TheSystemsOwn) {
+    TSystemDesktop desktop;
+    TFrmMain form(SystemFileLayer(), desktop);
+    ShowWindow(form.Handle, SW_SHOWNORMAL);
+    desktop.KeepAwake(true);
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED),
+              ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    desktop.KeepAwake(false);
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), ES_CONTINUOUS);
+    if (!desktop.TaskbarReady(form.Handle))
+        GTEST_SKIP() << "no taskbar interface here: " << std::hex << desktop.LastResult;
+    desktop.ShowProgress(form.Handle, 500);
+    EXPECT_EQ(desktop.LastResult, S_OK);
+    desktop.ShowError(form.Handle);
+    EXPECT_EQ(desktop.LastResult, S_OK);
+    desktop.ClearProgress(form.Handle);
+    EXPECT_EQ(desktop.LastResult, S_OK);
+    desktop.Flash(form.Handle);
+}
+
 // Timer1's ticks: while one posted tick is not taken, no other is posted,
 // so ticks never pile up behind a slow handler; a tick posted before a stop
 // is refused after it.
@@ -472,29 +749,80 @@ TEST(TickPacer, OneTickOutstandingAndNoneAfterStop) {
     DestroyWindow(window);
 }
 
-// The program as shipped: its icon (the 32 x 32 16-colour picture first),
-// version information and manifest.
+// Both programs as shipped: the icon (the 32 x 32 16-colour picture first,
+// then 16 to 256 px with alpha), version information in Simplified Chinese,
+// and the window's manifest.
 TEST(Program, CarriesItsResources) {
-    const char* exe = std::getenv("RECJOIN_EXE");
-    if (exe == nullptr)
-        GTEST_SKIP() << "RECJOIN_EXE not set";
-    const std::wstring path = Utf16(exe);
-    const HMODULE module =
-        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module, nullptr);
-    const HRSRC group = FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
-    ASSERT_NE(group, nullptr);
-    const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
-    ASSERT_NE(directory, nullptr);
-    // GRPICONDIR: 6 bytes, then 14-byte entries: width, height, colours...
-    EXPECT_GE(directory[4], 2);
-    EXPECT_EQ(directory[6], 32);
-    EXPECT_EQ(directory[7], 32);
-    EXPECT_EQ(directory[8], 16);
-    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr); // the manifest
-    FreeLibrary(module);
-    DWORD ignored = 0;
-    EXPECT_GT(GetFileVersionInfoSizeW(path.c_str(), &ignored), 0U);
+    struct TProgram {
+        const char* Variable;
+        std::wstring Description, Name;
+        bool Manifest;
+    };
+    const TProgram programs[] = {
+        {"RECJOIN_EXE", L"录像文件合并", L"recjoin.exe", true},
+        {"RECJOIN_CLI_EXE", L"录像文件合并 (命令行)", L"recjoin-cli.exe", false},
+    };
+    for (const TProgram& program : programs) {
+        const char* exe = std::getenv(program.Variable);
+        if (exe == nullptr)
+            GTEST_SKIP() << program.Variable << " not set";
+        SCOPED_TRACE(exe);
+        const std::wstring path = Utf16(exe);
+        const HMODULE module =
+            LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module, nullptr);
+        const HRSRC group = FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
+        ASSERT_NE(group, nullptr);
+        const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+        ASSERT_NE(directory, nullptr);
+        // GRPICONDIR: 6 bytes, then 14-byte entries: width, height, colours,
+        // reserved, planes, bits per pixel...
+        const int count = directory[4];
+        std::vector<int> alphaSizes;
+        for (int i = 0; i < count; ++i) {
+            const BYTE* entry = directory + 6 + 14 * i;
+            const int size = entry[0] == 0 ? 256 : entry[0];
+            const int bits = entry[6] | entry[7] << 8;
+            if (i == 0) {
+                EXPECT_EQ(size, 32);
+                EXPECT_EQ(entry[2], 16);
+                EXPECT_EQ(bits, 4);
+            } else if (bits == 32) {
+                alphaSizes.push_back(size);
+            }
+        }
+        EXPECT_EQ(alphaSizes, (std::vector<int>{16, 24, 32, 48, 256}));
+        EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr,
+                  program.Manifest);
+        FreeLibrary(module);
+
+        DWORD ignored = 0;
+        std::vector<BYTE> info(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+        ASSERT_FALSE(info.empty());
+        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+        WORD* translation = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                                   reinterpret_cast<void**>(&translation), &length));
+        ASSERT_GE(length, 4U);
+        EXPECT_EQ(translation[0], 0x0804);
+        EXPECT_EQ(translation[1], 0x04B0);
+        const auto value = [&](const wchar_t* Name) {
+            wchar_t* text = nullptr;
+            UINT chars = 0;
+            const std::wstring query = std::wstring(L"\\StringFileInfo\\080404b0\\") + Name;
+            if (!VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&text), &chars) ||
+                text == nullptr)
+                return std::wstring(L"(none)");
+            return std::wstring(text);
+        };
+        EXPECT_EQ(value(L"FileDescription"), program.Description);
+        EXPECT_EQ(value(L"OriginalFilename"), program.Name);
+        EXPECT_EQ(value(L"ProductName"), L"录像文件合并");
+        EXPECT_EQ(value(L"CompanyName"), L"recjoin 维护者");
+        EXPECT_EQ(value(L"LegalCopyright"), L"Copyright © 2026 recjoin 维护者");
+        EXPECT_NE(value(L"FileVersion"), L"(none)");
+    }
 }
 
 } // namespace

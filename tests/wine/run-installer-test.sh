@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows packages in the cross build tree and checks them under
-# Wine: the zip holds the program, the command line and the read-me; a silent install puts the
-# program, its Start-menu entry and its uninstall entry in place; a silent
-# uninstall leaves nothing of them behind.
+# Wine: the zip holds the program, the command line and the read-me; the
+# installer asks for no administrator by itself; a silent install for all
+# users (an administrator's default) and two for the current user put the
+# programs, the Start-menu and Send To entries, the uninstall entry and the
+# folder on PATH in place; each silent uninstall leaves nothing of them
+# behind and PATH exactly as it was.
 # Usage: run-installer-test.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 source "$(dirname "$0")/cross-build.sh" "$@"
@@ -18,32 +21,105 @@ fail() {
 listing=$(cmake -E tar tf "$zip")
 [ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin-cli.exe" "$base/recjoin.exe" | sort)" ] ||
     fail "the zip holds: $listing"
+# A standard user runs it as it is; an administrator is offered elevation.
+grep -aq 'level="highestAvailable"' "$setup" || fail "the installer does not ask for the highest level available"
 
 source "$(dirname "$0")/wine-env.sh" "$prefix"
-# /D= must come last and unquoted, so the folder holds no blank.
-folder="C:\\recjoin-installer-test"
-unix_folder="$WINEPREFIX/drive_c/recjoin-installer-test"
-link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/录像文件合并.lnk"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
-rm -rf "$unix_folder"
+name="录像文件合并"
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
+user_env='HKCU\Environment'
+machine_env='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+unix() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+# The value's line as reg shows it (name, type, data), or nothing.
+path_of() { "$wine" reg query "$1" /v Path 2>/dev/null | tr -d '\r' | grep -i '^ *Path ' || true; }
+# A value of a key as reg export writes it, in UTF-8: a string unquoted, a
+# number as dword:XXXXXXXX; nothing when there is none. (reg query shows
+# text outside the console's code page as question marks.)
+value_of() {
+    local file="$WINEPREFIX/drive_c/recjoin-value.reg"
+    rm -f "$file"
+    "$wine" reg export "$1" 'C:\recjoin-value.reg' /y >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed -n "s/^\"$2\"=//p" |
+        sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\\/\\/g'
+    rm -f "$file"
+}
+sendto="$(unix "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")/Microsoft/Windows/SendTo/$name.lnk"
 
-"$wine" "$setup" /S "/D=$folder"
-"$wineserver" -w
-for file in recjoin.exe recjoin-cli.exe readme.txt uninstall.exe; do
-    [ -f "$unix_folder/$file" ] || fail "the silent install did not put $file in place"
+# install MODE ROOT ENV START_MENU [/D=FOLDER]: a silent install in MODE
+# (an option, or "" for the default), checked, then a silent uninstall,
+# checked. Run with the user's and the machine's PATH as the caller left them.
+install() {
+    local option=$1 mode=${1:-default} root=$2 env=$3 start_menu=$4
+    shift 4
+    local user_before machine_before
+    user_before=$(path_of "$user_env")
+    machine_before=$(path_of "$machine_env")
+    "$wine" "$setup" /S ${option:+"$option"} "$@"
+    "$wineserver" -w
+    local folder unix_folder
+    folder=$(value_of "$root\\$key" InstallLocation)
+    [ -n "$folder" ] || fail "$mode: no uninstall entry under $root"
+    unix_folder=$(unix "$folder")
+    for file in recjoin.exe recjoin-cli.exe readme.txt uninstall.exe; do
+        [ -f "$unix_folder/$file" ] || fail "$mode: the silent install did not put $file in place"
+    done
+    cmp -s "$unix_folder/recjoin.exe" "$build/win32/recjoin.exe" || fail "$mode: the installed recjoin.exe differs"
+    cmp -s "$unix_folder/recjoin-cli.exe" "$build/cli/recjoin-cli.exe" || fail "$mode: the installed recjoin-cli.exe differs"
+    [ -f "$start_menu/$name.lnk" ] || fail "$mode: no Start-menu entry"
+    if [ "$root" = HKCU ] && "$wine" reg query "HKLM\\$key" >/dev/null 2>&1; then
+        fail "$mode: a per-user install wrote to the machine's uninstall entries"
+    fi
+    [ -f "$sendto" ] || fail "$mode: no Send To entry"
+    [ "$(value_of "$root\\$key" Publisher)" = "recjoin 维护者" ] || fail "$mode: no Publisher"
+    [ -n "$(value_of "$root\\$key" DisplayVersion)" ] || fail "$mode: no DisplayVersion"
+    [ "$(value_of "$root\\$key" DisplayIcon)" = "$folder\\recjoin.exe,0" ] || fail "$mode: no DisplayIcon"
+    local size
+    size=$(value_of "$root\\$key" EstimatedSize)
+    [[ "$size" == dword:* ]] && [ $((16#${size#dword:})) -gt 0 ] || fail "$mode: EstimatedSize is '$size'"
+    # PATH: the folder after what was there, in the mode's own list only.
+    local before after expected other other_before
+    if [ "$env" = "$user_env" ]; then
+        before=$user_before other="$machine_env" other_before=$machine_before
+    else
+        before=$machine_before other="$user_env" other_before=$user_before
+    fi
+    after=$(path_of "$env")
+    if [ -n "$before" ]; then expected="$before;$folder"; else expected="    Path    REG_EXPAND_SZ    $folder"; fi
+    [ "$after" = "$expected" ] || fail "$mode: PATH after the install is '$after', not '$expected'"
+    [ "$(path_of "$other")" = "$other_before" ] || fail "$mode: the install changed $other"
+
+    # The uninstaller runs from a copy of itself; wineserver -w waits for it.
+    "$wine" "$folder\\uninstall.exe" /S
+    "$wineserver" -w
+    [ ! -e "$unix_folder" ] || fail "$mode: the silent uninstall left: $(ls -A "$unix_folder")"
+    [ ! -e "$start_menu/$name.lnk" ] || fail "$mode: the silent uninstall left the Start-menu entry"
+    [ ! -e "$sendto" ] || fail "$mode: the silent uninstall left the Send To entry"
+    if "$wine" reg query "$root\\$key" >/dev/null 2>&1; then
+        fail "$mode: the silent uninstall left the uninstall entry"
+    fi
+    [ "$(path_of "$user_env")" = "$user_before" ] || fail "$mode: the user's PATH is '$(path_of "$user_env")', not '$user_before'"
+    [ "$(path_of "$machine_env")" = "$machine_before" ] || fail "$mode: the machine's PATH is not as before"
+    echo "$mode: installed and uninstalled; PATH as before"
+}
+
+# A run cut short may have left an install behind; its uninstaller goes first.
+for root in HKLM HKCU; do
+    left=$(value_of "$root\\$key" InstallLocation)
+    if [ -n "$left" ]; then
+        "$wine" "$left\\uninstall.exe" /S || true
+        "$wineserver" -w
+    fi
 done
-cmp -s "$unix_folder/recjoin.exe" "$build/win32/recjoin.exe" || fail "the installed recjoin.exe differs"
-cmp -s "$unix_folder/recjoin-cli.exe" "$build/cli/recjoin-cli.exe" || fail "the installed recjoin-cli.exe differs"
-[ -f "$link" ] || fail "no Start-menu entry"
-"$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
 
-# The uninstaller runs from a copy of itself; wineserver -w waits for it.
-"$wine" "$folder\\uninstall.exe" /S
+programs=$(unix 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs')
+user_programs="$(unix "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")/Microsoft/Windows/Start Menu/Programs"
+"$wine" reg delete "$user_env" /v Path /f >/dev/null 2>&1 || true
+# /D= must come last and unquoted, so the folder holds no blank.
+install "" HKLM "$machine_env" "$programs" "/D=C:\\recjoin-installer-test"
+install /CurrentUser HKCU "$user_env" "$user_programs"
+# A user's PATH of odd shape, with an empty entry and a trailing separator.
+"$wine" reg add "$user_env" /v Path /t REG_EXPAND_SZ /d 'C:\before;;D:\x y;' /f >/dev/null
+install /CurrentUser HKCU "$user_env" "$user_programs"
+"$wine" reg delete "$user_env" /v Path /f >/dev/null
 "$wineserver" -w
-[ ! -e "$unix_folder" ] || fail "the silent uninstall left: $(ls -A "$unix_folder")"
-[ ! -e "$link" ] || fail "the silent uninstall left the Start-menu entry"
-if "$wine" reg query "$key" >/dev/null 2>&1; then
-    fail "the silent uninstall left the uninstall entry"
-fi
-"$wineserver" -w
-echo "zip, silent install and silent uninstall: all in place, then nothing left"
+echo "zip and installer: all in place, then nothing left"

@@ -6,7 +6,7 @@
 # Usage: run-window-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 source "$(dirname "$0")/cross-build.sh" "$@"
-cross_build recjoin window_tests
+cross_build recjoin recjoin-cli window_tests
 exe="$build/win32/recjoin.exe"
 
 # Captured first: grep -q at the end of a pipeline may exit while objdump
@@ -18,7 +18,7 @@ if ! grep -q '^Subsystem.*(Windows GUI)' <<<"$headers"; then
 fi
 # Linked statically: only the system's own DLLs, nothing to ship beside it.
 imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort)
-system="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll winmm.dll"
+system="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll winmm.dll"
 for dll in $imports; do
     if [[ " $system " != *" $dll "* ]]; then
         echo "FAILED: recjoin.exe needs $dll beside it"
@@ -29,9 +29,10 @@ done
 source "$(dirname "$0")/wine-env.sh" "$prefix"
 status=0
 exe=$(realpath "$exe")
+cli=$(realpath "$build/cli/recjoin-cli.exe")
 # The tests wait only for state; should a dialog they cannot see ever stay
 # open, the run ends here instead of at ctest's limit.
-RECJOIN_EXE="Z:${exe//\//\\}" timeout --kill-after=10 300 \
+RECJOIN_EXE="Z:${exe//\//\\}" RECJOIN_CLI_EXE="Z:${cli//\//\\}" timeout --kill-after=10 300 \
     "$wine" "$build/tests/win32/window_tests.exe" --gtest_color=no || status=$?
 "$wineserver" -w
 exit "$status"
