@@ -4,23 +4,18 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <system_error>
 
 #include "cli_texts.h"
 #include "file_io.h"
 #include "join_job.h"
-#include "main_form.h"
-#include "natural_order.h"
+#include "messages.h"
 #include "output_check.h"
-#include "texts.h"
+#include "progress.h"
+#include "segments.h"
 
 #ifndef RECJOIN_VERSION
 #define RECJOIN_VERSION "0"
 #endif
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -101,92 +96,67 @@ bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::str
     return true;
 }
 
-bool EndsWithMp4(const std::string& Name) {
-    static const char ext[] = ".mp4";
-    if (Name.size() < 4)
-        return false;
-    for (size_t i = 0; i < 4; ++i) {
-        char c = Name[Name.size() - 4 + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != ext[i])
-            return false;
-    }
-    return true;
-}
-
-// The *.mp4 files of Folder (letters in the extension in either case; hidden
-// names starting with a dot left out, as a shell's *.mp4 would), in natural
-// order, appended to Files. Returns false when the folder cannot be listed.
-bool ListFolder(const std::string& Folder, std::vector<std::string>& Files) {
-    std::error_code ec;
-    std::vector<std::string> found;
-    fs::directory_iterator it(fs::u8path(Folder), ec);
-    if (ec)
-        return false;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().u8string();
-        if (name.empty() || name[0] == '.' || !EndsWithMp4(name))
-            continue;
-        std::error_code statusError;
-        if (!it->is_regular_file(statusError))
-            continue;
-        found.push_back(it->path().u8string());
-    }
-    if (ec)
-        return false;
-    NaturalSort(found);
-    Files.insert(Files.end(), found.begin(), found.end());
-    return true;
-}
-
-// True when something other than a regular file stands at Path (a folder,
-// FIFO, device or socket), followed through links.
-bool NamesNonRegular(const std::string& Path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(fs::u8path(Path), ec);
-    return fs::exists(status) && !fs::is_regular_file(status);
-}
-
-// The job's files, telling the program which entries it passes over. The
-// output goes to the disk block by block as it is written, so the flush at
-// the end has little left to wait for; with NoSync the program leaves both
-// to the system and ends as soon as the last block is written. Unless
-// SkipMissing, every input was there at the start, so one missing now went
-// away during the join and leaves it incomplete.
+// The job's files over the layer the program was given. The output goes to
+// the disk block by block as it is written, so the flush at the end has
+// little left to wait for; with NoSync the program leaves both to the
+// system and ends as soon as the last block is written. Unless SkipMissing,
+// every input was there at the start, so one missing now went away during
+// the join: it is taken as unreadable, and Gone tells so.
 class TCliFiles : public TFileLayer {
 public:
-    std::function<void(const char* Text, const std::string& Path)> OnSkipped;
+    explicit TCliFiles(TFileLayer& Base) : Base(Base) {}
     bool NoSync = false;
     bool SkipMissing = false;
+    bool Gone = false; // the last input opened was missing though listed
 
     THandle OpenInput(const std::string& Path, TOpenError& Error) override {
-        const THandle handle = TFileLayer::OpenInput(Path, Error);
-        if (Error == TOpenError::Missing && !SkipMissing) {
+        const THandle handle = Base.OpenInput(Path, Error);
+        Gone = Error == TOpenError::Missing && !SkipMissing;
+        if (Gone)
             Error = TOpenError::Unreadable;
-            OnSkipped(Texts::CliInputGone, Path);
-        } else if (Error == TOpenError::Missing) {
-            OnSkipped(Texts::CliSkippedMissing, Path);
-        } else if (Error == TOpenError::Unreadable) {
-            OnSkipped(Texts::CliSkippedUnreadable, Path);
-        }
         return handle;
     }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         if (!NoSync)
-            TFileLayer::StartWriteBack(Handle, Offset, Count);
+            Base.StartWriteBack(Handle, Offset, Count);
     }
-    bool Flush(THandle Handle) override { return NoSync || TFileLayer::Flush(Handle); }
+    bool Flush(THandle Handle) override { return NoSync || Base.Flush(Handle); }
+
+    THandle CreateOutput(const std::string& Path) override { return Base.CreateOutput(Path); }
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
+        return Base.Read(Handle, Buffer, Count);
+    }
+    int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
+        return Base.Write(Handle, Buffer, Count);
+    }
+    int64_t Seek(THandle Handle, int64_t Offset) override { return Base.Seek(Handle, Offset); }
+    bool Close(THandle Handle) override { return Base.Close(Handle); }
+    bool SameIdentity(THandle A, THandle B) override { return Base.SameIdentity(A, B); }
+    TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
+        return Base.Identity(Path, Id);
+    }
+    bool NarrowAccess(THandle Output, THandle Input) override { return Base.NarrowAccess(Output, Input); }
+    bool IsAt(THandle Handle, const std::string& Path) override { return Base.IsAt(Handle, Path); }
+    int64_t InputSize(const std::string& Path) override { return Base.InputSize(Path); }
+    bool IsFolder(const std::string& Path) override { return Base.IsFolder(Path); }
+    bool IsOtherThanFile(const std::string& Path) override { return Base.IsOtherThanFile(Path); }
+    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
+        return Base.ListFiles(Folder, Paths);
+    }
+    bool SamePath(const std::string& A, const std::string& B) override { return Base.SamePath(A, B); }
+
+private:
+    TFileLayer& Base;
 };
 
 // The progress line on a terminal, rewritten in place.
 class TProgress {
 public:
-    TProgress(TCliConsole& Console, bool Shown, int64_t Total)
-        : Console(Console), Shown(Shown), Total(Total), Begun(TClock::now()), Drawn(Begun) {}
+    TProgress(TCliConsole& Console, bool Shown)
+        : Console(Console), Shown(Shown), Begun(TClock::now()), Drawn(Begun) {}
 
     // Draws the line when it is due, or at once with Now.
-    void Update(int64_t Written, bool Now) {
+    void Update(int64_t Written, int64_t Total, bool Now) {
         if (!Shown)
             return;
         const TClock::time_point now = TClock::now();
@@ -220,7 +190,6 @@ public:
 private:
     TCliConsole& Console;
     const bool Shown;
-    const int64_t Total;
     const TClock::time_point Begun;
     TClock::time_point Drawn;
     bool Open = false;
@@ -270,18 +239,9 @@ std::string ShownName(const std::string& Name) {
     return shown;
 }
 
-// What the listed inputs are expected to add, as the window counts it.
-int64_t ExpectedTotal(const std::vector<std::string>& Inputs) {
-    std::vector<int64_t> sizes;
-    sizes.reserve(Inputs.size());
-    for (const std::string& path : Inputs)
-        sizes.push_back(std::max<int64_t>(0, FileInputSize(path)));
-    return ExpectedBytes(sizes.data(), sizes.size(), true);
-}
-
 } // namespace
 
-int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
+int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
     auto fail = [&](const std::string& Message, int Status) {
         Console.Err(Message + "\n");
         return Status;
@@ -304,9 +264,9 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
 
     std::vector<std::string> inputs;
     for (const std::string& path : options.Inputs) {
-        if (!FileIsFolder(path)) {
+        if (!Files.IsFolder(path)) {
             inputs.push_back(path);
-        } else if (!ListFolder(path, inputs)) {
+        } else if (!FolderSegments(Files, path, inputs)) {
             return fail(Texts::CliFolderUnreadable + ShownName(path), ExitUsage);
         }
     }
@@ -316,7 +276,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
         std::string missing;
         for (const std::string& path : inputs) {
             TFileIdentity identity;
-            if (FileIdentityOf(path, identity) == TIdentityResult::Missing)
+            if (Files.Identity(path, identity) == TIdentityResult::Missing)
                 missing += Texts::CliMissingInput + ShownName(path) + "\n";
         }
         if (!missing.empty()) {
@@ -328,22 +288,37 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
         return fail(Texts::NoFilesToJoin, ExitUsage);
     // Refusals come before the output is created, so a refused run leaves
     // every file as it was.
-    if (NamesNonRegular(output))
+    if (Files.IsOtherThanFile(output))
         return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
     const TPathList list(inputs);
-    if (OutputNamesInput(SystemFileLayer(), output, list))
+    if (OutputNamesInput(Files, output, list))
         return fail(std::string(Texts::OutputIsInput) + ": " + ShownName(output), ExitUsage);
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
-    TProgress progress(Console, shown, shown ? ExpectedTotal(inputs) : 0);
-    TCliFiles files;
+    TProgress line(Console, shown);
+    TJoinProgress progress;
+    if (shown) {
+        std::vector<int64_t> sizes;
+        sizes.reserve(inputs.size());
+        for (const std::string& path : inputs)
+            sizes.push_back(Files.InputSize(path));
+        progress.Begin(std::move(sizes));
+    }
+    TCliFiles files(Files);
     files.NoSync = options.NoSync;
     files.SkipMissing = options.SkipMissing;
-    files.OnSkipped = [&](const char* Text, const std::string& Path) {
-        if (options.Quiet)
+    // Entries passed over are told as the join reaches them.
+    auto tell = [&](const TStepReport& Step) {
+        if (options.Quiet || Step.Kind != TStepKind::EntryTaken)
             return;
-        progress.Break();
-        Console.Err(Text + ShownName(Path) + "\n");
+        const char* text = Step.Entry == TEntryResult::Missing      ? Texts::CliSkippedMissing
+                           : Step.Entry != TEntryResult::Unreadable ? nullptr
+                           : files.Gone                             ? Texts::CliInputGone
+                                                                    : Texts::CliSkippedUnreadable;
+        if (text == nullptr)
+            return;
+        line.Break();
+        Console.Err(text + ShownName(inputs[static_cast<size_t>(Step.Index)]) + "\n");
     };
     // Stopped before the join began: nothing is created.
     if (Console.Interrupted())
@@ -354,18 +329,19 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console) {
 
     bool finished = false;
     while (!Console.Interrupted()) {
-        if (job.Step(list) == TStepResult::Finished) {
-            finished = true;
+        finished = job.Step(list) == TStepResult::Finished;
+        progress.Follow(job.LastStep);
+        tell(job.LastStep);
+        if (finished)
             break;
-        }
-        progress.Update(job.BytesWritten, false);
+        line.Update(progress.Done(), progress.Expected(), false);
     }
     if (!finished) {
-        progress.Break();
+        line.Break();
         return fail(Texts::CliInterrupted, ExitInterrupted);
     }
-    progress.Update(job.BytesWritten, true);
-    progress.Break();
+    line.Update(progress.Done(), progress.Expected(), true);
+    line.Break();
     if (const TJoinOutcome outcome = job.Outcome(); outcome != TJoinOutcome::Complete)
         return fail(EndMessage(outcome), ExitIncomplete);
     if (shown)

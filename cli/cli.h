@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "file_io.h"
+
 // Exit statuses.
 constexpr int ExitComplete = 0;
 constexpr int ExitIncomplete = 1; // it ran, but the output lacks something
@@ -23,6 +25,6 @@ public:
     virtual bool Interrupted() const = 0;
 };
 
-// Runs the program on Args (UTF-8, without the program name) and returns its
-// exit status.
-int RunCli(const std::vector<std::string>& Args, TCliConsole& Console);
+// Runs the program on Args (UTF-8, without the program name), with its files
+// reached through Files, and returns its exit status.
+int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "ascii.h"
 #include "natural_order.h"
 #include "output_check.h"
 #include "texts.h"
@@ -11,12 +12,6 @@
 namespace {
 
 constexpr int PerMilleFull = 1000;
-
-// What an entry of Size bytes adds to the output: all of it when it is the
-// first with data, else all but its lead.
-int64_t Contribution(int64_t Size, bool Whole) {
-    return Whole ? Size : std::max<int64_t>(0, Size - TJoinJob::SkipBytes);
-}
 
 } // namespace
 
@@ -33,7 +28,7 @@ void TMainForm::AddFile() {
 
 void TMainForm::AppendFile(const std::string& Path) {
     FinishDrop();
-    Append({Path}, {Job.Running() ? ExpectedSize(Path) : 0});
+    Append({Path}, {Job.Running() ? Files.InputSize(Path) : -1});
 }
 
 void TMainForm::AddFiles(std::vector<std::string> Paths) {
@@ -70,7 +65,7 @@ bool TMainForm::TakeDropChunk() {
         const int64_t size = running ? Files.InputSize(path) : -1;
         if (size >= 0 || !Files.IsFolder(path)) {
             files.push_back(std::move(path));
-            sizes.push_back(std::max<int64_t>(0, size));
+            sizes.push_back(size);
         }
     }
     if (!files.empty())
@@ -85,15 +80,9 @@ void TMainForm::FinishDrop() {
 
 void TMainForm::ClearList() {
     Dropped.clear();
-    if (Job.Running()) {
-        // The total keeps what the cleared entries were expected to add, so
-        // the bar tells the share of the join that was actually written.
-        ClearedBytes = Total - TakenBytes;
-        Sizes.clear();
-    }
     View.ListClear();
     if (Job.Running()) {
-        Recount();
+        Joined.Clear();
         ShowProgress();
     }
 }
@@ -135,15 +124,13 @@ TStartResult TMainForm::StartJoin() {
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
     // Sizes are taken now, as files may have grown since they were listed.
-    Sizes.clear();
+    std::vector<int64_t> sizes;
     const int count = View.ListCount();
-    Sizes.reserve(static_cast<size_t>(count));
+    sizes.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        Sizes.push_back(ExpectedSize(View.ListItem(i)));
-    TakenBytes = 0;
-    ClearedBytes = 0;
-    Recount();
-    View.ShowJoining(true, ProgressPerMille());
+        sizes.push_back(Files.InputSize(View.ListItem(i)));
+    Joined.Begin(std::move(sizes));
+    ShowProgress();
     return TStartResult::Started;
 }
 
@@ -156,29 +143,16 @@ TStepResult TMainForm::Tick() {
     // The list grows by a waiting chunk first, and by more when this step
     // would otherwise end the join before the drop is all in.
     if (TakeDropChunk())
-        while (Job.SourceHandle == -1 && Job.NextIndex >= View.ListCount() && TakeDropChunk()) {
+        while (Job.WouldFinish(Inputs) && TakeDropChunk()) {
         }
-    const int32_t taken = Job.NextIndex;
-    const bool whole = !Job.DataWritten;
-    const int64_t written = Job.BytesWritten;
-    const bool failed = Job.ReadFailed || Job.WriteFailed;
-    if (Job.Step(Inputs) == TStepResult::Continue) {
-        if (Job.NextIndex != taken) {
-            // An entry done with at once, having written nothing and failed
-            // nothing, adds nothing: it did not open, was the output, or
-            // held no more than its lead.
-            const bool nothing = Job.SourceHandle == -1 && Job.BytesWritten == written &&
-                                 (Job.ReadFailed || Job.WriteFailed) == failed;
-            const auto index = static_cast<size_t>(taken);
-            if (!nothing && index < Sizes.size())
-                TakenBytes += Contribution(Sizes[index], whole);
-            Recount();
-        }
+    const TStepResult result = Job.Step(Inputs);
+    Joined.Follow(Job.LastStep);
+    if (result == TStepResult::Continue) {
         ShowProgress();
         return TStepResult::Continue;
     }
     View.SetTimerRunning(false);
-    EndShown = Total > 0 ? ProgressPerMille() : PerMilleFull;
+    EndShown = Joined.Expected() > 0 ? Joined.PerMille() : PerMilleFull;
     View.ShowJoining(true, EndShown);
     View.JoinEnded(Job.Outcome() != TJoinOutcome::Complete);
     if (RefusalUp) {
@@ -195,7 +169,6 @@ TStepResult TMainForm::Tick() {
 void TMainForm::ShowEnd() {
     View.ShowMessage(EndMessage(Job.Outcome()));
     View.ListClear();
-    Sizes.clear();
     View.SetStatus(std::string());
     View.ShowJoining(false, EndShown);
 }
@@ -220,21 +193,11 @@ bool TMainForm::MoveEntry(int From, int To) {
     return true;
 }
 
-int TMainForm::ProgressPerMille() const {
-    if (Total <= 0)
-        return 0;
-    const int64_t done = std::min(Job.BytesWritten, Total);
-    return static_cast<int>(done * PerMilleFull / Total);
-}
-
-// Expected holds what each of Paths is expected to add, used while a join runs.
-void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Expected) {
-    const bool running = Job.Running();
-    if (running)
-        Sizes.insert(Sizes.end(), Expected.begin(), Expected.end());
+// Sizes holds each of Paths' size, used while a join runs.
+void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes) {
     View.ListAppend(Paths);
-    if (running) {
-        Recount();
+    if (Job.Running()) {
+        Joined.Add(Sizes);
         ShowProgress();
     }
 }
@@ -243,49 +206,8 @@ bool TMainForm::NamesListedInput(const std::string& Path) {
     return OutputNamesInput(Files, Path, Inputs);
 }
 
-// An entry that is plainly not readable adds nothing.
-int64_t TMainForm::ExpectedSize(const std::string& Path) {
-    return std::max<int64_t>(0, Files.InputSize(Path));
-}
-
-// The total: what the taken entries add, what cleared entries were
-// expected to add, and every entry still ahead.
-void TMainForm::Recount() {
-    const bool whole = !Job.DataWritten && TakenBytes == 0;
-    const size_t end = std::min(Sizes.size(), static_cast<size_t>(std::max(0, View.ListCount())));
-    const size_t begin = std::min(end, static_cast<size_t>(std::max(0, Job.NextIndex)));
-    Total = TakenBytes + ClearedBytes + ExpectedBytes(Sizes.data() + begin, end - begin, whole);
-}
-
 void TMainForm::ShowProgress() {
-    View.ShowJoining(true, ProgressPerMille());
-}
-
-int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole) {
-    int64_t total = 0;
-    bool whole = FirstWhole;
-    for (size_t i = 0; i < Count; ++i) {
-        total += Contribution(Sizes[i], whole);
-        if (Sizes[i] > 0)
-            whole = false;
-    }
-    return total;
-}
-
-const char* EndMessage(TJoinOutcome Outcome) {
-    switch (Outcome) {
-    case TJoinOutcome::OutputLost:
-        return Texts::OutputLost;
-    case TJoinOutcome::WriteFailed:
-        return Texts::WriteFailed;
-    case TJoinOutcome::ReadFailed:
-        return Texts::ReadFailed;
-    case TJoinOutcome::NothingJoined:
-        return Texts::NothingJoined;
-    case TJoinOutcome::Complete:
-        break;
-    }
-    return Texts::JoinComplete;
+    View.ShowJoining(true, Joined.PerMille());
 }
 
 namespace {
@@ -311,10 +233,7 @@ std::string ApplicationTitle(const std::string& ExecutablePath) {
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.erase(dot);
-    // Lower case for ASCII letters; a UTF-8 sequence has no byte below 0x80
-    // after its first, so other characters pass unchanged.
     for (size_t i = 1; i < name.size(); ++i)
-        if (name[i] >= 'A' && name[i] <= 'Z')
-            name[i] = static_cast<char>(name[i] - 'A' + 'a');
+        name[i] = AsciiLower(name[i]);
     return name;
 }

@@ -10,6 +10,7 @@
 
 #include "file_io.h"
 #include "join_job.h"
+#include "progress.h"
 
 // What a front end provides. Dialogs and messages may run a nested loop in
 // which ticks go on.
@@ -100,8 +101,8 @@ public:
     // Edit1: on failure Edit1 is emptied and Label3 says so; on success Label3
     // says a join runs and Timer1 starts.
     TStartResult StartJoin();
-    // Timer1: one Step. At the end Timer1 stops, then one message (see
-    // EndMessage), then the list and Label3 are emptied; Edit1 keeps the path.
+    // Timer1: one Step. At the end Timer1 stops, then one message (the
+    // EndMessage of the join's outcome), then the list and Label3 are emptied; Edit1 keeps the path.
     // A "please wait" refusal still up when the join ends is closed first,
     // and the end follows once it is gone.
     TStepResult Tick();
@@ -111,20 +112,15 @@ public:
     bool DeleteEntry(int Index);
     bool MoveEntry(int From, int To);
 
-    // Progress of the running join: bytes expected in all, and the share
-    // written in thousandths.
-    int64_t ProgressTotal() const { return Total; }
-    int ProgressPerMille() const;
+    // Progress of the running join, as the bar shows it.
+    const TJoinProgress& Progress() const { return Joined; }
 
 private:
     TMainView& View;
     TJoinJob& Job;
     TFileLayer& Files;
     TViewInputList Inputs;
-    std::vector<int64_t> Sizes; // per entry while joining: bytes it is expected to add
-    int64_t TakenBytes = 0;     // what the entries already taken add
-    int64_t ClearedBytes = 0;   // what entries cleared away were expected to add
-    int64_t Total = 0;
+    TJoinProgress Joined;
     // Where each dialog opens next: the path chosen last.
     std::string InputDialogPath;
     std::string OutputDialogPath;
@@ -134,22 +130,13 @@ private:
     bool EndWaiting = false; // the join ended under that box
     int EndShown = 0;        // the progress shown at the end
 
-    void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Expected);
+    void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes);
     bool TakeDropChunk();
     void FinishDrop();
     bool NamesListedInput(const std::string& Path);
-    int64_t ExpectedSize(const std::string& Path);
-    void Recount();
     void ShowProgress();
     void ShowEnd();
 };
-
-// What entries of the given sizes add to a join, in list order: the first
-// with data whole when FirstWhole, every other less its lead.
-int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole);
-
-// The text that ends a join with Outcome.
-const char* EndMessage(TJoinOutcome Outcome);
 
 // The title for message boxes: the executable's file name without directory
 // and extension, every character after the first in lower case.

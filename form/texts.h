@@ -1,5 +1,8 @@
-// Every text the window shows, in UTF-8, written once here for every view.
+// Every text the window shows, in UTF-8, written once here for every view;
+// the messages the command line shows too are in messages.h.
 #pragma once
+
+#include "messages.h"
 
 namespace Texts {
 
@@ -28,14 +31,6 @@ inline constexpr char ProgressBar1Name[] = "合并进度";
 // The one button of a modal message.
 inline constexpr char MessageOk[] = "OK";
 
-inline constexpr char NoFilesToJoin[] = "没有文件可供合并";
-inline constexpr char OutputCreateFailed[] = "打开保存文件失败";
 inline constexpr char Joining[] = "正在合并文件, 请等候...";
-inline constexpr char JoinComplete[] = "合并完成!";
-inline constexpr char OutputIsInput[] = "保存文件不能是要合并的文件";
-inline constexpr char WriteFailed[] = "写入保存文件失败, 合并后的文件不完整";
-inline constexpr char ReadFailed[] = "读取要合并的文件失败, 合并后的文件不完整";
-inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并后的文件已丢失";
-inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件是空的";
 
 } // namespace Texts

@@ -1,11 +1,13 @@
 // The file operations the join engine needs, over the platform's file API:
 // POSIX calls on Linux, the wide-character Win32 calls on Windows. Paths are
 // UTF-8. A handle is a 32-bit value; -1 means none and is what a failed open
-// or create yields.
+// or create yields. SystemFileLayer() is the one way in; tests substitute a
+// layer that injects faults.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using THandle = int32_t;
 constexpr THandle NoHandle = -1;
@@ -23,55 +25,6 @@ enum class TOpenError {
     Unreadable,
 };
 
-// Opens an existing regular file for reading, shared for reading and writing
-// by others; never blocks on a FIFO or device. Returns -1 when it cannot be
-// opened or is not a regular file, and then stores why in *Error when Error
-// is given (TOpenError::None on success).
-THandle FileOpenInput(const std::string& Path, TOpenError* Error = nullptr);
-
-// Creates the output at Path for reading and writing, held exclusively for
-// as long as it is open, and empties a regular file already there. Returns -1
-// when it cannot be created, when another holder has it, or when Path names
-// anything but a regular file (FIFO, device, directory); nothing is then
-// emptied, and the open itself never blocks.
-THandle FileCreateOutput(const std::string& Path);
-
-// Reads until Count bytes are in Buffer, the end of the file is reached or a
-// read fails, retrying interrupted and short reads. Returns the count read
-// (0 at end of file), or -1 when a read failed.
-int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);
-
-// Writes all Count bytes, retrying interrupted and partial writes. Returns
-// Count, or -1 when a write failed or made no progress.
-int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);
-
-// Moves to absolute Offset from the start. Returns the new position, or -1.
-int64_t FileSeek(THandle Handle, int64_t Offset);
-
-// Closes Handle. Returns false when the close reported an error (a write
-// that had not reached the disk failed), or for -1.
-bool FileClose(THandle Handle);
-
-// Asks the system to start writing Count bytes from Offset to the disk
-// without waiting for it, so that a later flush has little left to do. Does
-// nothing where the system offers no such request.
-void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
-
-// Waits until what was written through Handle is on the disk. Returns false
-// when that failed.
-bool FileFlush(THandle Handle);
-
-// True when Path still names the file open at Handle; false when it names
-// nothing (deleted, its folder removed) or another file (renamed over).
-// An answer that cannot be had (a path not searchable) counts as true.
-bool FileIsAt(THandle Handle, const std::string& Path);
-
-// Makes a write past the process's file-size limit fail (EFBIG) instead of
-// ending the process with SIGXFSZ. The signal's disposition is process-wide,
-// so the program's start-up calls this once; the job never does. Does nothing
-// on Windows.
-void FileIgnoreSizeLimitSignal();
-
 // Which file a path names: the volume and the file's number on it.
 struct TFileIdentity {
     uint64_t Volume = 0;
@@ -87,80 +40,111 @@ enum class TIdentityResult {
     Unknown, // something may be there, but it could not be asked about
 };
 
-// Asks which file Path names without opening it for its data, so neither a
-// descriptor limit nor a sharing mode stands in the way; links are followed.
-// Identity is set only when the result is Known.
-TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
-
-// Takes from the output every permission bit that the input lacks, so a
-// join is never more readable than any file joined into it. Returns false
-// when the bits could not be changed. On Windows, where the output keeps the
-// access its folder gives it, does nothing and returns true.
-bool FileNarrowAccess(THandle Output, THandle Input);
-
-// Makes sure descriptors 0, 1 and 2 are open, opening /dev/null onto any that
-// is closed, so that no file the program opens later gets one of their
-// numbers and receives what is meant for the terminal. Called first thing at
-// start-up. Returns false when one could not be opened (the program should
-// then end before opening any file). Does nothing on Windows.
-bool FileKeepStandardDescriptors();
-
-// True when both handles are open on the same file (same device and file
-// number), however each was reached: through a symlink, a hard link, or
-// another spelling of the path.
-bool FileSameIdentity(THandle A, THandle B);
-
-// The size of the regular file at Path, asked without opening it. Returns -1
-// when there is none, or when it is plainly not readable (on Linux, by its
-// permission bits); a file it counts may still fail to open.
-int64_t FileInputSize(const std::string& Path);
-
-// True when Path names an existing folder; links are followed.
-bool FileIsFolder(const std::string& Path);
-
-// True when A and B name the same place, neither needing to exist. Relative
-// paths are taken from the current folder. On Linux the folders are followed
-// through links where they exist (so "link/../a" is the "a" beside the
-// link's target) and by spelling below that; on Windows, as the system
-// itself reads paths, ".." is taken by spelling and case is ignored.
-
-bool FileSamePath(const std::string& A, const std::string& B);
-
-// The seam the job reaches its files through. SystemFileLayer() forwards to
-// the functions above; tests substitute a layer that injects faults.
+// The seam the job and every front end reach files through. Each method
+// passes to the platform's call; a subclass overrides what it injects.
 class TFileLayer {
 public:
     virtual ~TFileLayer() = default;
-    virtual THandle OpenInput(const std::string& Path, TOpenError& Error) {
-        return FileOpenInput(Path, &Error);
-    }
-    // For callers that need not know why an open failed.
-    THandle OpenInput(const std::string& Path) {
-        TOpenError error = TOpenError::None;
-        return OpenInput(Path, error);
-    }
-    virtual THandle CreateOutput(const std::string& Path) { return FileCreateOutput(Path); }
-    virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count) {
-        return FileRead(Handle, Buffer, Count);
-    }
-    virtual int32_t Write(THandle Handle, const void* Buffer, int32_t Count) {
-        return FileWrite(Handle, Buffer, Count);
-    }
-    virtual int64_t Seek(THandle Handle, int64_t Offset) { return FileSeek(Handle, Offset); }
-    virtual bool Close(THandle Handle) { return FileClose(Handle); }
-    virtual bool SameIdentity(THandle A, THandle B) { return FileSameIdentity(A, B); }
-    virtual TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) {
-        return FileIdentityOf(Path, Id);
-    }
-    virtual bool NarrowAccess(THandle Output, THandle Input) { return FileNarrowAccess(Output, Input); }
-    virtual void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
-        FileStartWriteBack(Handle, Offset, Count);
-    }
-    virtual bool Flush(THandle Handle) { return FileFlush(Handle); }
-    virtual bool IsAt(THandle Handle, const std::string& Path) { return FileIsAt(Handle, Path); }
-    virtual int64_t InputSize(const std::string& Path) { return FileInputSize(Path); }
-    virtual bool IsFolder(const std::string& Path) { return FileIsFolder(Path); }
-    virtual bool SamePath(const std::string& A, const std::string& B) { return FileSamePath(A, B); }
+
+    // Opens an existing regular file for reading, shared for reading and
+    // writing by others; never blocks on a FIFO or device. Returns -1 when
+    // it cannot be opened or is not a regular file, with why in Error
+    // (TOpenError::None on success).
+    virtual THandle OpenInput(const std::string& Path, TOpenError& Error);
+
+    // Creates the output at Path for reading and writing, held exclusively
+    // for as long as it is open, and empties a regular file already there.
+    // Returns -1 when it cannot be created, when another holder has it, or
+    // when Path names anything but a regular file (FIFO, device, directory);
+    // nothing is then emptied, and the open itself never blocks.
+    virtual THandle CreateOutput(const std::string& Path);
+
+    // Reads until Count bytes are in Buffer, the end of the file is reached
+    // or a read fails, retrying interrupted and short reads. Returns the
+    // count read (0 at end of file), or -1 when a read failed.
+    virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count);
+
+    // Writes all Count bytes, retrying interrupted and partial writes.
+    // Returns Count, or -1 when a write failed or made no progress.
+    virtual int32_t Write(THandle Handle, const void* Buffer, int32_t Count);
+
+    // Moves to absolute Offset from the start. Returns the new position, or -1.
+    virtual int64_t Seek(THandle Handle, int64_t Offset);
+
+    // Closes Handle. Returns false when the close reported an error (a write
+    // that had not reached the disk failed), or for -1.
+    virtual bool Close(THandle Handle);
+
+    // True when both handles are open on the same file (same volume and file
+    // number), however each was reached: through a symlink, a hard link, or
+    // another spelling of the path.
+    virtual bool SameIdentity(THandle A, THandle B);
+
+    // Asks which file Path names without opening it for its data, so neither
+    // a descriptor limit nor a sharing mode stands in the way; links are
+    // followed. Id is set only when the result is Known.
+    virtual TIdentityResult Identity(const std::string& Path, TFileIdentity& Id);
+
+    // Takes from the output every permission bit that the input lacks, so a
+    // join is never more readable than any file joined into it. Returns
+    // false when the bits could not be changed. On Windows, where the output
+    // keeps the access its folder gives it, does nothing and returns true.
+    virtual bool NarrowAccess(THandle Output, THandle Input);
+
+    // Asks the system to start writing Count bytes from Offset to the disk
+    // without waiting for it, so that a later flush has little left to do.
+    // Does nothing where the system offers no such request.
+    virtual void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
+
+    // Waits until what was written through Handle is on the disk. Returns
+    // false when that failed.
+    virtual bool Flush(THandle Handle);
+
+    // True when Path still names the file open at Handle; false when it
+    // names nothing (deleted, its folder removed) or another file (renamed
+    // over). An answer that cannot be had (a path not searchable) counts as
+    // true.
+    virtual bool IsAt(THandle Handle, const std::string& Path);
+
+    // The size of the regular file at Path, asked without opening it.
+    // Returns -1 when there is none, or when it is plainly not readable (on
+    // Linux, by its permission bits); a file it counts may still fail to open.
+    virtual int64_t InputSize(const std::string& Path);
+
+    // True when Path names an existing folder; links are followed.
+    virtual bool IsFolder(const std::string& Path);
+
+    // True when something other than a regular file stands at Path (a
+    // folder, FIFO, device or socket); links are followed.
+    virtual bool IsOtherThanFile(const std::string& Path);
+
+    // Appends the paths of the regular files in Folder (links followed; not
+    // recursive), in the order the system lists them. Returns false, having
+    // appended nothing, when Folder cannot be listed.
+    virtual bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths);
+
+    // True when A and B name the same place, neither needing to exist.
+    // Relative paths are taken from the current folder. On Linux the folders
+    // are followed through links where they exist (so "link/../a" is the "a"
+    // beside the link's target) and by spelling below that; on Windows, as
+    // the system itself reads paths, ".." is taken by spelling and case is
+    // ignored.
+    virtual bool SamePath(const std::string& A, const std::string& B);
 };
 
+// The platform's own layer, for the life of the program.
 TFileLayer& SystemFileLayer();
+
+// Start-up of a program, once, before any file is opened; process-wide, so
+// never called by the job.
+
+// Makes a write past the process's file-size limit fail (EFBIG) instead of
+// ending the process with SIGXFSZ. Does nothing on Windows.
+void FileIgnoreSizeLimitSignal();
+
+// Makes sure descriptors 0, 1 and 2 are open, opening /dev/null onto any
+// that is closed, so that no file the program opens later gets one of their
+// numbers and receives what is meant for the terminal. Returns false when
+// one could not be opened (the program should then end before opening any
+// file). Does nothing on Windows.
+bool FileKeepStandardDescriptors();

@@ -51,61 +51,92 @@ void TJoinJob::FinishOutput() {
 
 // Reads one block of the open input and appends it to the output. Anything
 // short of a full block ends the input: end of file, or a failed read.
-void TJoinJob::CopyBlock() {
+// Returns the count read, -1 for a failed read.
+int32_t TJoinJob::CopyBlock() {
     const int32_t count = Files.Read(SourceHandle, Buffer.get(), BlockSize);
     if (count != BlockSize)
         CloseSource();
     if (count < 0) {
         ReadFailed = true;
-        return;
+        return count;
     }
     if (count == 0)
-        return;
+        return count;
     DataWritten = true;
     if (Files.Write(OutputHandle, Buffer.get(), count) != count) {
         WriteFailed = true;
-        return;
+        return count;
     }
     // Writing the block out now, in the background, keeps the final flush short.
     Files.StartWriteBack(OutputHandle, BytesWritten, count);
     BytesWritten += count;
+    LastStep.Written = count;
+    return count;
 }
 
 TStepResult TJoinJob::Step(const TInputList& List) {
-    if (OutputHandle == -1)
+    LastStep = TStepReport();
+    if (OutputHandle == -1) {
+        LastStep.Kind = TStepKind::Finished;
         return TStepResult::Finished;
+    }
     if (SourceHandle != -1) {
+        LastStep.Kind = TStepKind::BlockCopied;
         CopyBlock();
         return TStepResult::Continue;
     }
     if (NextIndex >= List.Count()) {
+        LastStep.Kind = TStepKind::Finished;
         FinishOutput();
         return TStepResult::Finished;
     }
+    LastStep.Kind = TStepKind::EntryTaken;
+    LastStep.Index = NextIndex;
+    LastStep.Entry = TakeEntry(List.Item(NextIndex));
+    return TStepResult::Continue;
+}
+
+// Opens the entry at NextIndex, moves past it, and copies its first block.
+TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
+    LastStep.Whole = !DataWritten;
     TOpenError error = TOpenError::None;
-    SourceHandle = Files.OpenInput(List.Item(NextIndex), error);
+    SourceHandle = Files.OpenInput(Path, error);
     ++NextIndex;
     if (SourceHandle == -1) {
-        // Missing entries are passed over on purpose; a file that is there
-        // but refused leaves the join incomplete.
-        if (error != TOpenError::Missing && error != TOpenError::NotRegular && error != TOpenError::OwnOutput)
-            ReadFailed = true;
-        return TStepResult::Continue;
+        switch (error) {
+        // Passed over on purpose: there is nothing to join.
+        case TOpenError::Missing:
+            return TEntryResult::Missing;
+        case TOpenError::NotRegular:
+            return TEntryResult::NotRegular;
+        case TOpenError::OwnOutput:
+            return TEntryResult::Output;
+        // A file that is there but refused leaves the join incomplete.
+        case TOpenError::None:
+        case TOpenError::Unreadable:
+            break;
+        }
+        ReadFailed = true;
+        return TEntryResult::Unreadable;
     }
     // The output itself, listed as an input, would feed on what it is given.
     if (Files.SameIdentity(SourceHandle, OutputHandle)) {
         CloseSource();
-        return TStepResult::Continue;
+        return TEntryResult::Output;
     }
     // What a private recording is joined into stays private.
     Files.NarrowAccess(OutputHandle, SourceHandle);
     if (DataWritten && Files.Seek(SourceHandle, SkipBytes) != SkipBytes) {
         CloseSource();
         ReadFailed = true;
-        return TStepResult::Continue;
+        return TEntryResult::ReadFailed;
     }
-    CopyBlock();
-    return TStepResult::Continue;
+    const int32_t count = CopyBlock();
+    return count < 0 ? TEntryResult::ReadFailed : count == 0 ? TEntryResult::Empty : TEntryResult::Joined;
+}
+
+bool TJoinJob::WouldFinish(const TInputList& List) const {
+    return OutputHandle != -1 && SourceHandle == -1 && NextIndex >= List.Count();
 }
 
 TJoinOutcome TJoinJob::Outcome() const {

@@ -15,6 +15,32 @@ enum class TStepResult { Continue, Finished };
 // at all is not complete.
 enum class TJoinOutcome { OutputLost, WriteFailed, ReadFailed, NothingJoined, Complete };
 
+// What one Step did.
+enum class TStepKind {
+    EntryTaken,  // the next entry was opened (or passed over) and its first block copied
+    BlockCopied, // the next block of the open input
+    Finished,    // no entry was left: the output was closed
+};
+
+// What became of an entry taken.
+enum class TEntryResult {
+    Joined,     // it gave at least one byte
+    Empty,      // it opened, but gave nothing: empty, or no more than its lead
+    Missing,    // passed over: no such file
+    NotRegular, // passed over: a folder, FIFO, device or socket
+    Output,     // passed over: the output itself
+    Unreadable, // there but refused: the join is incomplete
+    ReadFailed, // it opened, but its seek or first read failed: the join is incomplete
+};
+
+struct TStepReport {
+    TStepKind Kind = TStepKind::Finished;
+    int32_t Index = -1;                         // EntryTaken: its place in the list
+    TEntryResult Entry = TEntryResult::Missing; // EntryTaken: what became of it
+    bool Whole = false;                         // EntryTaken: read (or to be read) from byte 0
+    int32_t Written = 0;                        // bytes this step added to the output
+};
+
 // The caller's input list, read live at every Step: entries added or removed
 // between calls take effect at the next call.
 class TInputList {
@@ -45,6 +71,7 @@ public:
     bool WriteFailed = false; // a write failed or fell short since Start
     int64_t BytesWritten = 0; // bytes written to the output since Start
     bool OutputLost = false;  // the output path no longer names the file written
+    TStepReport LastStep;     // what the last Step did
 
     // Creates (or empties) the output at Path and resets the job. Returns
     // false, with OutputHandle at -1 and nothing else changed, when the output
@@ -57,12 +84,16 @@ public:
     // entry that is missing or not a regular file is skipped in silence; one
     // that exists but cannot be opened is skipped and sets ReadFailed. Each
     // input opened takes from the output the permissions it lacks itself.
+    // LastStep then tells what the call did.
     // Returns Finished once no entry is left, with the output flushed to the
     // disk and closed: a failed flush or close sets WriteFailed, and a path
     // that no longer names the output sets OutputLost.
     TStepResult Step(const TInputList& List);
 
     bool Running() const { return OutputHandle != -1; }
+
+    // True when the next Step would finish the join, List being as it is.
+    bool WouldFinish(const TInputList& List) const;
 
     // What the join that ran since the last Start came to; meant for after
     // Step returned Finished.
@@ -74,5 +105,6 @@ private:
     void CloseSource();
     void CloseOutput();
     void FinishOutput();
-    void CopyBlock();
+    int32_t CopyBlock();
+    TEntryResult TakeEntry(const std::string& Path);
 };

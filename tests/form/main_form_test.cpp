@@ -378,7 +378,7 @@ TEST_F(FormTest, ClearingMidJoinShowsTheShareWritten) {
     const TBytes a = Make("a.mp4", 2 * Block);
     Make("b.mp4", 2 * Block);
     StartWith({"a.mp4", "b.mp4"}, "out.mp4");
-    EXPECT_EQ(Form.ProgressTotal(), 4 * Block - TJoinJob::SkipBytes);
+    EXPECT_EQ(Form.Progress().Expected(), 4 * Block - TJoinJob::SkipBytes);
     Form.Tick();
     Form.ClearList();
     EXPECT_TRUE(View.List.empty());
@@ -397,7 +397,7 @@ TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     const TBytes c = Make("c.mp4", 500);
     StartWith({"a.mp4", "b.mp4"}, "out.mp4");
     Form.Tick();
-    const int64_t before = Form.ProgressTotal();
+    const int64_t before = Form.Progress().Expected();
     const int shownBefore = View.ProgressShown;
     const int appendsBefore = View.Appends;
     constexpr size_t Count = TMainForm::DropChunk * 5 / 2;
@@ -407,7 +407,8 @@ TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     EXPECT_EQ(View.Appends, appendsBefore + 1);
     EXPECT_EQ(View.ProgressShown, shownBefore + 1);
     EXPECT_EQ(View.List.size(), 2 + TMainForm::DropChunk);
-    EXPECT_EQ(Form.ProgressTotal(), before + int64_t{TMainForm::DropChunk} * (500 - TJoinJob::SkipBytes));
+    EXPECT_EQ(Form.Progress().Expected(),
+              before + int64_t{TMainForm::DropChunk} * (500 - TJoinJob::SkipBytes));
     EXPECT_EQ(View.DropChunksScheduled, 1);
     Form.ContinueDrop();
     EXPECT_EQ(View.Appends, appendsBefore + 2);
@@ -416,7 +417,7 @@ TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     EXPECT_EQ(View.DropChunksScheduled, 2); // all in
     EXPECT_EQ(View.List.size(), 2 + Count + 1);
     EXPECT_EQ(View.List.back(), At("missing.mp4"));
-    EXPECT_EQ(Form.ProgressTotal(), before + int64_t{Count} * (500 - TJoinJob::SkipBytes));
+    EXPECT_EQ(Form.Progress().Expected(), before + int64_t{Count} * (500 - TJoinJob::SkipBytes));
 
     TickToEnd(10000);
     TBytes expected = a;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fault_files.h"
+#include "os_files.h"
 #include "test_files.h"
 
 #ifndef _WIN32

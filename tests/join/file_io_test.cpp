@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "os_files.h"
 #include "test_files.h"
 
 #ifndef _WIN32

@@ -2,6 +2,7 @@
 // a folder, and whether two paths spell the same one.
 #include <gtest/gtest.h>
 
+#include "os_files.h"
 #include "test_files.h"
 
 namespace {

@@ -213,6 +213,61 @@ TEST(JobFailures, StartThatCannotCreateChangesNothingElse) {
     }
 }
 
+// Each call says what it did: which entry it took and what became of it,
+// the block it copied, or the end; nobody has to infer it from the fields.
+TEST(JobReports, EachStepSaysWhatItDid) {
+    TTempDir dir;
+    TFaultFiles files;
+    WriteFile(dir / "empty", {});
+    WriteFile(dir / "a", Pattern(Block + 452, 1));
+    fs::create_directory(dir.Dir / "folder");
+    WriteFile(dir / "forty", Pattern(40, 2));
+    WriteFile(dir / "c", Pattern(100, 3));
+    WriteFile(dir / "refused", Pattern(100, 4));
+    WriteFile(dir / "failing", Pattern(100, 5));
+    files.FailOpen.insert(dir / "refused");
+    TVectorList list;
+    list.Items = {dir / "missing", dir / "empty",   dir / "a",       dir / "folder", dir / "forty",
+                  dir / "out",     dir / "refused", dir / "failing", dir / "c"};
+    const struct {
+        TStepKind Kind;
+        int32_t Index;
+        TEntryResult Entry;
+        bool Whole;
+        int32_t Written;
+    } expected[] = {
+        {TStepKind::EntryTaken, 0, TEntryResult::Missing, true, 0},
+        {TStepKind::EntryTaken, 1, TEntryResult::Empty, true, 0},
+        {TStepKind::EntryTaken, 2, TEntryResult::Joined, true, Block},
+        {TStepKind::BlockCopied, -1, TEntryResult::Missing, false, 452},
+        {TStepKind::EntryTaken, 3, TEntryResult::NotRegular, false, 0},
+        {TStepKind::EntryTaken, 4, TEntryResult::Empty, false, 0},
+        {TStepKind::EntryTaken, 5, TEntryResult::Output, false, 0},
+        {TStepKind::EntryTaken, 6, TEntryResult::Unreadable, false, 0},
+        {TStepKind::EntryTaken, 7, TEntryResult::ReadFailed, false, 0},
+        {TStepKind::EntryTaken, 8, TEntryResult::Joined, false, 60},
+        {TStepKind::Finished, -1, TEntryResult::Missing, false, 0},
+    };
+    auto job = std::make_unique<TJoinJob>(files);
+    ASSERT_TRUE(job->Start(dir / "out"));
+    for (size_t call = 0; call < std::size(expected); ++call) {
+        SCOPED_TRACE("call " + std::to_string(call + 1));
+        const auto& want = expected[call];
+        if (call == 7)
+            files.FailRead = files.Reads + 1;
+        job->Step(list);
+        const TStepReport& got = job->LastStep;
+        EXPECT_EQ(got.Kind, want.Kind);
+        EXPECT_EQ(got.Written, want.Written);
+        if (want.Kind == TStepKind::EntryTaken) {
+            EXPECT_EQ(got.Index, want.Index);
+            EXPECT_EQ(got.Entry, want.Entry);
+            EXPECT_EQ(got.Whole, want.Whole);
+        }
+    }
+    EXPECT_EQ(job->Outcome(), TJoinOutcome::ReadFailed);
+}
+
 TEST(JobLifecycle, RestartAndDestructionCloseWhatIsOpen) {
     TTempDir dir;
     const TBytes a = Pattern(2 * Block, 1);

@@ -35,7 +35,6 @@ public:
     };
     std::vector<TRange> WriteBacks;
 
-    using TFileLayer::OpenInput;
     THandle OpenInput(const std::string& Path, TOpenError& Error) override {
         const auto failure = OpenFailures.find(Path);
         if (failure != OpenFailures.end() || Unreadable.count(Path) != 0 || FailOpen.count(Path) != 0) {

@@ -1,5 +1,5 @@
 // POSIX file layer: descriptors are the handles.
-#include "file_io.h"
+#include "os_files.h"
 
 #include <cerrno>
 #include <climits>

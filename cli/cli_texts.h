@@ -1,6 +1,6 @@
-// The command line's own texts, in UTF-8, beside the window's in texts.h;
-// messages both share (no files to join, the output is an input, a failed
-// read or write, a lost output) come from there.
+// The command line's own texts, in UTF-8. The messages it shares with the
+// window (no files to join, the output is an input, how a join ended) are in
+// core/messages.h.
 #pragma once
 
 namespace Texts {

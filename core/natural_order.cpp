@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ascii.h"
+
 namespace {
 
 bool IsDigit(char C) {
@@ -9,8 +11,7 @@ bool IsDigit(char C) {
 }
 
 unsigned char Folded(char C) {
-    const auto c = static_cast<unsigned char>(C);
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    return static_cast<unsigned char>(AsciiLower(C));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The file layer on Windows: the wide-character Win32 calls, reached from
 // UTF-8 paths so that names outside any one ANSI code page work.
-#include "file_io.h"
+#include "os_files.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,0 +1,16 @@
+// Which files of a folder are a recording's segments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+
+// True for a name a shell's *.mp4 would match, the extension in any case:
+// not hidden (no leading dot).
+bool IsSegmentName(const std::string& Name);
+
+// Appends the segments in Folder (its regular files named *.mp4 in any
+// case, hidden ones left out, not recursive) to Paths, in natural order.
+// Returns false, adding nothing, when the folder cannot be listed.
+bool FolderSegments(TFileLayer& Files, const std::string& Folder, std::vector<std::string>& Paths);

@@ -1,0 +1,23 @@
+// The platform's file calls behind TFileLayer: os_posix.cpp on Linux,
+// os_win32.cpp on Windows. Only the layer and its own tests include this;
+// everything else goes through SystemFileLayer(). Each does what the
+// TFileLayer method of the same name says.
+#pragma once
+
+#include "file_io.h"
+
+THandle FileOpenInput(const std::string& Path, TOpenError* Error = nullptr);
+THandle FileCreateOutput(const std::string& Path);
+int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);
+int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);
+int64_t FileSeek(THandle Handle, int64_t Offset);
+bool FileClose(THandle Handle);
+bool FileSameIdentity(THandle A, THandle B);
+TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
+bool FileNarrowAccess(THandle Output, THandle Input);
+void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
+bool FileFlush(THandle Handle);
+bool FileIsAt(THandle Handle, const std::string& Path);
+int64_t FileInputSize(const std::string& Path);
+bool FileIsFolder(const std::string& Path);
+bool FileSamePath(const std::string& A, const std::string& B);
