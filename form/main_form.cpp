@@ -193,6 +193,23 @@ bool TMainForm::MoveEntry(int From, int To) {
     return true;
 }
 
+bool TMainForm::ListKeyPressed(TListKey Key, bool Control, bool ShiftOrAlt, int Selected) {
+    if (ShiftOrAlt)
+        return false;
+    if (Key == TListKey::Delete && !Control) {
+        if (Selected >= 0)
+            DeleteEntry(Selected);
+        return true;
+    }
+    if ((Key == TListKey::Up || Key == TListKey::Down) && Control) {
+        const int target = Selected + (Key == TListKey::Up ? -1 : 1);
+        if (Selected >= 0 && target >= 0 && target < View.ListCount())
+            MoveEntry(Selected, target);
+        return true;
+    }
+    return false;
+}
+
 // Sizes holds each of Paths' size, used while a join runs.
 void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes) {
     View.ListAppend(Paths);

@@ -64,6 +64,9 @@ private:
     const TMainView& View;
 };
 
+// A key pressed on the list, as a view names it.
+enum class TListKey { Delete, Up, Down, Other };
+
 // How a start ended, in the order the refusals are checked.
 enum class TStartResult {
     Started,
@@ -111,6 +114,11 @@ public:
     bool ListEditable() const;
     bool DeleteEntry(int Index);
     bool MoveEntry(int From, int To);
+    // A key pressed on the list with the entry at Selected (-1: none)
+    // selected: Delete alone takes the entry out, Ctrl+Up and Ctrl+Down move
+    // it one place. Returns true when the key is one of these, also when
+    // the edit is refused, so that the view passes it on no further.
+    bool ListKeyPressed(TListKey Key, bool Control, bool ShiftOrAlt, int Selected);
 
     // Progress of the running join, as the bar shows it.
     const TJoinProgress& Progress() const { return Joined; }

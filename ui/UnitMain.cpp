@@ -1,6 +1,7 @@
 #include "UnitMain.h"
 
 #include <QByteArrayView>
+#include <QDataStream>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -320,31 +321,66 @@ bool TFrmMain::eventFilter(QObject* Watched, QEvent* Event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(Event);
-            if (!HasLocalFiles(drag->mimeData()))
+            if (!HasLocalFiles(drag->mimeData()) && DraggedRow(drag->mimeData()) < 0)
                 return false;
             drag->acceptProposedAction();
             return true;
         }
-        case QEvent::Drop:
-            // Names from outside, not a move within the list.
-            if (!static_cast<QDropEvent*>(Event)->mimeData()->hasUrls())
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(Event);
+            if (drop->mimeData()->hasUrls())
+                dropEvent(drop);
+            else if (const int row = DraggedRow(drop->mimeData()); row >= 0)
+                MoveDraggedEntry(row, drop);
+            else
                 return false;
-            dropEvent(static_cast<QDropEvent*>(Event));
             return true;
+        }
         default:
             return false;
         }
     }
-    // Delete takes out the selected entry, only while no join reads the list.
-    if (Watched == ListBox1 && Event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete &&
-        static_cast<QKeyEvent*>(Event)->modifiers() == Qt::NoModifier) {
+    // The list's keys go to the core, which decides what they do.
+    if (Watched == ListBox1 && Event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(Event);
+        const TListKey key = press->key() == Qt::Key_Delete ? TListKey::Delete
+                             : press->key() == Qt::Key_Up   ? TListKey::Up
+                             : press->key() == Qt::Key_Down ? TListKey::Down
+                                                            : TListKey::Other;
         const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
-        if (!selected.isEmpty())
-            Form->DeleteEntry(ListBox1->row(selected.first()));
-        return true;
+        return Form->ListKeyPressed(key, press->modifiers().testFlag(Qt::ControlModifier),
+                                    (press->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)) != 0,
+                                    selected.isEmpty() ? -1 : ListBox1->row(selected.first()));
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+// The row an entry dragged within the list comes from, read from the drag's
+// data, or -1 when the data is not an entry of this list as it stands.
+int TFrmMain::DraggedRow(const QMimeData* Data) const {
+    const QString format = ListBox1->model()->mimeTypes().value(0);
+    if (!Data->hasFormat(format))
+        return -1;
+    const QByteArray bytes = Data->data(format);
+    QDataStream stream(bytes);
+    int row = -1;
+    int column = -1;
+    QMap<int, QVariant> roles;
+    stream >> row >> column >> roles;
+    if (stream.status() != QDataStream::Ok || row < 0 || row >= ListBox1->count() ||
+        roles.value(Qt::DisplayRole).toString() != ListBox1->item(row)->text())
+        return -1;
+    return row;
+}
+
+// An entry dragged within the list takes the place of the entry it is
+// dropped on (the last one's below the end), through the core; the list
+// itself moves nothing.
+void TFrmMain::MoveDraggedEntry(int From, QDropEvent* Drop) {
+    const int at = ListBox1->indexAt(Drop->position().toPoint()).row();
+    Form->MoveEntry(From, at < 0 ? ListBox1->count() - 1 : at);
+    Drop->setDropAction(Qt::IgnoreAction);
+    Drop->accept();
 }
 
 void TFrmMain::showEvent(QShowEvent* Event) {
@@ -404,6 +440,7 @@ void TFrmMain::ListDelete(int Index) {
 
 void TFrmMain::ListMove(int From, int To) {
     ListBox1->insertItem(To, ListBox1->takeItem(From));
+    ListBox1->setCurrentRow(To);
 }
 
 void TFrmMain::ListClear() {

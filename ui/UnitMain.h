@@ -14,6 +14,7 @@ class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -69,6 +70,8 @@ private:
     QWidget* Message = nullptr; // the message box up, if any
 
     void AppendDroppedFiles(const QList<QUrl>& Urls);
+    int DraggedRow(const QMimeData* Data) const;
+    void MoveDraggedEntry(int From, QDropEvent* Drop);
     void ApplyOuterSize();
     QFileDialog* NewOpenDialog();
     QFileDialog* NewSaveDialog();

@@ -412,27 +412,17 @@ LRESULT CALLBACK TFrmMain::ListBoxProc(HWND Window, UINT Message, WPARAM WParam,
     return DefSubclassProc(Window, Message, WParam, LParam);
 }
 
-// Delete takes out the selected entry; Ctrl+Up and Ctrl+Down move it. The
-// core refuses both while a join reads the list. Returns true when the key
-// was one of these.
+// The list's keys go to the core, which decides what they do. Returns true
+// when the key was one of its commands.
 bool TFrmMain::HandleListKey(WPARAM Key) {
+    const TListKey key = Key == VK_DELETE ? TListKey::Delete
+                         : Key == VK_UP   ? TListKey::Up
+                         : Key == VK_DOWN ? TListKey::Down
+                                          : TListKey::Other;
     const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     const bool shiftOrAlt = (GetKeyState(VK_SHIFT) & 0x8000) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0;
-    if (shiftOrAlt)
-        return false;
     const int selected = static_cast<int>(SendMessageW(ListBox1, LB_GETCURSEL, 0, 0));
-    if (Key == VK_DELETE && !control) {
-        if (selected != LB_ERR)
-            Form.DeleteEntry(selected);
-        return true;
-    }
-    if ((Key == VK_UP || Key == VK_DOWN) && control) {
-        const int target = selected + (Key == VK_UP ? -1 : 1);
-        if (selected != LB_ERR && target >= 0 && target < ListCount())
-            Form.MoveEntry(selected, target);
-        return true;
-    }
-    return false;
+    return Form.ListKeyPressed(key, control, shiftOrAlt, selected == LB_ERR ? -1 : selected);
 }
 
 // An entry dragged within the list takes the place of the entry it is

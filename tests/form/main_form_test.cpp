@@ -540,6 +540,32 @@ TEST_F(FormTest, DroppedFilesInNaturalOrder) {
 
 // Delete and moving entries by hand work while idle and are refused while
 // a join reads the list.
+// Which keys edit the list is decided here, once, for both views.
+TEST_F(FormTest, ListKeys) {
+    const struct {
+        TListKey Key;
+        bool Control, ShiftOrAlt;
+        int Selected;
+        bool Taken;
+        std::vector<std::string> After;
+    } cases[] = {
+        {TListKey::Delete, false, false, 1, true, {"a", "c"}},
+        {TListKey::Delete, false, false, -1, true, {"a", "b", "c"}},
+        {TListKey::Delete, true, false, 1, false, {"a", "b", "c"}},
+        {TListKey::Down, true, false, 0, true, {"b", "a", "c"}},
+        {TListKey::Up, true, false, 2, true, {"a", "c", "b"}},
+        {TListKey::Up, true, false, 0, true, {"a", "b", "c"}}, // at the top already
+        {TListKey::Down, false, false, 0, false, {"a", "b", "c"}},
+        {TListKey::Down, true, true, 0, false, {"a", "b", "c"}},
+        {TListKey::Other, true, false, 0, false, {"a", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        View.List = {"a", "b", "c"};
+        EXPECT_EQ(Form.ListKeyPressed(c.Key, c.Control, c.ShiftOrAlt, c.Selected), c.Taken);
+        EXPECT_EQ(View.List, c.After);
+    }
+}
+
 TEST_F(FormTest, EditingOnlyWhileIdle) {
     Make("a.mp4", 10);
     Make("b.mp4", 10);

@@ -607,6 +607,36 @@ private slots:
 
     // Delete and moving entries work while idle, never while a join reads
     // the list.
+    // Ctrl+Down and a drag within the list reorder it through the form, as
+    // in the Windows window; the list does not move entries by itself.
+    void ReorderingGoesThroughTheForm() {
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+            Window->AppendFile(PathOf(name));
+        auto items = [this] {
+            QStringList texts;
+            for (int i = 0; i < Window->ListBox1->count(); ++i)
+                texts << QFileInfo(Window->ListBox1->item(i)->text()).fileName();
+            return texts;
+        };
+        Window->ListBox1->setFocus();
+        Window->ListBox1->setCurrentRow(0);
+        QTest::keyClick(Window->ListBox1, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(items(), QStringList({"b.mp4", "a.mp4", "c.mp4"}));
+        QCOMPARE(Window->ListBox1->currentRow(), 1);
+        QTest::keyClick(Window->ListBox1, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(items(), QStringList({"b.mp4", "a.mp4", "c.mp4"}));
+
+        QAbstractItemModel* model = Window->ListBox1->model();
+        const std::unique_ptr<QMimeData> data(model->mimeData({model->index(1, 0)}));
+        const QPoint onC = Window->ListBox1->visualItemRect(Window->ListBox1->item(2)).center();
+        QDragEnterEvent enter(onC, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window->ListBox1->viewport(), &enter);
+        QDropEvent drop(onC, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window->ListBox1->viewport(), &drop);
+        QCOMPARE(items(), QStringList({"b.mp4", "c.mp4", "a.mp4"}));
+        QCOMPARE(Window->ListBox1->count(), 3);
+    }
+
     void ListEditingOnlyWhileIdle() {
         const QByteArray a = MakeFile("a.mp4", 3 * BlockSize);
         const QByteArray b = MakeFile("b.mp4", 100);
