@@ -29,12 +29,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "layout.h"
 #include "texts.h"
 
 namespace {
 
-constexpr QSize OuterSize(611, 414);
-constexpr QPoint OuterPos(192, 107);
+constexpr QSize OuterSize(Layout::Form.Width, Layout::Form.Height);
+constexpr QPoint OuterPos(Layout::Form.Left, Layout::Form.Top);
+
+QRect RectOf(const TPlace& Place) {
+    return QRect(Place.Left, Place.Top, Place.Width, Place.Height);
+}
 constexpr int ProgressSteps = 1000;
 
 // Items 13 pixels high, whatever the style would make of them.
@@ -42,7 +47,7 @@ class TItemHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), 13);
+        return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), Layout::ListItemHeight);
     }
 };
 
@@ -182,7 +187,7 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     setAcceptDrops(true);
 
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(13, 16, 580, 185);
+    ListBox1->setGeometry(RectOf(Layout::ListBox1));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setUniformItemSizes(true);
     ListBox1->setItemDelegate(new TItemHeightDelegate(ListBox1));
@@ -191,29 +196,29 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     ListBox1->viewport()->installEventFilter(this);
 
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(16, 216, 129, 33);
+    Button1->setGeometry(RectOf(Layout::Button1));
     Button1->setText(QString::fromUtf8(Texts::Button1Caption));
 
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(488, 320, 105, 33);
+    Button2->setGeometry(RectOf(Layout::Button2));
     Button2->setText(QString::fromUtf8(Texts::Button2Caption));
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(96, 323, 377, 28);
+    Edit1->setGeometry(RectOf(Layout::Edit1));
     // Files dropped here go to the list like anywhere else on the window.
     Edit1->setAcceptDrops(false);
 
     Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setGeometry(488, 208, 105, 33);
+    Button3->setGeometry(RectOf(Layout::Button3));
     Button3->setText(QString::fromUtf8(Texts::Button3Caption));
 
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(192, 216, 281, 73);
+    Label1->setGeometry(RectOf(Layout::Label1));
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(16, 330, 73, 17);
+    Label2->setGeometry(RectOf(Layout::Label2));
     Label2->setText(QString::fromUtf8(Texts::Label2Caption));
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(96, 362, 377, 17);
+    Label3->setGeometry(RectOf(Layout::Label3));
     for (QLabel* label : {Label1, Label2, Label3}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -221,14 +226,14 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     }
 
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(16, 296, 577, 17);
+    ProgressBar1->setGeometry(RectOf(Layout::ProgressBar1));
     ProgressBar1->setRange(0, ProgressSteps);
     ProgressBar1->setValue(0);
 
-    setTabOrder(ListBox1, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Edit1);
-    setTabOrder(Edit1, Button3);
+    QWidget* const stops[] = {ListBox1, Button1, Button2, Edit1, Button3};
+    for (size_t i = 1; i < std::size(Layout::TabOrder); ++i)
+        setTabOrder(stops[static_cast<size_t>(Layout::TabOrder[i - 1])],
+                    stops[static_cast<size_t>(Layout::TabOrder[i])]);
     auto* enterPresses = new TEnterPresses(this);
     for (QPushButton* button : {Button1, Button2, Button3})
         button->installEventFilter(enterPresses);

@@ -7,7 +7,9 @@
 #include <cwchar>
 #include <utility>
 
+#include "layout.h"
 #include "texts.h"
+#include "utf16.h"
 
 namespace {
 
@@ -17,16 +19,13 @@ constexpr UINT_PTR FallbackTimer = 1;
 constexpr UINT TickMs = 50;
 constexpr UINT LayoutDpi = 96;
 constexpr int ProgressSteps = 1000;
-constexpr int ListItemHeight = 13;
+constexpr int ListItemHeight = Layout::ListItemHeight;
 constexpr int FontHeight = -11;
 const wchar_t ClassName[] = L"TFrmMain";
 
 // Places at 96 pixels per inch: the window's outer frame on the screen, the
 // controls in its client area.
-struct TPlace {
-    int Left, Top, Width, Height;
-};
-constexpr TPlace FormPlace{192, 107, 611, 414};
+constexpr TPlace FormPlace = Layout::Form;
 
 enum TControlId : int {
     IdListBox1 = 101,
@@ -47,33 +46,10 @@ struct TControl {
 // In creation order, which is the tab order: ListBox1, Button1, Button2,
 // Edit1, Button3; labels and the progress bar take no focus.
 constexpr TControl Controls[] = {
-    {IdListBox1, {13, 16, 580, 185}}, {IdButton1, {16, 216, 129, 33}},  {IdButton2, {488, 320, 105, 33}},
-    {IdEdit1, {96, 323, 377, 28}},    {IdButton3, {488, 208, 105, 33}}, {IdLabel1, {192, 216, 281, 73}},
-    {IdLabel2, {16, 330, 73, 17}},    {IdLabel3, {96, 362, 377, 17}},   {IdProgressBar1, {16, 296, 577, 17}},
+    {IdListBox1, Layout::ListBox1}, {IdButton1, Layout::Button1}, {IdButton2, Layout::Button2},
+    {IdEdit1, Layout::Edit1},       {IdButton3, Layout::Button3}, {IdLabel1, Layout::Label1},
+    {IdLabel2, Layout::Label2},     {IdLabel3, Layout::Label3},   {IdProgressBar1, Layout::ProgressBar1},
 };
-
-std::wstring Wide(const std::string& Text) {
-    if (Text.empty())
-        return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &wide[0], length);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& Text) {
-    if (Text.empty())
-        return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(std::max(length, 0)), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &narrow[0], length,
-                            nullptr, nullptr);
-    return narrow;
-}
 
 std::wstring WindowText(HWND Window) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
@@ -114,8 +90,9 @@ bool FontCovers(const LOGFONTW& Font) {
     EnumFontFamiliesExW(dc, &query, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
     bool covers = false;
     if (found) {
-        const std::wstring text = Wide(std::string(Texts::Button1Caption) + Texts::Button2Caption +
-                                       Texts::Button3Caption + Texts::Label2Caption + Texts::Label1Caption);
+        const std::wstring text =
+            Utf16Of(std::string(Texts::Button1Caption) + Texts::Button2Caption + Texts::Button3Caption +
+                    Texts::Label2Caption + Texts::Label1Caption);
         const HFONT font = CreateFontIndirectW(&Font);
         const HGDIOBJ old = SelectObject(dc, font);
         std::vector<WORD> glyphs(text.size());
@@ -163,7 +140,7 @@ LRESULT CALLBACK MessageBoxHook(int Code, WPARAM WParam, LPARAM LParam) {
             UnhookWindowsHookEx(MessageHook);
             MessageHook = nullptr;
             MessageBoxWindow = box;
-            SetDlgItemTextW(box, IDOK, Wide(Texts::MessageOk).c_str());
+            SetDlgItemTextW(box, IDOK, Utf16Of(Texts::MessageOk).c_str());
             MONITORINFO monitor{};
             monitor.cbSize = sizeof monitor;
             RECT frame;
@@ -202,10 +179,10 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Procedure) {
 
 TFrmMain::TFrmMain(TFileLayer& Files, TDesktopSignals& Desktop)
     : Timer1(WM_TICK, TickMs), Job(std::make_unique<TJoinJob>(Files)), Form(*this, *Job, Files),
-      Title(Wide(ApplicationTitle(Narrow(ModulePath())))), Desktop(Desktop) {
-    OpenDialog1.Filter = Wide(std::string(Texts::OpenFilterMp4Name) + '\0' + Texts::OpenFilterMp4Pattern +
-                              '\0' + Texts::OpenFilterAllName + '\0' + Texts::OpenFilterAllPattern + '\0');
-    SaveDialog1.Filter = Wide(std::string(Texts::SaveFilter) + '\0' + Texts::SaveFilter + '\0');
+      Title(Utf16Of(ApplicationTitle(Utf8Of(ModulePath())))), Desktop(Desktop) {
+    OpenDialog1.Filter = Utf16Of(std::string(Texts::OpenFilterMp4Name) + '\0' + Texts::OpenFilterMp4Pattern +
+                                 '\0' + Texts::OpenFilterAllName + '\0' + Texts::OpenFilterAllPattern + '\0');
+    SaveDialog1.Filter = Utf16Of(std::string(Texts::SaveFilter) + '\0' + Texts::SaveFilter + '\0');
     SaveDialog1.Save = true;
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
@@ -216,7 +193,7 @@ TFrmMain::TFrmMain(TFileLayer& Files, TDesktopSignals& Desktop)
     // System menu and minimize box only, on the default resizable border;
     // a parent of controls that Tab moves between.
     CreateWindowExW(
-        WS_EX_CONTROLPARENT, ClassName, Wide(Texts::FormCaption).c_str(),
+        WS_EX_CONTROLPARENT, ClassName, Utf16Of(Texts::FormCaption).c_str(),
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN,
         FormPlace.Left, FormPlace.Top, FormPlace.Width, FormPlace.Height, nullptr, nullptr, instance, this);
 }
@@ -229,7 +206,7 @@ TFrmMain::~TFrmMain() {
 }
 
 void TFrmMain::FormCreate() {
-    SetWindowTextW(Label1, Wide(Texts::Label1Caption).c_str());
+    SetWindowTextW(Label1, Utf16Of(Texts::Label1Caption).c_str());
 }
 
 void TFrmMain::Button1Click() {
@@ -348,8 +325,9 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
 void TFrmMain::CreateControls() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const auto make = [&](DWORD ExStyle, const wchar_t* Class, const std::string& Text, DWORD Style, int Id) {
-        return CreateWindowExW(ExStyle, Class, Wide(Text).c_str(), WS_CHILD | WS_VISIBLE | Style, 0, 0, 0, 0,
-                               Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), instance, nullptr);
+        return CreateWindowExW(ExStyle, Class, Utf16Of(Text).c_str(), WS_CHILD | WS_VISIBLE | Style, 0, 0, 0,
+                               0, Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), instance,
+                               nullptr);
     };
     ListBox1 = make(WS_EX_CLIENTEDGE, L"LISTBOX", "",
                     WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS,
@@ -478,7 +456,7 @@ void TFrmMain::OpenFiles(const std::vector<std::wstring>& Paths) {
         const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
         std::wstring full(length, L'\0');
         full.resize(length == 0 ? 0 : GetFullPathNameW(path.c_str(), length, &full[0], nullptr));
-        paths.push_back(Narrow(full.empty() ? path : full));
+        paths.push_back(Utf8Of(full.empty() ? path : full));
     }
     Form.AddFiles(std::move(paths));
 }
@@ -493,7 +471,7 @@ void TFrmMain::DropFiles(HDROP Drop) {
         std::wstring path(DragQueryFileW(Drop, i, nullptr, 0) + 1, L'\0');
         path.resize(DragQueryFileW(Drop, i, &path[0], static_cast<UINT>(path.size())));
         if (!path.empty())
-            paths.push_back(Narrow(path));
+            paths.push_back(Utf8Of(path));
     }
     DragFinish(Drop);
     Form.AddFiles(std::move(paths));
@@ -511,14 +489,14 @@ std::string TFrmMain::ListItem(int Index) const {
     const LRESULT copied =
         SendMessageW(ListBox1, LB_GETTEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&text[0]));
     text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
-    return Narrow(text);
+    return Utf8Of(text);
 }
 
 void TFrmMain::ListAppend(const std::vector<std::string>& Paths) {
     const int first = ListCount();
     SendMessageW(ListBox1, WM_SETREDRAW, FALSE, 0);
     for (const std::string& path : Paths)
-        SendMessageW(ListBox1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(path).c_str()));
+        SendMessageW(ListBox1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf16Of(path).c_str()));
     WidenList(first);
     SendMessageW(ListBox1, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(ListBox1, nullptr, TRUE);
@@ -531,7 +509,7 @@ void TFrmMain::WidenList(int From) {
     const HGDIOBJ old = SelectObject(dc, Font);
     const int count = ListCount();
     for (int i = From; i < count; ++i) {
-        const std::wstring text = Wide(ListItem(i));
+        const std::wstring text = Utf16Of(ListItem(i));
         SIZE size{};
         if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
             ListExtent = std::max<int>(ListExtent, size.cx + Scale(4, CurrentDpi));
@@ -549,7 +527,7 @@ void TFrmMain::ListDelete(int Index) {
 }
 
 void TFrmMain::ListMove(int From, int To) {
-    const std::wstring text = Wide(ListItem(From));
+    const std::wstring text = Utf16Of(ListItem(From));
     SendMessageW(ListBox1, LB_DELETESTRING, static_cast<WPARAM>(From), 0);
     SendMessageW(ListBox1, LB_INSERTSTRING, static_cast<WPARAM>(To), reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(ListBox1, LB_SETCURSEL, static_cast<WPARAM>(To), 0);
@@ -576,7 +554,7 @@ bool TFrmMain::AskOutputPath(std::string& Path) {
 // cancels or the dialog fails.
 bool TFrmMain::AskPath(const TFileDialog& Dialog, std::string& Path) {
     SaveFocus();
-    const std::wstring start = Wide(Path);
+    const std::wstring start = Utf16Of(Path);
     const bool usable = start.size() < MAX_PATH;
     const bool folder = usable && !start.empty() && (start.back() == L'\\' || start.back() == L'/');
     // Room for the longest path the system knows.
@@ -598,7 +576,7 @@ bool TFrmMain::AskPath(const TFileDialog& Dialog, std::string& Path) {
         RestoreFocus();
     if (!chosen || file[0] == L'\0')
         return false;
-    Path = Narrow(file.data());
+    Path = Utf8Of(file.data());
     return true;
 }
 
@@ -608,7 +586,7 @@ void TFrmMain::ShowMessage(const std::string& Text) {
     SaveFocus();
     const HWND under = std::exchange(MessageBoxWindow, nullptr);
     MessageHook = SetWindowsHookExW(WH_CBT, MessageBoxHook, nullptr, GetCurrentThreadId());
-    MessageBoxW(Handle, Wide(Text).c_str(), Title.c_str(), MB_OK);
+    MessageBoxW(Handle, Utf16Of(Text).c_str(), Title.c_str(), MB_OK);
     if (MessageHook != nullptr) {
         UnhookWindowsHookEx(MessageHook);
         MessageHook = nullptr;
@@ -625,15 +603,15 @@ void TFrmMain::CloseMessage() {
 }
 
 void TFrmMain::SetOutputText(const std::string& Text) {
-    SetWindowTextW(Edit1, Wide(Text).c_str());
+    SetWindowTextW(Edit1, Utf16Of(Text).c_str());
 }
 
 std::string TFrmMain::OutputText() const {
-    return Narrow(WindowText(Edit1));
+    return Utf8Of(WindowText(Edit1));
 }
 
 void TFrmMain::SetStatus(const std::string& Text) {
-    SetWindowTextW(Label3, Wide(Text).c_str());
+    SetWindowTextW(Label3, Utf16Of(Text).c_str());
 }
 
 // Where no paced timer can be made, the system's plain timer drives the

@@ -3,12 +3,14 @@
 // pure helpers. Ticks are driven directly; there is no timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "fake_view.h"
 #include "fault_files.h"
+#include "layout.h"
 #include "natural_order.h"
 #include "test_files.h"
 
@@ -510,6 +512,28 @@ TEST_F(FormTest, WhereTheDialogsOpen) {
     View.List = {"/first/seg1.mp4", "/second/seg2.mp4"};
     Form.StartJoin();
     EXPECT_EQ(View.OutputOpenedOn, (std::vector<std::string>{"/first/", "/first/", At("out.mp4")}));
+}
+
+// The one layout table both views and their tests read: the window at
+// (192, 107), 611 x 414 outside, and every control in its place, at 96 dpi.
+TEST(Layout, PlacesAt96Dpi) {
+    const auto same = [](const TPlace& A, const TPlace& B) {
+        return A.Left == B.Left && A.Top == B.Top && A.Width == B.Width && A.Height == B.Height;
+    };
+    EXPECT_TRUE(same(Layout::Form, {192, 107, 611, 414}));
+    EXPECT_TRUE(same(Layout::ListBox1, {13, 16, 580, 185}));
+    EXPECT_TRUE(same(Layout::Button1, {16, 216, 129, 33}));
+    EXPECT_TRUE(same(Layout::Button2, {488, 320, 105, 33}));
+    EXPECT_TRUE(same(Layout::Edit1, {96, 323, 377, 28}));
+    EXPECT_TRUE(same(Layout::Button3, {488, 208, 105, 33}));
+    EXPECT_TRUE(same(Layout::Label1, {192, 216, 281, 73}));
+    EXPECT_TRUE(same(Layout::Label2, {16, 330, 73, 17}));
+    EXPECT_TRUE(same(Layout::Label3, {96, 362, 377, 17}));
+    EXPECT_EQ(Layout::ListItemHeight, 13);
+    using T = Layout::TTabStop;
+    const T order[] = {T::ListBox1, T::Button1, T::Button2, T::Edit1, T::Button3};
+    EXPECT_TRUE(std::equal(std::begin(order), std::end(order), std::begin(Layout::TabOrder),
+                           std::end(Layout::TabOrder)));
 }
 
 TEST(FolderOf, UpToTheLastSeparator) {

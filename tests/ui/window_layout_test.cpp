@@ -8,7 +8,16 @@
 #include <QListWidget>
 #include <QProgressBar>
 
+#include "layout.h"
 #include "window_test_support.h"
+
+namespace {
+
+QRect RectOf(const TPlace& Place) {
+    return QRect(Place.Left, Place.Top, Place.Width, Place.Height);
+}
+
+} // namespace
 
 class TWindowLayoutTest : public QObject {
     Q_OBJECT
@@ -39,7 +48,7 @@ private slots:
 
         // The offscreen platform draws no frame, so the outer rectangle is the
         // window's own.
-        QCOMPARE(window.frameGeometry(), QRect(192, 107, 611, 414));
+        QCOMPARE(window.frameGeometry(), RectOf(Layout::Form));
         const Qt::WindowFlags flags = window.windowFlags();
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -51,18 +60,22 @@ private slots:
         TFrmMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QList<QPair<QWidget*, QRect>> expected = {
-            {window.ListBox1, {13, 16, 580, 185}},     {window.Button1, {16, 216, 129, 33}},
-            {window.Button2, {488, 320, 105, 33}},     {window.Edit1, {96, 323, 377, 28}},
-            {window.Button3, {488, 208, 105, 33}},     {window.Label1, {192, 216, 281, 73}},
-            {window.Label2, {16, 330, 73, 17}},        {window.Label3, {96, 362, 377, 17}},
-            {window.ProgressBar1, {16, 296, 577, 17}},
+        const QList<QPair<QWidget*, TPlace>> expected = {
+            {window.ListBox1, Layout::ListBox1},
+            {window.Button1, Layout::Button1},
+            {window.Button2, Layout::Button2},
+            {window.Edit1, Layout::Edit1},
+            {window.Button3, Layout::Button3},
+            {window.Label1, Layout::Label1},
+            {window.Label2, Layout::Label2},
+            {window.Label3, Layout::Label3},
+            {window.ProgressBar1, Layout::ProgressBar1},
         };
         for (const QSize size : {QSize(611, 414), QSize(900, 700), QSize(300, 200)}) {
             window.resize(size);
             QTRY_COMPARE(window.size(), size);
-            for (const auto& [control, rect] : expected)
-                QCOMPARE(control->geometry(), rect);
+            for (const auto& [control, place] : expected)
+                QCOMPARE(control->geometry(), RectOf(place));
         }
     }
 
