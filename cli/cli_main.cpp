@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "file_io.h"
+#include "utf16.h"
 
 #ifdef _WIN32
 
@@ -28,17 +29,6 @@ BOOL WINAPI OnConsoleControl(DWORD Event) {
     return TRUE;
 }
 
-// Returns an empty string for an empty or unconvertible argument.
-std::string Utf8Of(const wchar_t* Wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, Wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return std::string();
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Wide, -1, &text[0], length, nullptr, nullptr);
-    text.resize(static_cast<size_t>(length - 1));
-    return text;
-}
-
 // A console shows the text in UTF-16 whatever its code page; a pipe or file
 // gets the UTF-8 bytes.
 class TWinConsole : public TCliConsole {
@@ -59,10 +49,7 @@ private:
         DWORD mode;
         DWORD done = 0;
         if (GetConsoleMode(handle, &mode)) {
-            const int length =
-                MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-            std::wstring wide(static_cast<size_t>(length), L'\0');
-            MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &wide[0], length);
+            const std::wstring wide = Utf16Of(Text);
             WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
         } else {
             WriteFile(handle, Text.data(), static_cast<DWORD>(Text.size()), &done, nullptr);
@@ -75,6 +62,7 @@ private:
 int wmain(int argc, wchar_t* argv[]) {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     std::vector<std::string> args;
+    // An argument that is not valid UTF-16 names no file: it goes in empty.
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8Of(argv[i]));
     TWinConsole console;

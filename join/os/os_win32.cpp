@@ -1,6 +1,7 @@
 // The file layer on Windows: the wide-character Win32 calls, reached from
 // UTF-8 paths so that names outside any one ANSI code page work.
 #include "os_files.h"
+#include "utf16.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,18 +33,7 @@ THandle FromNative(HANDLE Handle) {
 // Converts a UTF-8 path to UTF-16. Returns false for an empty path, a path
 // that is not valid UTF-8, or one holding a NUL.
 bool WidePath(const std::string& Path, std::wstring& Wide) {
-    if (Path.empty() || Path.size() > INT_MAX || Path.find('\0') != std::string::npos) {
-        return false;
-    }
-    const int length = static_cast<int>(Path.size());
-    const int wideLength =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Path.data(), length, nullptr, 0);
-    if (wideLength <= 0) {
-        return false;
-    }
-    Wide.assign(static_cast<size_t>(wideLength), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Path.data(), length, &Wide[0], wideLength) ==
-           wideLength;
+    return !Path.empty() && Path.find('\0') == std::string::npos && ToUtf16(Path, Wide);
 }
 
 // The outputs this process holds open. They are held unshared, so listed as

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "utf16.h"
+
 inline constexpr DWORD HangLimitMs = 60000;
 
 // Dispatches this thread's messages until Done() holds. Returns false when
@@ -41,13 +43,6 @@ inline std::wstring Text(HWND Window) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(Window, &text[0], static_cast<int>(text.size()))));
     return text;
-}
-
-inline std::wstring Utf16(const std::string& Text) {
-    std::wstring wide(Text.size(), L'\0');
-    wide.resize(static_cast<size_t>(MultiByteToWideChar(
-        CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), &wide[0], static_cast<int>(wide.size()))));
-    return wide;
 }
 
 // A dialog or message box as the answerer found it.

@@ -15,6 +15,7 @@
 #include "UnitMain.h"
 #include "desktop_signals.h"
 #include "fault_files.h"
+#include "layout.h"
 #include "pattern.h"
 #include "win32_support.h"
 
@@ -198,34 +199,40 @@ TEST_F(WindowTest, StartStateTextsAndGeometry) {
 
     struct TRow {
         HWND Control;
-        int Left, Top, Width, Height;
+        TPlace Place;
     };
     const TRow rows[] = {
-        {Form.ListBox1, 13, 16, 580, 185},     {Form.Button1, 16, 216, 129, 33},
-        {Form.Button2, 488, 320, 105, 33},     {Form.Edit1, 96, 323, 377, 28},
-        {Form.Button3, 488, 208, 105, 33},     {Form.Label1, 192, 216, 281, 73},
-        {Form.Label2, 16, 330, 73, 17},        {Form.Label3, 96, 362, 377, 17},
-        {Form.ProgressBar1, 16, 296, 577, 17},
+        {Form.ListBox1, Layout::ListBox1},
+        {Form.Button1, Layout::Button1},
+        {Form.Button2, Layout::Button2},
+        {Form.Edit1, Layout::Edit1},
+        {Form.Button3, Layout::Button3},
+        {Form.Label1, Layout::Label1},
+        {Form.Label2, Layout::Label2},
+        {Form.Label3, Layout::Label3},
+        {Form.ProgressBar1, Layout::ProgressBar1},
     };
+    const TPlace& outer = Layout::Form;
     for (const int dpi : {96, 144}) {
         if (dpi != 96) {
-            RECT suggested{192, 107, 192 + Scaled(611, dpi), 107 + Scaled(414, dpi)};
+            RECT suggested{outer.Left, outer.Top, outer.Left + Scaled(outer.Width, dpi),
+                           outer.Top + Scaled(outer.Height, dpi)};
             SendMessageW(Form.Handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                          reinterpret_cast<LPARAM>(&suggested));
         }
         RECT frame;
         GetWindowRect(Form.Handle, &frame);
-        EXPECT_EQ(frame.left, 192);
-        EXPECT_EQ(frame.top, 107);
-        EXPECT_EQ(frame.right - frame.left, Scaled(611, dpi)) << dpi;
-        EXPECT_EQ(frame.bottom - frame.top, Scaled(414, dpi)) << dpi;
+        EXPECT_EQ(frame.left, outer.Left);
+        EXPECT_EQ(frame.top, outer.Top);
+        EXPECT_EQ(frame.right - frame.left, Scaled(outer.Width, dpi)) << dpi;
+        EXPECT_EQ(frame.bottom - frame.top, Scaled(outer.Height, dpi)) << dpi;
         for (const TRow& row : rows) {
             const RECT place = PlaceInParent(row.Control);
-            EXPECT_EQ(place.left, Scaled(row.Left, dpi)) << dpi << " " << GetDlgCtrlID(row.Control);
-            EXPECT_EQ(place.top, Scaled(row.Top, dpi)) << dpi << " " << GetDlgCtrlID(row.Control);
-            EXPECT_EQ(place.right - place.left, Scaled(row.Width, dpi))
+            EXPECT_EQ(place.left, Scaled(row.Place.Left, dpi)) << dpi << " " << GetDlgCtrlID(row.Control);
+            EXPECT_EQ(place.top, Scaled(row.Place.Top, dpi)) << dpi << " " << GetDlgCtrlID(row.Control);
+            EXPECT_EQ(place.right - place.left, Scaled(row.Place.Width, dpi))
                 << dpi << " " << GetDlgCtrlID(row.Control);
-            EXPECT_EQ(place.bottom - place.top, Scaled(row.Height, dpi))
+            EXPECT_EQ(place.bottom - place.top, Scaled(row.Place.Height, dpi))
                 << dpi << " " << GetDlgCtrlID(row.Control);
         }
         EXPECT_EQ(SendMessageW(Form.ListBox1, LB_GETITEMHEIGHT, 0, 0), Scaled(13, dpi));
@@ -574,7 +581,7 @@ TEST_F(WindowTest, FileArgumentsListAsADrop) {
     ASSERT_EQ(dropped.size(), 3U);
 
     // Relative names, as typed in a command prompt in that folder.
-    std::wstring line = L"\"" + Utf16(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 seg2.mp4";
+    std::wstring line = L"\"" + Utf16Of(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 seg2.mp4";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -767,7 +774,7 @@ TEST(Program, CarriesItsResources) {
         if (exe == nullptr)
             GTEST_SKIP() << program.Variable << " not set";
         SCOPED_TRACE(exe);
-        const std::wstring path = Utf16(exe);
+        const std::wstring path = Utf16Of(exe);
         const HMODULE module =
             LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr);
