@@ -3,22 +3,23 @@
 // "complete" only when nothing did; the view hears of a failed end first.
 #include <gtest/gtest.h>
 
+#include "expected_texts.h"
 #include "fake_view.h"
 #include "fault_files.h"
 #include "test_files.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "in_child.h"
 #endif
 
 namespace {
 
-const std::string Complete = "合并完成!";
-const std::string OutputLost = "保存文件已被删除或替换, 合并后的文件已丢失";
-const std::string WriteFailed = "写入保存文件失败, 合并后的文件不完整";
-const std::string ReadFailed = "读取要合并的文件失败, 合并后的文件不完整";
+const std::string Complete = Expected::Complete;
+const std::string OutputLost = Expected::OutputLost;
+const std::string WriteFailed = Expected::WriteFailed;
+const std::string ReadFailed = Expected::ReadFailed;
 
 struct TEndCase {
     const char* Name;
@@ -83,8 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Form, EndReportTest, testing::ValuesIn(EndCases),
 // rather than the process dying.
 TEST(EndReport, FileSizeLimitEndsWithTheWriteFailure) {
     TTempDir dir;
-    const pid_t pid = fork();
-    if (pid == 0) {
+    struct TSeen {
+        bool Started, WriteFailedShown;
+    };
+    const std::optional<TSeen> seen = InChild<TSeen>([&] {
         FileIgnoreSizeLimitSignal();
         const rlimit limit{150, RLIM_INFINITY};
         TFakeView view;
@@ -96,15 +99,14 @@ TEST(EndReport, FileSizeLimitEndsWithTheWriteFailure) {
         }
         view.OutputAnswers.push_back(dir / "out.mp4");
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || form.StartJoin() != TStartResult::Started)
-            _exit(2);
+            return TSeen{false, false};
         for (int ticks = 0; form.Tick() != TStepResult::Finished && ticks < 100; ++ticks) {
         }
-        _exit(view.Messages == std::vector<std::string>{WriteFailed} ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return TSeen{true, view.Messages == std::vector<std::string>{WriteFailed}};
+    });
+    ASSERT_TRUE(seen) << "the child was killed, by SIGXFSZ or otherwise";
+    EXPECT_TRUE(seen->Started);
+    EXPECT_TRUE(seen->WriteFailedShown);
     EXPECT_EQ(SizeOf(dir / "out.mp4"), 150);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fault_files.h"
+#include "in_child.h"
 #include "os_files.h"
 #include "test_files.h"
 
@@ -159,21 +160,6 @@ TEST(JobWriteBack, EveryWrittenBlockIsQueuedAndOnlyTheEndFlushes) {
 
 #ifndef _WIN32
 
-// Runs Body in a child process and returns its exit status, or -1 when it
-// did not exit by itself (killed by a signal, or by the alarm that stops a
-// child that blocks).
-int InChild(const std::function<int()>& Body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(20);
-        _exit(Body());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // An output that is not a regular file is refused like a failed create,
 // without blocking and without anything written to it.
 struct TBadOutput {
@@ -223,15 +209,18 @@ TEST_P(BadOutputTest, IsRefusedAtOnceAndGivenNothing) {
     const std::string out = GetParam().Make(dir);
     // Held open here, a FIFO keeps whatever the child might write into it.
     const int reader = fs::is_fifo(PathOf(out)) ? open(out.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-    // 1 refused, 2 taken, -1 blocked (or crashed).
-    const int status = InChild([&] {
+    struct TTaken {
+        bool Started, Held, Created;
+    };
+    const std::optional<TTaken> taken = InChild<TTaken>([&] {
         auto job = std::make_unique<TJoinJob>();
         const bool started = job->Start(out);
-        if (started || job->OutputHandle != -1 || FileCreateOutput(out) != NoHandle)
-            return 2;
-        return 1;
+        return TTaken{started, job->OutputHandle != -1, FileCreateOutput(out) != NoHandle};
     });
-    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(taken) << "the child blocked or crashed";
+    EXPECT_FALSE(taken->Started);
+    EXPECT_FALSE(taken->Held);
+    EXPECT_FALSE(taken->Created);
     if (reader != -1) {
         char byte;
         EXPECT_LE(read(reader, &byte, 1), 0) << "something was written into the FIFO";
@@ -341,20 +330,26 @@ TEST_P(DiskOpenFailureTest, LayerNamesTheKindAndJobReportsOnlyARefusedFile) {
     fs::permissions(join.Dir.Dir, fs::perms::all); // the output goes here, whoever runs
     const std::string out = join.Dir / "out.mp4";
 
-    // Exit status: the layer's kind in bits 0-2, ReadFailed in bit 3, a
-    // correct output in bit 4; 127 when the child could not be set up.
-    const int status = InChild([&] {
-        if (tc.As == TRunAs::Nobody && !DropRoot())
-            return 127;
+    struct TSeen {
+        bool SetUp, AsNobody;
+        TOpenError Kind;
+        bool ReadFailed, OutputRight;
+    };
+    const std::optional<TSeen> seen = InChild<TSeen>([&] {
+        TSeen result{false, true, TOpenError::None, false, false};
+        if (tc.As == TRunAs::Nobody && !DropRoot()) {
+            result.AsNobody = false;
+            return result;
+        }
         if (tc.As == TRunAs::FewDescriptors) {
             const rlimit limit{64, 64};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
-                return 127;
+                return result;
         }
         auto job = std::make_unique<TJoinJob>();
         const TVectorList list = join.List(middle);
         if (!job->Start(out) || job->Step(list) != TStepResult::Continue)
-            return 127;
+            return result;
         std::vector<int> filler;
         if (tc.As == TRunAs::FewDescriptors)
             for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
@@ -366,16 +361,16 @@ TEST_P(DiskOpenFailureTest, LayerNamesTheKindAndJobReportsOnlyARefusedFile) {
         for (int fd : filler)
             close(fd);
         if (RunToEnd(*job, list) != 2)
-            return 127;
-        return static_cast<int>(kind) | job->ReadFailed << 3 | (ReadFile(out) == join.Expected()) << 4;
+            return result;
+        return TSeen{true, true, kind, job->ReadFailed, ReadFile(out) == join.Expected()};
     });
-    if (status == 127 && tc.As == TRunAs::Nobody)
+    ASSERT_TRUE(seen) << "the child blocked or crashed";
+    if (!seen->AsNobody)
         GTEST_SKIP() << "no ordinary user to run as";
-    ASSERT_NE(status, -1) << "the child blocked or crashed";
-    ASSERT_NE(status, 127) << "the child could not set up the case";
-    EXPECT_EQ(status & 7, static_cast<int>(tc.Kind)) << "kind the layer gave";
-    EXPECT_EQ((status >> 3) & 1, tc.Kind == TOpenError::Unreadable) << "ReadFailed";
-    EXPECT_EQ((status >> 4) & 1, 1) << "the output is not the join of the good inputs";
+    ASSERT_TRUE(seen->SetUp) << "the child could not set up the case";
+    EXPECT_EQ(seen->Kind, tc.Kind) << "kind the layer gave";
+    EXPECT_EQ(seen->ReadFailed, tc.Kind == TOpenError::Unreadable);
+    EXPECT_TRUE(seen->OutputRight) << "the output is not the join of the good inputs";
     std::error_code ec;
     fs::permissions(join.Dir.Dir / "shut", fs::perms::owner_all, ec); // so that it can be removed
 }
@@ -448,20 +443,24 @@ TEST(FileSizeLimit, JoinPastTheLimitEndsAsAFailedWrite) {
     WriteFile(dir / "a", Pattern(2 * Block + 10, 1));
     WriteFile(dir / "b", Pattern(100, 2));
     const std::string out = dir / "out";
-    // Exit status: 1 for a join that ended with WriteFailed alone.
-    const int status = InChild([&] {
+    struct TEnd {
+        bool Ran, WriteFailed, ReadFailed, OutputLost;
+    };
+    const std::optional<TEnd> end = InChild<TEnd>([&] {
         FileIgnoreSizeLimitSignal();
         const rlimit limit{Block + Block / 2, RLIM_INFINITY};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 127;
         TVectorList list;
         list.Items = {dir / "a", dir / "b"};
         auto job = std::make_unique<TJoinJob>();
-        if (!job->Start(out) || RunToEnd(*job, list) != 5)
-            return 2;
-        return job->WriteFailed && !job->ReadFailed && !job->OutputLost ? 1 : 3;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !job->Start(out) || RunToEnd(*job, list) != 5)
+            return TEnd{false, false, false, false};
+        return TEnd{true, job->WriteFailed, job->ReadFailed, job->OutputLost};
     });
-    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(end) << "the child was killed, by SIGXFSZ or otherwise";
+    EXPECT_TRUE(end->Ran);
+    EXPECT_TRUE(end->WriteFailed);
+    EXPECT_FALSE(end->ReadFailed);
+    EXPECT_FALSE(end->OutputLost);
     EXPECT_LE(SizeOf(out), Block + Block / 2);
 }
 

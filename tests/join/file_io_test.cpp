@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "in_child.h"
 #include "os_files.h"
 #include "test_files.h"
 
@@ -285,22 +286,25 @@ TEST(FileLayer, TheOutputIsNeverMoreReadableThanAnInput) {
 TEST(FileLayer, ClosedStandardDescriptorsAreFilled) {
     TTempDir dir;
     WriteFile(dir / "a", Pattern(10, 1));
-    const pid_t pid = fork();
-    if (pid == 0) {
+    struct TSeen {
+        bool Kept, InIsNull, ErrIsNull, OutOpen;
+        THandle File;
+    };
+    const std::optional<TSeen> seen = InChild<TSeen>([&] {
         close(0);
         close(2);
         struct stat null, in, err;
         const bool kept = FileKeepStandardDescriptors();
-        const THandle file = FileOpenInput(dir / "a");
-        const bool ok = kept && stat("/dev/null", &null) == 0 && fstat(0, &in) == 0 && fstat(2, &err) == 0 &&
-                        in.st_rdev == null.st_rdev && err.st_rdev == null.st_rdev && file > 2 &&
-                        fcntl(1, F_GETFD) != -1;
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        const bool known = stat("/dev/null", &null) == 0 && fstat(0, &in) == 0 && fstat(2, &err) == 0;
+        return TSeen{kept, known && in.st_rdev == null.st_rdev, known && err.st_rdev == null.st_rdev,
+                     fcntl(1, F_GETFD) != -1, FileOpenInput(dir / "a")};
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->Kept);
+    EXPECT_TRUE(seen->InIsNull);
+    EXPECT_TRUE(seen->ErrIsNull);
+    EXPECT_TRUE(seen->OutOpen);
+    EXPECT_GT(seen->File, 2);
 }
 
 // A file under a path longer than PATH_MAX, made a folder at a time, and
