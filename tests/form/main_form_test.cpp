@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "expected_texts.h"
 #include "fake_view.h"
 #include "fault_files.h"
 #include "layout.h"
@@ -17,14 +18,14 @@
 namespace {
 
 constexpr int64_t Block = TJoinJob::BlockSize;
-const std::string NoFiles = "没有文件可供合并";
-const std::string CreateFailed = "打开保存文件失败";
-const std::string Joining = "正在合并文件, 请等候...";
-const std::string Complete = "合并完成!";
-const std::string OutputIsInput = "保存文件不能是要合并的文件";
-const std::string WriteFailed = "写入保存文件失败, 合并后的文件不完整";
-const std::string ReadFailed = "读取要合并的文件失败, 合并后的文件不完整";
-const std::string NothingJoined = "没有可合并的数据, 保存文件是空的";
+const std::string NoFiles = Expected::NoFiles;
+const std::string CreateFailed = Expected::CreateFailed;
+const std::string Joining = Expected::Joining;
+const std::string Complete = Expected::Complete;
+const std::string OutputIsInput = Expected::OutputIsInput;
+const std::string WriteFailed = Expected::WriteFailed;
+const std::string ReadFailed = Expected::ReadFailed;
+const std::string NothingJoined = Expected::NothingJoined;
 const std::string Typed = "typed by hand";
 
 class FormTest : public testing::Test {
@@ -61,127 +62,48 @@ protected:
 };
 
 // One press of Button2: the entries listed, whether a join already runs, the
-// save dialog's answer (no answer: the dialog must not open; nullptr:
-// cancelled), and what the press must leave.
+// save dialog's answer, and what the press must leave: its result, the
+// messages shown, Label3, Edit1 and whether Timer1 runs.
+enum TWhen { Idle, WhileJoining };
+constexpr const char* NoDialog = nullptr; // the save dialog must not open
+constexpr const char* Cancel = "";        // the save dialog is cancelled
+constexpr const char* AsTyped = nullptr;  // Edit1 keeps what was typed by hand
+constexpr const char* Emptied = "";
+
 struct TStartCase {
     const char* Name;
     std::vector<const char*> Entries;
-    bool Running;
-    std::optional<const char*> Answer;
+    TWhen When;
+    const char* Answer; // a file's name, NoDialog or Cancel
     TStartResult Result;
     std::vector<std::string> Messages;
     std::string Status;
-    std::optional<const char*> Edit1; // a file's name; nullopt: as typed by hand
+    const char* Edit1; // a file's name, AsTyped or Emptied
     bool Timer;
 };
 
+using R = TStartResult;
+// clang-format off
 const TStartCase StartCases[] = {
-    {"NoEntries", {}, false, std::nullopt, TStartResult::TooFewEntries, {NoFiles}, "", std::nullopt, false},
-    {"OneEntry",
-     {"a.mp4"},
-     false,
-     std::nullopt,
-     TStartResult::TooFewEntries,
-     {NoFiles},
-     "",
-     std::nullopt,
-     false},
-    {"Cancelled", {"a.mp4", "b.mp4"}, false, nullptr, TStartResult::Cancelled, {}, "", std::nullopt, false},
-    {"Started", {"a.mp4", "b.mp4"}, false, "out.mp4", TStartResult::Started, {}, Joining, "out.mp4", true},
-    {"ExistingOutputReplaced",
-     {"a.mp4", "b.mp4"},
-     false,
-     "old.mp4",
-     TStartResult::Started,
-     {},
-     Joining,
-     "old.mp4",
-     true},
-    {"DuplicatesAndMissingEntries",
-     {"a.mp4", "a.mp4", "missing.mp4"},
-     false,
-     "out.mp4",
-     TStartResult::Started,
-     {},
-     Joining,
-     "out.mp4",
-     true},
-    {"WhileRunning",
-     {"a.mp4", "b.mp4"},
-     true,
-     std::nullopt,
-     TStartResult::AlreadyRunning,
-     {Joining},
-     Joining,
-     "run.mp4",
-     true},
-    {"CreateFails",
-     {"a.mp4", "b.mp4"},
-     false,
-     "no-such-folder/out.mp4",
-     TStartResult::CreateFailed,
-     {},
-     CreateFailed,
-     "",
-     false},
-    {"OutputIsListedInput",
-     {"a.mp4", "b.mp4"},
-     false,
-     "a.mp4",
-     TStartResult::OutputIsInput,
-     {OutputIsInput},
-     "",
-     std::nullopt,
-     false},
-    {"OutputIsInputSpelledOtherwise",
-     {"a.mp4", "b.mp4"},
-     false,
-     "sub/../a.mp4",
-     TStartResult::OutputIsInput,
-     {OutputIsInput},
-     "",
-     std::nullopt,
-     false},
-    {"OutputIsHardLinkToInput",
-     {"a.mp4", "b.mp4"},
-     false,
-     "hard.mp4",
-     TStartResult::OutputIsInput,
-     {OutputIsInput},
-     "",
-     std::nullopt,
-     false},
+    {"NoEntries",                     {},                               Idle,         NoDialog,                 R::TooFewEntries,  {NoFiles},       "",           AsTyped,   false},
+    {"OneEntry",                      {"a.mp4"},                        Idle,         NoDialog,                 R::TooFewEntries,  {NoFiles},       "",           AsTyped,   false},
+    {"Cancelled",                     {"a.mp4", "b.mp4"},               Idle,         Cancel,                   R::Cancelled,      {},              "",           AsTyped,   false},
+    {"Started",                       {"a.mp4", "b.mp4"},               Idle,         "out.mp4",                R::Started,        {},              Joining,      "out.mp4", true},
+    {"ExistingOutputReplaced",        {"a.mp4", "b.mp4"},               Idle,         "old.mp4",                R::Started,        {},              Joining,      "old.mp4", true},
+    {"DuplicatesAndMissingEntries",   {"a.mp4", "a.mp4", "missing.mp4"}, Idle,        "out.mp4",                R::Started,        {},              Joining,      "out.mp4", true},
+    {"WhileRunning",                  {"a.mp4", "b.mp4"},               WhileJoining, NoDialog,                 R::AlreadyRunning, {Joining},       Joining,      "run.mp4", true},
+    {"CreateFails",                   {"a.mp4", "b.mp4"},               Idle,         "no-such-folder/out.mp4", R::CreateFailed,   {},              CreateFailed, Emptied,   false},
+    {"OutputIsListedInput",           {"a.mp4", "b.mp4"},               Idle,         "a.mp4",                  R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
+    {"OutputIsInputSpelledOtherwise", {"a.mp4", "b.mp4"},               Idle,         "sub/../a.mp4",           R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
+    {"OutputIsHardLinkToInput",       {"a.mp4", "b.mp4"},               Idle,         "hard.mp4",               R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
 #ifndef _WIN32
-    {"OutputIsSymlinkToInput",
-     {"a.mp4", "b.mp4"},
-     false,
-     "link.mp4",
-     TStartResult::OutputIsInput,
-     {OutputIsInput},
-     "",
-     std::nullopt,
-     false},
+    {"OutputIsSymlinkToInput",        {"a.mp4", "b.mp4"},               Idle,         "link.mp4",               R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
 #else
-    {"OutputIsInputInOtherCase",
-     {"a.mp4", "b.mp4"},
-     false,
-     "A.MP4",
-     TStartResult::OutputIsInput,
-     {OutputIsInput},
-     "",
-     std::nullopt,
-     false},
+    {"OutputIsInputInOtherCase",      {"a.mp4", "b.mp4"},               Idle,         "A.MP4",                  R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
 #endif
-    {"OutputIsListedMissingInput",
-     {"a.mp4", "missing.mp4"},
-     false,
-     "missing.mp4",
-     TStartResult::OutputIsInput,
-     {OutputIsInput},
-     "",
-     std::nullopt,
-     false},
+    {"OutputIsListedMissingInput",    {"a.mp4", "missing.mp4"},         Idle,         "missing.mp4",            R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
 };
+// clang-format on
 
 void PrintTo(const TStartCase& Case, std::ostream* Out) {
     *Out << Case.Name;
@@ -199,28 +121,28 @@ TEST_P(StartTest, LeavesWhatTheCaseSays) {
 #ifndef _WIN32
     std::filesystem::create_symlink(PathOf(At("a.mp4")), PathOf(At("link.mp4")));
 #endif
-    if (c.Running) {
+    if (c.When == WhileJoining) {
         StartWith({"a.mp4", "b.mp4"}, "run.mp4");
         View.List.clear();
     }
     for (const char* name : c.Entries)
         View.List.push_back(At(name));
-    if (!c.Running)
+    if (c.When == Idle)
         View.Edit1 = Typed;
-    if (c.Answer)
-        View.OutputAnswers.push_back(*c.Answer == nullptr ? std::nullopt : std::optional(At(*c.Answer)));
+    if (c.Answer != NoDialog)
+        View.OutputAnswers.push_back(*c.Answer == '\0' ? std::nullopt : std::optional(At(c.Answer)));
 
     EXPECT_EQ(Form.StartJoin(), c.Result);
     EXPECT_TRUE(View.OutputAnswers.empty()) << "the save dialog did not open";
     EXPECT_EQ(View.Messages, c.Messages);
     EXPECT_EQ(View.Label3, c.Status);
-    EXPECT_EQ(View.Edit1, !c.Edit1 ? Typed : **c.Edit1 == '\0' ? "" : At(*c.Edit1));
+    EXPECT_EQ(View.Edit1, c.Edit1 == AsTyped ? Typed : *c.Edit1 == '\0' ? "" : At(c.Edit1));
     EXPECT_EQ(View.Timer, c.Timer);
     EXPECT_EQ(View.Joining, c.Timer);
     EXPECT_EQ(Job.Running(), c.Timer);
     EXPECT_EQ(View.List.size(), c.Entries.size());
     EXPECT_EQ(ReadFile(At("a.mp4")), a);
-    if (c.Result != TStartResult::Started && !c.Running) {
+    if (c.Result != TStartResult::Started && c.When == Idle) {
         EXPECT_FALSE(std::filesystem::exists(PathOf(At("missing.mp4"))));
     }
 }
@@ -228,9 +150,15 @@ TEST_P(StartTest, LeavesWhatTheCaseSays) {
 INSTANTIATE_TEST_SUITE_P(Form, StartTest, testing::ValuesIn(StartCases),
                          [](const testing::TestParamInfo<TStartCase>& Info) { return Info.param.Name; });
 
-// A join from start to end: sizes of the entries (-1 no such file, -2 there
-// but unreadable, -3 there and readable by the look of it but failing to
-// open), the read and write that fail, the ticks it takes (the last
+// Entries without a size of their own.
+enum : int64_t {
+    NoFile = -1,    // no such file
+    Refused = -2,   // there, but plainly unreadable
+    OpenFails = -3, // there and readable by the look of it, but failing to open
+};
+
+// A join from start to end: sizes of the entries (or NoFile, Refused,
+// OpenFails), the read and write that fail, the ticks it takes (the last
 // gets Finished), the end message and the bar shown with it.
 struct TJoinCase {
     const char* Name;
@@ -244,12 +172,12 @@ struct TJoinCase {
 
 const TJoinCase JoinCases[] = {
     {"BlocksAndRemainders", {2 * Block + 452, 100, Block + 40}, 0, 0, 3 + 1 + 2 + 1, Complete, 1000},
-    {"FirstMissing", {-1, 500}, 0, 0, 3, Complete, 1000},
-    {"NoneOpens", {-1, -1}, 0, 0, 3, NothingJoined, 1000},
+    {"FirstMissing", {NoFile, 500}, 0, 0, 3, Complete, 1000},
+    {"NoneOpens", {NoFile, NoFile}, 0, 0, 3, NothingJoined, 1000},
     {"AllEmpty", {0, 0}, 0, 0, 3, NothingJoined, 1000},
-    {"NoneOpensOneRefused", {-1, -2}, 0, 0, 3, ReadFailed, 1000},
-    {"UnreadableAddsNothing", {-2, 300, 200}, 0, 0, 4, ReadFailed, 1000},
-    {"FailingToOpenAddsNothing", {300, -3, 200}, 0, 0, 4, ReadFailed, 323},
+    {"NoneOpensOneRefused", {NoFile, Refused}, 0, 0, 3, ReadFailed, 1000},
+    {"UnreadableAddsNothing", {Refused, 300, 200}, 0, 0, 4, ReadFailed, 1000},
+    {"FailingToOpenAddsNothing", {300, OpenFails, 200}, 0, 0, 4, ReadFailed, 323},
     {"ShortLaterInputs", {100, 40, 41, 0}, 0, 0, 5, Complete, 1000},
     {"EmptyFirstExactBlock", {0, Block, 50}, 0, 0, 1 + 2 + 1 + 1, Complete, 1000},
     {"ReadFails", {2 * Block + 1, 100}, 2, 0, 4, ReadFailed, 500},
@@ -270,9 +198,9 @@ TEST_P(JoinTest, RunsToItsEndReport) {
         const std::string name = "seg" + std::to_string(i) + ".mp4";
         if (c.Sizes[i] >= 0)
             Append(expected, Make(name, c.Sizes[i]), expected.empty() ? 0 : TJoinJob::SkipBytes);
-        if (c.Sizes[i] == -2 || c.Sizes[i] == -3) {
+        if (c.Sizes[i] == Refused || c.Sizes[i] == OpenFails) {
             Make(name, 1000);
-            (c.Sizes[i] == -2 ? Files.Unreadable : Files.FailOpen).insert(At(name));
+            (c.Sizes[i] == Refused ? Files.Unreadable : Files.FailOpen).insert(At(name));
         }
         View.List.push_back(At(name));
     }

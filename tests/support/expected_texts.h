@@ -1,0 +1,17 @@
+// The texts the tests expect the program to show, written out once and
+// apart from the program's own, so that a changed text fails a test.
+#pragma once
+
+namespace Expected {
+
+inline constexpr char NoFiles[] = "没有文件可供合并";
+inline constexpr char CreateFailed[] = "打开保存文件失败";
+inline constexpr char Joining[] = "正在合并文件, 请等候...";
+inline constexpr char Complete[] = "合并完成!";
+inline constexpr char OutputIsInput[] = "保存文件不能是要合并的文件";
+inline constexpr char WriteFailed[] = "写入保存文件失败, 合并后的文件不完整";
+inline constexpr char ReadFailed[] = "读取要合并的文件失败, 合并后的文件不完整";
+inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并后的文件已丢失";
+inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件是空的";
+
+} // namespace Expected
