@@ -55,6 +55,9 @@ public:
 
     // Appends one path to the end of the input list, as Button1 does.
     void AppendFile(const QString& Path);
+    // The files named on the command line, Arguments as QApplication leaves
+    // them (the program first): into the list as a drop of the same files.
+    void AddFileArguments(int Count, const char* const* Arguments);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
