@@ -134,6 +134,7 @@ TStartResult TMainForm::StartJoin() {
     }
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
+    View.KeepAwake(true, Texts::Joining);
     // Sizes are taken now, as files may have grown since they were listed.
     Sizes.clear();
     const int count = View.ListCount();
@@ -178,6 +179,7 @@ TStepResult TMainForm::Tick() {
         return TStepResult::Continue;
     }
     View.SetTimerRunning(false);
+    View.KeepAwake(false, std::string());
     EndShown = Total > 0 ? ProgressPerMille() : PerMilleFull;
     View.ShowJoining(true, EndShown);
     if (RefusalUp) {

@@ -35,6 +35,7 @@
 #include <unistd.h>
 #endif
 
+#include "desktop_join.h"
 #include "texts.h"
 
 namespace {
@@ -200,7 +201,8 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
       Button3(new QPushButton(this)), SaveDialog1(nullptr), Label2(new QLabel(this)),
       Timer1(new QTimer(this)), Label3(new QLabel(this)), Job(std::make_unique<TJoinJob>(Files)),
       ProgressBar1(new QProgressBar(this)),
-      Form(std::make_unique<TMainForm>(static_cast<TMainView&>(*this), *Job, Files)) {
+      Form(std::make_unique<TMainForm>(static_cast<TMainView&>(*this), *Job, Files)),
+      Desktop(new TDesktopJoin(this)) {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QString::fromUtf8(Texts::FormCaption));
     // System menu and minimize box only; the border stays resizable.
@@ -564,6 +566,11 @@ void TFrmMain::ShowJoining(bool Joining, int PerMille) {
     ListBox1->setDragDropMode(Joining ? QAbstractItemView::NoDragDrop : QAbstractItemView::InternalMove);
     ProgressBar1->setVisible(Joining);
     ProgressBar1->setValue(PerMille);
+    Desktop->ShowProgress(Joining, PerMille);
+}
+
+void TFrmMain::KeepAwake(bool Keep, const std::string& Why) {
+    Desktop->KeepAwake(Keep, FromUtf8(Why));
 }
 
 void TFrmMain::ScheduleDropChunk() {

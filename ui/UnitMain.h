@@ -11,6 +11,7 @@
 #include "main_form.h"
 
 class QFileDialog;
+class TDesktopJoin;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -70,6 +71,7 @@ protected:
 private:
     bool OuterSizeApplied = false;
     QWidget* Message = nullptr; // the message box up, if any
+    TDesktopJoin* Desktop;      // the join on the dock, and sleep held off
 
     void AppendDroppedFiles(const QList<QUrl>& Urls);
     void ApplyOuterSize();
@@ -92,5 +94,6 @@ private:
     void SetStatus(const std::string& Text) override;
     void SetTimerRunning(bool Running) override;
     void ShowJoining(bool Joining, int PerMille) override;
+    void KeepAwake(bool Keep, const std::string& Why) override;
     void ScheduleDropChunk() override;
 };
