@@ -222,6 +222,10 @@ private slots:
         QTRY_COMPARE(PortalInhibits().size(), 1);
         const QString handle = "/org/freedesktop/portal/desktop/request/recjoin/t2";
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 0);
+        // The portal's answer came in on the window's connection before the
+        // answer to that later call: handed to the window now, the hold is
+        // held when the window closes.
+        QCoreApplication::sendPostedEvents();
         Window.reset();
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 1);
         QTRY_VERIFY(!Updates.isEmpty() &&
