@@ -27,5 +27,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(icon);
     TFrmMain frmMain;
     frmMain.show();
+    // What is left once Qt took its own options: files to open, as from a
+    // file manager's "Open with".
+    frmMain.AddFileArguments(argc, argv);
     return QApplication::exec();
 }

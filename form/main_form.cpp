@@ -123,6 +123,7 @@ TStartResult TMainForm::StartJoin() {
     }
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
+    View.KeepAwake(true, Texts::Joining);
     // Sizes are taken now, as files may have grown since they were listed.
     std::vector<int64_t> sizes;
     const int count = View.ListCount();
@@ -152,6 +153,7 @@ TStepResult TMainForm::Tick() {
         return TStepResult::Continue;
     }
     View.SetTimerRunning(false);
+    View.KeepAwake(false, std::string());
     EndShown = Joined.Expected() > 0 ? Joined.PerMille() : PerMilleFull;
     View.ShowJoining(true, EndShown);
     View.JoinEnded(Job.Outcome() != TJoinOutcome::Complete);

@@ -45,6 +45,9 @@ public:
     // Joining: progress shown (PerMille of 1000) and the list not editable
     // by hand; idle: no progress, the list editable.
     virtual void ShowJoining(bool Joining, int PerMille) = 0;
+    // Sleep held off from Keep true, as a join starts, to Keep false, as it
+    // ends (before its message); Why is what the desktop may show for it.
+    virtual void KeepAwake(bool /*Keep*/, const std::string& /*Why*/) {}
     // The rest of a large drop: TMainForm::ContinueDrop is to be called
     // from the event loop soon, after what is already waiting there.
     virtual void ScheduleDropChunk() = 0;

@@ -20,7 +20,12 @@ packages=(
     nsis
     # the .deb package and its check (CPack's shared-library depends need file;
     # man-db renders the manual page)
-    dpkg-dev desktop-file-utils file lintian man-db
+    dpkg-dev desktop-file-utils file lintian man-db appstream
+    # the window on a headless Wayland compositor, and Qt's plugin for it
+    weston qt6-wayland
+    # the dock-progress and sleep-inhibitor test: a private session bus with
+    # the desktop portal and logind mocked
+    dbus python3-dbusmock
 )
 
 missing=()

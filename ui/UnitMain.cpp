@@ -27,8 +27,16 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
 #include <utility>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+#include "desktop_join.h"
 #include "layout.h"
 #include "texts.h"
 
@@ -134,6 +142,38 @@ std::string LocalPathBytes(const QUrl& Url) {
 #endif
 }
 
+// A command-line argument as the path a drop of that file would give:
+// absolute, without "." steps or doubled separators. On Linux it keeps its
+// own bytes and its ".." steps, which only the file system can resolve
+// where links are on the way; Windows resolves them by the name alone.
+#ifdef Q_OS_WIN
+std::string ArgumentPath(const QString& Argument) {
+    return ToUtf8(QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(Argument).absoluteFilePath())));
+}
+#else
+std::string ArgumentPath(const char* Argument) {
+    std::string path = Argument;
+    if (path.front() != '/') {
+        const std::unique_ptr<char, decltype(&std::free)> here(getcwd(nullptr, 0), &std::free);
+        if (here == nullptr)
+            return path;
+        path = std::string(here.get()) + "/" + path;
+    }
+    std::string clean;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view step(path.data() + start, end - start);
+        if (!step.empty() && step != ".")
+            (clean += '/') += step;
+        start = end + 1;
+    }
+    return clean.empty() ? "/" : clean;
+}
+#endif
+
 // Opens the dialog in Path when it is a folder, and on it when it names a
 // file in a folder that exists; anything else would send the dialog
 // elsewhere, so it then starts where it would by itself.
@@ -167,7 +207,8 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
       Button3(new QPushButton(this)), SaveDialog1(nullptr), Label2(new QLabel(this)),
       Timer1(new QTimer(this)), Label3(new QLabel(this)), Job(std::make_unique<TJoinJob>(Files)),
       ProgressBar1(new QProgressBar(this)),
-      Form(std::make_unique<TMainForm>(static_cast<TMainView&>(*this), *Job, Files)) {
+      Form(std::make_unique<TMainForm>(static_cast<TMainView&>(*this), *Job, Files)),
+      Desktop(new TDesktopJoin(this)) {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QString::fromUtf8(Texts::FormCaption));
     // System menu and minimize box only; the border stays resizable.
@@ -285,6 +326,25 @@ void TFrmMain::Timer1Timer() {
 
 void TFrmMain::AppendFile(const QString& Path) {
     Form->AppendFile(ToUtf8(QDir::toNativeSeparators(Path)));
+}
+
+// On Windows the names come from the wide command line, as main's are in
+// the ANSI code page and lose what it cannot spell.
+void TFrmMain::AddFileArguments(int Count, const char* const* Arguments) {
+    std::vector<std::string> paths;
+#ifdef Q_OS_WIN
+    Q_UNUSED(Count);
+    Q_UNUSED(Arguments);
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].isEmpty())
+            paths.push_back(ArgumentPath(arguments[i]));
+#else
+    for (int i = 1; i < Count; ++i)
+        if (Arguments[i][0] != '\0')
+            paths.push_back(ArgumentPath(Arguments[i]));
+#endif
+    Form->AddFiles(std::move(paths));
 }
 
 // Dropped local files join the list through the form, which leaves out
@@ -548,6 +608,11 @@ void TFrmMain::ShowJoining(bool Joining, int PerMille) {
     ListBox1->setDragDropMode(Joining ? QAbstractItemView::NoDragDrop : QAbstractItemView::InternalMove);
     ProgressBar1->setVisible(Joining);
     ProgressBar1->setValue(PerMille);
+    Desktop->ShowProgress(Joining, PerMille);
+}
+
+void TFrmMain::KeepAwake(bool Keep, const std::string& Why) {
+    Desktop->KeepAwake(Keep, FromUtf8(Why));
 }
 
 void TFrmMain::ScheduleDropChunk() {

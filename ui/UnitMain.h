@@ -11,6 +11,7 @@
 #include "main_form.h"
 
 class QFileDialog;
+class TDesktopJoin;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -56,6 +57,9 @@ public:
 
     // Appends one path to the end of the input list, as Button1 does.
     void AppendFile(const QString& Path);
+    // The files named on the command line, Arguments as QApplication leaves
+    // them (the program first): into the list as a drop of the same files.
+    void AddFileArguments(int Count, const char* const* Arguments);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
@@ -68,6 +72,7 @@ protected:
 private:
     bool OuterSizeApplied = false;
     QWidget* Message = nullptr; // the message box up, if any
+    TDesktopJoin* Desktop;      // the join on the dock, and sleep held off
 
     void AppendDroppedFiles(const QList<QUrl>& Urls);
     int DraggedRow(const QMimeData* Data) const;
@@ -92,5 +97,6 @@ private:
     void SetStatus(const std::string& Text) override;
     void SetTimerRunning(bool Running) override;
     void ShowJoining(bool Joining, int PerMille) override;
+    void KeepAwake(bool Keep, const std::string& Why) override;
     void ScheduleDropChunk() override;
 };

@@ -28,6 +28,7 @@ public:
     std::vector<std::string> Messages;
     std::vector<bool> TimerAtMessage;
     std::vector<int> ProgressAtMessage;
+    std::vector<bool> AwakeAtMessage;
     std::string Edit1;
     std::string Label3;
     bool Timer = false;
@@ -38,6 +39,9 @@ public:
     int DropChunksScheduled = 0;
     // Each end of a join: whether it failed, and how many messages had shown.
     std::vector<std::pair<bool, size_t>> Ends;
+    bool Awake = false; // sleep held off
+    int AwakeHolds = 0;
+    std::string AwakeWhy;
 
     int ListCount() const override { return static_cast<int>(List.size()); }
     std::string ListItem(int Index) const override { return List.at(static_cast<size_t>(Index)); }
@@ -64,6 +68,7 @@ public:
         Messages.push_back(Text);
         TimerAtMessage.push_back(Timer);
         ProgressAtMessage.push_back(Joining ? PerMille : -1);
+        AwakeAtMessage.push_back(Awake);
         if (auto loop = std::exchange(WhileMessageUp, nullptr))
             loop();
     }
@@ -79,6 +84,13 @@ public:
     }
     void ScheduleDropChunk() override { ++DropChunksScheduled; }
     void JoinEnded(bool Failed) override { Ends.emplace_back(Failed, Messages.size()); }
+    void KeepAwake(bool Keep, const std::string& Why) override {
+        EXPECT_NE(Keep, Awake) << "held or given back twice";
+        Awake = Keep;
+        AwakeHolds += Keep;
+        if (Keep)
+            AwakeWhy = Why;
+    }
 
 private:
     bool Answer(std::deque<std::optional<std::string>>& Answers, std::string& Path) {

@@ -140,6 +140,9 @@ TEST_P(StartTest, LeavesWhatTheCaseSays) {
     EXPECT_EQ(View.Timer, c.Timer);
     EXPECT_EQ(View.Joining, c.Timer);
     EXPECT_EQ(Job.Running(), c.Timer);
+    // Sleep is held off only by a join that started, once.
+    EXPECT_EQ(View.Awake, c.Timer);
+    EXPECT_EQ(View.AwakeHolds, c.Timer ? 1 : 0);
     EXPECT_EQ(View.List.size(), c.Entries.size());
     EXPECT_EQ(ReadFile(At("a.mp4")), a);
     if (c.Result != TStartResult::Started && c.When == Idle) {
@@ -209,10 +212,15 @@ TEST_P(JoinTest, RunsToItsEndReport) {
     View.OutputAnswers.push_back(At("out.mp4"));
     ASSERT_EQ(Form.StartJoin(), TStartResult::Started);
     EXPECT_EQ(View.PerMille, 0);
+    EXPECT_TRUE(View.Awake);
+    EXPECT_EQ(View.AwakeWhy, Joining);
 
     EXPECT_EQ(TickToEnd(), c.Ticks);
     EXPECT_EQ(View.Messages, std::vector<std::string>{c.Message});
     EXPECT_EQ(View.TimerAtMessage, std::vector<bool>{false});
+    // Given back as the join ends: a message left up keeps nothing awake.
+    EXPECT_EQ(View.AwakeAtMessage, std::vector<bool>{false});
+    EXPECT_EQ(View.AwakeHolds, 1);
     EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{c.PerMille});
     if (c.FailRead == 0 && c.FailWrite == 0) {
         EXPECT_EQ(ReadFile(At("out.mp4")), expected);

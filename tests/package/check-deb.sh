@@ -37,11 +37,14 @@ bytes() { od -An -tu1 -j"$2" -N"$3" "$1" | tr -s ' ' | sed 's/^ //;s/ $//'; }
 field() { dpkg-deb -f "$deb" "$1"; }
 # The first value of a key; no pipeline, so nothing can die of SIGPIPE.
 entry_key() { awk -v key="$1=" 'index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$desktop"; }
+# A CJK character is three UTF-8 bytes, the first of them 0xE4..0xE9.
+cjk=$'[\xe4-\xe9][\x80-\xbf][\x80-\xbf]'
 
 check "package name" [ "$(field Package)" = recjoin ]
 check "Depends names the Qt 6 widgets library" grep -q 'libqt6widgets6' <<<"$(field Depends)"
 check "Depends names a CJK font" grep -qE 'fonts-(wqy|noto-cjk)' <<<"$(field Depends)"
 check "Depends names Qt's translations" grep -qE '(^|, )qt6-translations-l10n(,|$| )' <<<"$(field Depends)"
+check "Recommends Qt's Wayland plugin" grep -qE '(^|, )qt6-wayland(,|$| )' <<<"$(field Recommends)"
 # A person's or a team's name, then an address on a real domain.
 maintainer=$(field Maintainer)
 check "Maintainer is a name and an address" grep -qE '^[^<>@]*[[:alpha:]][^<>@]* <[^<>@ ]+@[^<>@ ]+\.[[:alpha:]]+>$' <<<"$maintainer"
@@ -56,7 +59,17 @@ program="$root/usr/bin/recjoin"
 check "program installed and executable" [ -x "$program" ]
 check "program is an ELF executable" [ "$(bytes "$program" 0 4)" = "127 69 76 70" ]
 check "program finds all its libraries" bash -c "libs=\$(ldd '$program') && ! grep -q 'not found' <<<\"\$libs\""
+# Built with the hardening flags: lintian takes the window's lack of a
+# checked call on trust (an override says why), so the fortified calls are
+# looked for here in both programs; PIE, full RELRO and bind-now are
+# lintian's to check.
+fortified() {
+    local symbols
+    symbols=$(nm -D --undefined-only "$1") && grep -qE ' __[a-z0-9_]+_(chk|2)(@|$)' <<<"$symbols"
+}
+check "recjoin calls fortified functions" fortified "$program"
 cli="$root/usr/bin/recjoin-cli"
+check "recjoin-cli calls fortified functions" fortified "$cli"
 check "recjoin-cli installed and runs" bash -c '[ -x "$1" ] && "$1" --version | grep -q "^recjoin-cli "' _ "$cli"
 cli_man="$root/usr/share/man/man1/recjoin-cli.1.gz"
 check "manual page recjoin-cli(1) installed" bash -c 'gzip -dc "$1" | grep -q "^recjoin-cli \\\\- "' _ "$cli_man"
@@ -70,12 +83,15 @@ if [ -f "$desktop" ]; then
         report=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$report" ] || { echo "$report"; false; }
     }
     check "desktop-file-validate accepts the entry without a message" validate
-    # A CJK character is three UTF-8 bytes, the first of them 0xE4..0xE9.
-    cjk=$'[\xe4-\xe9][\x80-\xbf][\x80-\xbf]'
-    check "Chinese name" env LC_ALL=C grep -q "^Name=.*$cjk" "$desktop"
-    check "Chinese comment" env LC_ALL=C grep -q "^Comment=.*$cjk" "$desktop"
+    # English for every desktop, Chinese where the locale asks for it.
+    for key in Name GenericName Comment Keywords; do
+        check "English $key" env LC_ALL=C grep -qE "^$key=[[:alpha:]][ -~]*\$" "$desktop"
+        check "Chinese $key[zh_CN]" env LC_ALL=C grep -q "^$key\\[zh_CN\\]=.*$cjk" "$desktop"
+    done
     check "category AudioVideo" grep -qE '^Categories=(.*;)?AudioVideo;' "$desktop"
     check "Exec names the installed program" [ -x "$root/usr/bin/$(entry_key Exec | cut -d' ' -f1)" ]
+    check "Exec takes the opened files" [ "$(entry_key Exec | cut -d' ' -f2-)" = %F ]
+    check "MimeType declares MP4 video" grep -qE '^MimeType=(.*;)?video/mp4;' "$desktop"
     icon=$(entry_key Icon)
     for size in 16 24 32 48 64 128 256; do
         png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
@@ -102,32 +118,64 @@ if [ -f "$desktop" ]; then
     fi
 fi
 
-doc="$root/usr/share/doc/recjoin"
-check "copyright file in machine-readable form" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright"
-check "changelog names this version" \
-    bash -c '[ "$(gzip -dc "$1" | head -n1 | cut -d" " -f2)" = "($2)" ]' _ "$doc/changelog.gz" "$(field Version)"
-man="$root/usr/share/man/man1/recjoin.1.gz"
-check "manual page recjoin(1) installed" [ -f "$man" ]
-if [ -f "$man" ]; then
-    # groff's own warnings count against the page, as lintian's do.
-    render() {
-        local out
-        out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null) &&
-            [ -z "$out" ] || { echo "$out"; false; }
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+check "one AppStream metainfo file installed" [ ${#metainfo[@]} -eq 1 -a -f "${metainfo[0]}" ]
+if [ -f "${metainfo[0]}" ]; then
+    appstream() {
+        local report
+        report=$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1) || { echo "$report"; false; }
     }
-    check "manual page renders without a warning" render
-    check "manual page names the program" bash -c 'gzip -dc "$1" | grep -q "^recjoin \\\\- "' _ "$man"
+    check "appstreamcli validate --no-net accepts the metainfo" appstream
+    check "metainfo launches the desktop entry" \
+        grep -q '<launchable type="desktop-id">recjoin.desktop</launchable>' "${metainfo[0]}"
+    check "metainfo gives the MIT licence" grep -q '<project_license>MIT</project_license>' "${metainfo[0]}"
+    check "metainfo has a Chinese summary" env LC_ALL=C grep -q "<summary xml:lang=\"zh-CN\">.*$cjk" "${metainfo[0]}"
 fi
 
+doc="$root/usr/share/doc/recjoin"
+check "copyright file in machine-readable form" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright"
+# The MIT licence by Debian's name for it, its text word for word the
+# source's LICENSE.
+licence_words() { sed -n '/^Permission is hereby granted/,$p' | tr -s ' \n' '  ' | sed 's/ *$//'; }
+check "copyright file gives the MIT (Expat) licence" bash -c '
+    grep -q "^License: Expat$" "$1" && grep -q "^Copyright: .* The recjoin developers$" "$1"' _ "$doc/copyright"
+check "copyright file has the text of LICENSE" [ "$(sed -n '/^License: Expat$/,$p' "$doc/copyright" |
+    sed 's/^ //; s/^\.$//' | licence_words)" = "$(licence_words <"$src/LICENSE")" ]
+check "changelog names this version" \
+    bash -c '[ "$(gzip -dc "$1" | head -n1 | cut -d" " -f2)" = "($2)" ]' _ "$doc/changelog.gz" "$(field Version)"
+# groff's own warnings count against a page, as lintian's do; the Chinese
+# pages too, in a locale that is not Chinese.
+render() {
+    local out
+    out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null) &&
+        [ -z "$out" ] || { echo "$out"; false; }
+}
+for page in man1/recjoin zh_CN/man1/recjoin zh_CN/man1/recjoin-cli; do
+    man="$root/usr/share/man/$page.1.gz"
+    name=$(basename "$page")
+    check "manual page $page(1) installed" [ -f "$man" ]
+    [ -f "$man" ] || continue
+    check "manual page $page(1) renders without a warning" render "$man"
+    check "manual page $page(1) names the program" bash -c 'gzip -dc "$1" | grep -q "^$2 \\\\- "' _ "$man" "$name"
+done
+for page in recjoin recjoin-cli; do
+    check "manual page zh_CN/man1/$page(1) is in Chinese" \
+        bash -c 'gzip -dc "$1" | LC_ALL=C grep -q "^\.SH $2"' _ "$root/usr/share/man/zh_CN/man1/$page.1.gz" "$cjk"
+done
+
 # Errors and warnings both fail; what lintian only notes (I: and pedantic
-# tags) is printed for the record.
+# tags) is printed for the record, except that no hardening tag may be
+# among them: the binaries are built with Debian's hardening flags.
+lint_report=$(mktemp)
 lint() {
-    local report status=0
-    report=$(lintian --fail-on error,warning --display-level '>=info' "$deb" 2>&1) || status=$?
-    [ -n "$report" ] && echo "$report"
+    local status=0
+    lintian --fail-on error,warning -I --pedantic "$deb" >"$lint_report" 2>&1 || status=$?
+    [ -s "$lint_report" ] && cat "$lint_report"
     return "$status"
 }
 check "lintian reports no error and no warning" lint
+check "lintian -I --pedantic shows no hardening tag" bash -c '! grep -E "^[A-Z]: [^ ]+: hardening-" "$1"' _ "$lint_report"
+rm -f "$lint_report"
 
 echo "checked $(basename "$deb")"
 echo "package: $passed passed, $failed failed"

@@ -1,0 +1,237 @@
+// The real window and the desktop's D-Bus services, mocked: a join shows its
+// progress on the dock through the launcher signal, holds sleep off through
+// the desktop portal (or logind where there is no portal) from its start to
+// its end, and a window closed mid-join gives its hold back.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QListWidget>
+#include <memory>
+
+#include "window_test_support.h"
+
+namespace {
+
+const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString LoginService = QStringLiteral("org.freedesktop.login1");
+const QString MockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString Joining = QStringLiteral("正在合并文件, 请等候...");
+
+// The portal's Inhibit as the mock answers it: a new request object, whose
+// Close the mock records, for each call.
+const QString PortalInhibitCode = QStringLiteral(
+    "self.requests = getattr(self, 'requests', 0) + 1\n"
+    "ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/recjoin/t%d' % self.requests)\n"
+    "self.AddObject(ret, 'org.freedesktop.portal.Request', {}, [('Close', '', '', '')])\n");
+
+struct TLauncherUpdate {
+    QString Uri;
+    QVariantMap Properties;
+};
+
+// The arguments of each call of Method recorded by the mock object at Path.
+QList<QVariantList> MockCalls(QDBusConnection Bus, const QString& Service, const QString& Path,
+                              const QString& Method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, MockInterface, "GetMethodCalls");
+    call << Method;
+    const QDBusMessage reply = Bus.call(call);
+    QList<QVariantList> calls;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return calls;
+    const QDBusArgument rows = reply.arguments().value(0).value<QDBusArgument>();
+    rows.beginArray();
+    while (!rows.atEnd()) {
+        qulonglong time = 0;
+        QVariantList args;
+        rows.beginStructure();
+        rows >> time >> args;
+        rows.endStructure();
+        calls << args;
+    }
+    rows.endArray();
+    return calls;
+}
+
+// Calls a method of the portal mock's own interface; true when it answered.
+bool CallPortalMock(const QString& Method, const QVariantList& Arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, MockInterface, Method);
+    call.setArguments(Arguments);
+    return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+}
+
+// logind's inhibitors as the mock holds them: what, who, why, mode each.
+QList<QStringList> Inhibitors() {
+    QDBusMessage call = QDBusMessage::createMethodCall(LoginService, "/org/freedesktop/login1",
+                                                       "org.freedesktop.login1.Manager", "ListInhibitors");
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    QList<QStringList> inhibitors;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return inhibitors;
+    const QDBusArgument rows = reply.arguments().value(0).value<QDBusArgument>();
+    rows.beginArray();
+    while (!rows.atEnd()) {
+        QString what, who, why, mode;
+        uint user = 0, process = 0;
+        rows.beginStructure();
+        rows >> what >> who >> why >> mode >> user >> process;
+        rows.endStructure();
+        inhibitors << QStringList{what, who, why, mode};
+    }
+    rows.endArray();
+    return inhibitors;
+}
+
+} // namespace
+
+class TDesktopBusTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<TMessageCatcher> Catcher;
+    std::unique_ptr<TFrmMain> Window;
+    QList<TLauncherUpdate> Updates;
+    QByteArray Expected;
+
+    QString PathOf(const QString& Name) const { return Dir->filePath(Name); }
+
+    // A join of several blocks, started through the real button and dialog;
+    // its timer is held so that the test sees the join while it runs.
+    void StartHeldJoin() {
+        const QByteArray a = PatternBytes(3 * BlockSize + 10, 1);
+        const QByteArray b = PatternBytes(2 * BlockSize, 2);
+        WriteBytes(PathOf("seg1.mp4"), a);
+        WriteBytes(PathOf("seg2.mp4"), b);
+        Expected = a + b.mid(TJoinJob::SkipBytes);
+        Window->AppendFile(PathOf("seg1.mp4"));
+        Window->AppendFile(PathOf("seg2.mp4"));
+        AnswerFileDialog(PathOf("out.mp4"));
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        QVERIFY(Window->Timer1->isActive());
+        Window->Timer1->stop();
+    }
+
+    void FinishJoin() {
+        Window->Timer1->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Job->Running() && Window->ListBox1->count() == 0 &&
+                                     QApplication::activeModalWidget() == nullptr,
+                                 30000);
+        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(ReadBytes(PathOf("out.mp4")), Expected);
+    }
+
+    QList<QVariantList> PortalInhibits() {
+        return MockCalls(QDBusConnection::sessionBus(), PortalService, PortalPath, "Inhibit");
+    }
+
+    // The launcher's progress shown along the join: rising, full at the end,
+    // then hidden.
+    void CheckLauncherUpdates() {
+        QTRY_VERIFY(!Updates.isEmpty() &&
+                    !Updates.last().Properties.value("progress-visible", true).toBool());
+        double last = -1;
+        for (qsizetype i = 0; i + 1 < Updates.size(); ++i) {
+            QCOMPARE(Updates[i].Uri, QStringLiteral("application://recjoin.desktop"));
+            QCOMPARE(Updates[i].Properties.value("progress-visible"), QVariant(true));
+            const double progress = Updates[i].Properties.value("progress").toDouble();
+            QVERIFY(progress >= last);
+            last = progress;
+        }
+        QVERIFY(Updates.size() >= 3);
+        QCOMPARE(last, 1.0);
+    }
+
+private slots:
+    void LauncherUpdate(const QString& Uri, const QVariantMap& Properties) {
+        Updates.append({Uri, Properties});
+    }
+
+    void initTestCase() {
+        QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY(QDBusConnection::systemBus().isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(PortalService), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::systemBus().interface()->isServiceRegistered(LoginService),
+                                 30000);
+        // A connection of its own, as a dock has.
+        QDBusConnection dock = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dock");
+        QVERIFY(dock.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", this,
+                             SLOT(LauncherUpdate(QString, QVariantMap))));
+    }
+
+    void init() {
+        Dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(Dir->isValid());
+        Catcher = std::make_unique<TMessageCatcher>();
+        Updates.clear();
+        Window = std::make_unique<TFrmMain>();
+        Window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+    }
+
+    void cleanup() {
+        Window.reset();
+        Catcher.reset();
+        Dir.reset();
+        QTRY_VERIFY(Inhibitors().isEmpty());
+    }
+
+    // Run first, while the portal mock has no Inhibit yet.
+    void LogindHoldsWhereThePortalCannot() {
+        StartHeldJoin();
+        QTRY_COMPARE(Inhibitors().size(), 1);
+        QCOMPARE(Inhibitors().first(), QStringList({"sleep", "recjoin", Joining, "block"}));
+        FinishJoin();
+        QTRY_VERIFY(Inhibitors().isEmpty());
+        CheckLauncherUpdates();
+    }
+
+    void PortalHoldsFromStartToEnd() {
+        QVERIFY(CallPortalMock(
+            "AddMethod", {"org.freedesktop.portal.Inhibit", "Inhibit", "sua{sv}", "o", PortalInhibitCode}));
+        QVERIFY(CallPortalMock("ClearCalls"));
+        StartHeldJoin();
+        QTRY_COMPARE(PortalInhibits().size(), 1);
+        const QVariantList args = PortalInhibits().first();
+        QCOMPARE(args.value(0).toString(), QString());
+        QCOMPARE(args.value(1).toUInt(), 4u); // suspend
+        const QVariantMap options = qdbus_cast<QVariantMap>(args.value(2));
+        QCOMPARE(options.value("reason").toString(), Joining);
+        const QString handle = "/org/freedesktop/portal/desktop/request/recjoin/t1";
+
+        // Given back as the join ends, before its message: asked on the
+        // window's own connection, so after anything it sent.
+        int closedBeforeMessage = -1;
+        Catcher->OnShown = [&] {
+            closedBeforeMessage =
+                MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size();
+        };
+        QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 0);
+        FinishJoin();
+        QCOMPARE(closedBeforeMessage, 1);
+        QCOMPARE(PortalInhibits().size(), 1);
+        QVERIFY(Inhibitors().isEmpty());
+        CheckLauncherUpdates();
+    }
+
+    void ClosingMidJoinGivesTheHoldBack() {
+        QVERIFY(CallPortalMock("ClearCalls"));
+        StartHeldJoin();
+        QTRY_COMPARE(PortalInhibits().size(), 1);
+        const QString handle = "/org/freedesktop/portal/desktop/request/recjoin/t2";
+        QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 0);
+        // The portal's answer came in on the window's connection before the
+        // answer to that later call: handed to the window now, the hold is
+        // held when the window closes.
+        QCoreApplication::sendPostedEvents();
+        Window.reset();
+        QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 1);
+        QTRY_VERIFY(!Updates.isEmpty() &&
+                    !Updates.last().Properties.value("progress-visible", true).toBool());
+    }
+};
+
+QTEST_MAIN(TDesktopBusTest)
+#include "desktop_bus_test.moc"
