@@ -1,0 +1,271 @@
+// What a user does with the window and sees of it, written once as a table
+// of scenarios and run against both real windows: the Qt one offscreen and
+// the Win32 one under Wine, each through a thin driver of its own. A
+// scenario that passes on one window and fails on the other is a failing
+// test. The views' own checks (layout, DPI, dialogs, fonts) stay with them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "expected_texts.h"
+#include "fault_files.h"
+#include "join_job.h"
+#include "pattern.h"
+
+// A real window, driven as a user would drive it.
+class TWindowDriver {
+public:
+    virtual ~TWindowDriver() = default;
+
+    // The window's file layer, for faults a scenario injects.
+    virtual TFaultFiles& Files() = 0;
+    // The full path of Name in the scenario's own empty folder, as the
+    // system's dialogs would give it.
+    virtual std::string PathOf(const std::string& Name) = 0;
+
+    // Button1, with the open dialog answered with Path.
+    virtual void AddByDialog(const std::string& Path) = 0;
+    // Files dropped from the file manager onto the window.
+    virtual void Drop(const std::vector<std::string>& Paths) = 0;
+    // Delete, and Ctrl+Down, on the list with entry Index selected.
+    virtual void PressDelete(int Index) = 0;
+    virtual void PressCtrlDown(int Index) = 0;
+    // Button2; the save dialog, should it open, is answered with Output, or
+    // cancelled when Output is empty. Every message box is answered "OK".
+    virtual void PressStart(const std::string& Output) = 0;
+    // Button3.
+    virtual void PressClear() = 0;
+    // The window's close box.
+    virtual void CloseWindow() = 0;
+
+    // Lets the window's loop run until its join has written Bytes, or has
+    // ended. False when that does not come within a minute.
+    virtual bool RunUntilWritten(int64_t Bytes) = 0;
+    // Lets it run until no join runs and no message is up.
+    virtual bool RunToEnd() = 0;
+
+    // What the user sees: the list's entries, every message box shown so
+    // far, Label3, Edit1, and whether the window shows a join running.
+    virtual std::vector<std::string> Entries() = 0;
+    virtual std::vector<std::string> Messages() = 0;
+    virtual std::string Status() = 0;
+    virtual std::string OutputText() = 0;
+    virtual bool Joining() = 0;
+};
+
+// The differences a scenario found, each as a line.
+class TFindings {
+public:
+    template <typename T>
+    void Same(const T& Got, const T& Want, const char* What) {
+        if (!(Got == Want))
+            Lines.push_back(std::string(What) + ": got " + Shown(Got) + ", want " + Shown(Want));
+    }
+    void True(bool Holds, const char* What) {
+        if (!Holds)
+            Lines.push_back(std::string(What) + " does not hold");
+    }
+    std::vector<std::string> Lines;
+
+private:
+    static std::string Shown(const std::string& Text) { return '"' + Text + '"'; }
+    static std::string Shown(size_t Value) { return std::to_string(Value); }
+    static std::string Shown(const std::vector<std::string>& Texts) {
+        std::string shown = "[";
+        for (const std::string& text : Texts)
+            shown += (shown.size() > 1 ? ", " : "") + Shown(text);
+        return shown + "]";
+    }
+};
+
+struct TScenario {
+    const char* Name;
+    std::function<void(TWindowDriver& Window, TFindings& Check)> Run;
+};
+
+inline void PrintTo(const TScenario& Scenario, std::ostream* Out) {
+    *Out << Scenario.Name;
+}
+
+namespace ScenarioFiles {
+
+inline std::string Bytes(int64_t Size, uint32_t Seed) {
+    const TBytes bytes = Pattern(Size, Seed);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Writes Size patterned bytes to Name in the scenario's folder; returns them.
+inline std::string Make(TWindowDriver& Window, const std::string& Name, int64_t Size) {
+    const std::string bytes = Bytes(Size, static_cast<uint32_t>(std::hash<std::string>()(Name)));
+    std::ofstream(std::filesystem::u8path(Window.PathOf(Name)), std::ios::binary) << bytes;
+    return bytes;
+}
+
+inline std::string Read(TWindowDriver& Window, const std::string& Name) {
+    std::ifstream in(std::filesystem::u8path(Window.PathOf(Name)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The join of Contents: the first whole, every later one past its lead.
+inline std::string Joined(const std::vector<std::string>& Contents) {
+    std::string joined;
+    for (const std::string& content : Contents)
+        joined += joined.empty() ? content : content.substr(std::min<size_t>(content.size(), TJoinJob::SkipBytes));
+    return joined;
+}
+
+} // namespace ScenarioFiles
+
+inline std::vector<std::string> PathsOf(TWindowDriver& Window, const std::vector<std::string>& Names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : Names)
+        paths.push_back(Window.PathOf(name));
+    return paths;
+}
+
+// clang-format off
+inline const TScenario Scenarios[] = {
+    {"AddByDialogAndJoinToTheEnd", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 2 * TJoinJob::BlockSize + 452);
+        const std::string b = Make(W, "b.mp4", 100);
+        W.AddByDialog(W.PathOf("a.mp4"));
+        W.AddByDialog(W.PathOf("b.mp4"));
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4", "b.mp4"}), "listed");
+        W.PressStart(W.PathOf("out.mp4"));
+        C.Same(W.Status(), std::string(Expected::Joining), "Label3 while joining");
+        C.True(W.Joining(), "joining shown");
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::Complete}, "messages");
+        C.Same(W.Entries(), {}, "list after the join");
+        C.Same(W.Status(), std::string(), "Label3 after the join");
+        C.Same(W.OutputText(), W.PathOf("out.mp4"), "Edit1 after the join");
+        C.True(!W.Joining(), "no join shown after the end");
+        C.True(Read(W, "out.mp4") == Joined({a, b}), "the output is the join");
+    }},
+    {"DropInNaturalOrder", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string s1 = Make(W, "seg1.mp4", 300), s2 = Make(W, "seg2.mp4", 200);
+        const std::string s10 = Make(W, "seg10.mp4", 100);
+        W.Drop(PathsOf(W, {"seg10.mp4", "seg2.mp4", "seg1.mp4"}));
+        C.Same(W.Entries(), PathsOf(W, {"seg1.mp4", "seg2.mp4", "seg10.mp4"}), "listed");
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::Complete}, "messages");
+        C.True(Read(W, "out.mp4") == Joined({s1, s2, s10}), "the output is the join");
+    }},
+    {"EditWhileIdle", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+            Make(W, name, 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4", "c.mp4"}));
+        W.PressDelete(1);
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4", "c.mp4"}), "after Delete");
+        W.PressCtrlDown(0);
+        C.Same(W.Entries(), PathsOf(W, {"c.mp4", "a.mp4"}), "after Ctrl+Down");
+        C.Same(W.Messages(), {}, "messages");
+    }},
+    {"EditMidJoinIsRefused", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 3 * TJoinJob::BlockSize);
+        const std::string b = Make(W, "b.mp4", 100), c = Make(W, "c.mp4", 200);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4", "c.mp4"}));
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunUntilWritten(1), "the join begins");
+        W.PressDelete(1);
+        W.PressCtrlDown(0);
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4", "b.mp4", "c.mp4"}), "the list mid-join");
+        C.True(W.RunToEnd(), "the join ends");
+        C.True(Read(W, "out.mp4") == Joined({a, b, c}), "the output is the join");
+    }},
+    {"StartRefusedEachWay", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        Make(W, "a.mp4", 100);
+        Make(W, "b.mp4", 100);
+        W.PressStart(std::string()); // nothing listed
+        W.AddByDialog(W.PathOf("a.mp4"));
+        W.PressStart(std::string()); // one entry
+        C.Same(W.Messages(), {Expected::NoFiles, Expected::NoFiles}, "too few entries");
+        W.AddByDialog(W.PathOf("b.mp4"));
+        W.PressStart(std::string()); // the save dialog cancelled
+        C.Same(W.Messages().size(), size_t{2}, "cancelling shows nothing");
+        C.Same(W.Status(), std::string(), "Label3 after a cancel");
+        W.PressStart(W.PathOf("a.mp4"));
+        C.Same(W.Messages().back(), std::string(Expected::OutputIsInput), "the output is an input");
+        C.True(Read(W, "a.mp4").size() == 100, "the input is untouched");
+        W.PressStart(W.PathOf("missing folder/out.mp4"));
+        C.Same(W.Status(), std::string(Expected::CreateFailed), "Label3 when the output cannot be made");
+        C.Same(W.OutputText(), std::string(), "Edit1 when the output cannot be made");
+        C.Same(W.Messages().size(), size_t{3}, "messages");
+        C.True(!W.Joining(), "no join");
+    }},
+    {"ClearMidJoin", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 3 * TJoinJob::BlockSize);
+        Make(W, "b.mp4", 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunUntilWritten(1), "the join begins");
+        W.PressClear();
+        C.Same(W.Entries(), {}, "the list after Clear");
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::Complete}, "messages");
+        C.True(Read(W, "out.mp4") == a, "the open input ran out, and nothing after it");
+    }},
+    {"FailedInput", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 300), c = Make(W, "c.mp4", 200);
+        Make(W, "b.mp4", 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4", "c.mp4"}));
+        W.Files().FailOpen.insert(W.Entries().at(1));
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::ReadFailed}, "messages");
+        C.True(Read(W, "out.mp4") == Joined({a, c}), "the output is the rest");
+    }},
+    {"ExistingOutputReplaced", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 300), b = Make(W, "b.mp4", 100);
+        Make(W, "out.mp4", 3 * TJoinJob::BlockSize);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::Complete}, "messages");
+        C.True(Read(W, "out.mp4") == Joined({a, b}), "the old output is replaced by the join");
+    }},
+    {"SecondStartMidJoin", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 3 * TJoinJob::BlockSize), b = Make(W, "b.mp4", 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunUntilWritten(1), "the join begins");
+        W.PressStart(std::string()); // refused: no save dialog may open
+        C.Same(W.OutputText(), W.PathOf("out.mp4"), "Edit1 after the refusal");
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::Joining, Expected::Complete}, "messages");
+        C.True(Read(W, "out.mp4") == Joined({a, b}), "the first join is whole");
+    }},
+    {"CloseMidJoin", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 3 * TJoinJob::BlockSize);
+        Make(W, "b.mp4", 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunUntilWritten(1), "the join begins");
+        W.CloseWindow();
+        const std::string out = Read(W, "out.mp4");
+        C.True(!out.empty() && out.size() % TJoinJob::BlockSize == 0 && a.compare(0, out.size(), out) == 0,
+               "the output keeps whole blocks of the first input");
+        C.Same(W.Messages(), {}, "messages");
+    }},
+};
+// clang-format on

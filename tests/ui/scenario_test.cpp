@@ -1,0 +1,127 @@
+// The scenario table every window must pass, run against the Qt window on
+// the offscreen platform; tests/win32 runs the same table against the Win32
+// window under Wine.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QUrl>
+#include <memory>
+
+#include "scenarios.h"
+#include "window_test_support.h"
+
+namespace {
+
+// The Qt window as a user drives it: its buttons clicked, its keys pressed,
+// its dialogs answered, and what it shows read off its widgets.
+class TQtDriver : public TWindowDriver {
+public:
+    TQtDriver() : Window(std::make_unique<TFrmMain>(nullptr, Faults)) {
+        Window->show();
+        Shown = QTest::qWaitForWindowExposed(Window.get());
+    }
+    bool Shown = false;
+
+    TFaultFiles& Files() override { return Faults; }
+    std::string PathOf(const std::string& Name) override {
+        return QDir::toNativeSeparators(Dir.filePath(QString::fromStdString(Name))).toStdString();
+    }
+    void AddByDialog(const std::string& Path) override {
+        AnswerFileDialog(QString::fromStdString(Path));
+        QTest::mouseClick(Window->Button1, Qt::LeftButton);
+    }
+    void Drop(const std::vector<std::string>& Paths) override {
+        QList<QUrl> urls;
+        for (const std::string& path : Paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = Window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &drop);
+    }
+    void PressDelete(int Index) override { PressOnList(Index, Qt::Key_Delete, Qt::NoModifier); }
+    void PressCtrlDown(int Index) override { PressOnList(Index, Qt::Key_Down, Qt::ControlModifier); }
+    void PressStart(const std::string& Output) override {
+        if (!Output.empty())
+            AnswerFileDialog(QString::fromStdString(Output));
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+    }
+    void PressClear() override { QTest::mouseClick(Window->Button3, Qt::LeftButton); }
+    void CloseWindow() override {
+        Window->close();
+        Window.reset();
+    }
+    bool RunUntilWritten(int64_t Bytes) override {
+        return QTest::qWaitFor([&] { return Window->Job->BytesWritten >= Bytes || !Window->Job->Running(); },
+                               60000);
+    }
+    bool RunToEnd() override {
+        return QTest::qWaitFor(
+            [&] { return !Window->Job->Running() && QApplication::activeModalWidget() == nullptr; }, 60000);
+    }
+    std::vector<std::string> Entries() override {
+        std::vector<std::string> entries;
+        for (int i = 0; i < Window->ListBox1->count(); ++i)
+            entries.push_back(Window->ListBox1->item(i)->text().toStdString());
+        return entries;
+    }
+    std::vector<std::string> Messages() override {
+        std::vector<std::string> texts;
+        for (const QString& text : Catcher.Texts())
+            texts.push_back(text.toStdString());
+        return texts;
+    }
+    std::string Status() override { return Window->Label3->text().toStdString(); }
+    std::string OutputText() override { return Window->Edit1->text().toStdString(); }
+    bool Joining() override { return Window->ProgressBar1->isVisible(); }
+
+private:
+    QTemporaryDir Dir;
+    TFaultFiles Faults;
+    TMessageCatcher Catcher;
+    std::unique_ptr<TFrmMain> Window;
+
+    void PressOnList(int Index, Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
+        Window->ListBox1->setFocus();
+        Window->ListBox1->setCurrentRow(Index);
+        QTest::keyClick(Window->ListBox1, Key, Modifiers);
+    }
+};
+
+} // namespace
+
+class TScenarioTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
+    }
+
+    void EveryScenario_data() {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < std::size(Scenarios); ++i)
+            QTest::newRow(Scenarios[i].Name) << static_cast<int>(i);
+    }
+    void EveryScenario() {
+        QFETCH(int, index);
+        TQtDriver window;
+        QVERIFY(window.Shown);
+        TFindings findings;
+        Scenarios[index].Run(window, findings);
+        QStringList lines;
+        for (const std::string& line : findings.Lines)
+            lines << QString::fromStdString(line);
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QStringLiteral("\n"))));
+    }
+};
+
+QTEST_MAIN(TScenarioTest)
+#include "scenario_test.moc"
