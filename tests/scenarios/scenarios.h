@@ -5,10 +5,10 @@
 // test. The views' own checks (layout, DPI, dialogs, fonts) stay with them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <ostream>
@@ -65,8 +65,7 @@ public:
 // The differences a scenario found, each as a line.
 class TFindings {
 public:
-    template <typename T>
-    void Same(const T& Got, const T& Want, const char* What) {
+    template <typename T> void Same(const T& Got, const T& Want, const char* What) {
         if (!(Got == Want))
             Lines.push_back(std::string(What) + ": got " + Shown(Got) + ", want " + Shown(Want));
     }
@@ -119,7 +118,8 @@ inline std::string Read(TWindowDriver& Window, const std::string& Name) {
 inline std::string Joined(const std::vector<std::string>& Contents) {
     std::string joined;
     for (const std::string& content : Contents)
-        joined += joined.empty() ? content : content.substr(std::min<size_t>(content.size(), TJoinJob::SkipBytes));
+        joined +=
+            joined.empty() ? content : content.substr(std::min<size_t>(content.size(), TJoinJob::SkipBytes));
     return joined;
 }
 
