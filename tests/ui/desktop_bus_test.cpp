@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <memory>
 
+#include "expected_texts.h"
 #include "window_test_support.h"
 
 namespace {
@@ -17,7 +18,7 @@ const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString LoginService = QStringLiteral("org.freedesktop.login1");
 const QString MockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
-const QString Joining = QStringLiteral("正在合并文件, 请等候...");
+const QString Joining = QString::fromUtf8(Expected::Joining);
 
 // The portal's Inhibit as the mock answers it: a new request object, whose
 // Close the mock records, for each call.
@@ -117,7 +118,7 @@ class TDesktopBusTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Job->Running() && Window->ListBox1->count() == 0 &&
                                      QApplication::activeModalWidget() == nullptr,
                                  30000);
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(PathOf("out.mp4")), Expected);
     }
 

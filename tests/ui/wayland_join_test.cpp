@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QListWidget>
 
+#include "expected_texts.h"
 #include "window_test_support.h"
 
 namespace {
@@ -56,7 +57,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.Job->Running() && window.ListBox1->count() == 0 &&
                                      QApplication::activeModalWidget() == nullptr,
                                  60000);
-        QCOMPARE(catcher.Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(catcher.Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(dir.filePath("out.mp4")), a + b.mid(TJoinJob::SkipBytes));
     }
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "expected_texts.h"
 #include "window_test_support.h"
 
 namespace {
@@ -170,7 +171,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->Job->Running() && window->ListBox1->count() == 0 &&
                                      QApplication::activeModalWidget() == nullptr,
                                  30000);
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(QFile::decodeName(PathOf("out.mp4"))), a + b.mid(40) + c.mid(40));
     }
 };

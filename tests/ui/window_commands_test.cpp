@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 
+#include "expected_texts.h"
 #include "window_test_support.h"
 
 namespace {
@@ -149,7 +150,7 @@ private slots:
         MakeFile("a.mp4", 10);
         Window->AppendFile(PathOf("a.mp4"));
         QTest::mouseClick(Window->Button2, Qt::LeftButton);
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("没有文件可供合并")));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::NoFiles)));
         QCOMPARE(Catcher->FileDialogsShown, 0);
         const TMessage& message = Catcher->Messages.first();
         QCOMPARE(message.Title, QStringLiteral("window_commands_test"));
@@ -180,12 +181,12 @@ private slots:
         QTest::addColumn<QList<qint64>>("sizes");
         QTest::addColumn<int>("ticks");
         QTest::addColumn<QString>("end");
-        const QString complete = QStringLiteral("合并完成!");
+        const QString complete = QString::fromUtf8(Expected::Complete);
         QTest::newRow("blocks and remainders")
             << QList<qint64>{2 * BlockSize + 452, 100, BlockSize + 40} << 3 + 1 + 2 + 1 << complete;
         QTest::newRow("first cannot be opened") << QList<qint64>{-1, 500} << 3 << complete;
         QTest::newRow("none can be opened")
-            << QList<qint64>{-1, -1} << 3 << QStringLiteral("没有可合并的数据, 保存文件是空的");
+            << QList<qint64>{-1, -1} << 3 << QString::fromUtf8(Expected::NothingJoined);
         QTest::newRow("short later inputs") << QList<qint64>{100, 40, 41, 0} << 5 << complete;
         QTest::newRow("empty first, exact block")
             << QList<qint64>{0, BlockSize, 50} << 1 + 2 + 1 + 1 << complete;
@@ -220,14 +221,14 @@ private slots:
         };
         StartJoin(output);
         QCOMPARE(Window->Edit1->text(), output);
-        QCOMPARE(Window->Label3->text(), QStringLiteral("正在合并文件, 请等候..."));
+        QCOMPARE(Window->Label3->text(), QString::fromUtf8(Expected::Joining));
         QVERIFY(Window->Timer1->isActive());
         WaitForEnd();
 
         QCOMPARE(Catcher->Texts(), QStringList(end));
         QCOMPARE(Ticks, ticks);
         QCOMPARE(ReadBytes(output), ExpectedOutput(contents));
-        QCOMPARE(statusWhileJoining, QStringLiteral("正在合并文件, 请等候..."));
+        QCOMPARE(statusWhileJoining, QString::fromUtf8(Expected::Joining));
         QVERIFY(progressShown);
         QVERIFY(timerOffAtMessage);
         QCOMPARE(progressAtMessage, Window->ProgressBar1->maximum());
@@ -252,7 +253,7 @@ private slots:
         QTRY_COMPARE(Window->ListBox1->count(), 0);
         QVERIFY(Window->Job->Running());
         WaitForEnd();
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(PathOf("out.mp4")), a);
         QCOMPARE(Ticks, 5);
     }
@@ -277,7 +278,7 @@ private slots:
         };
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(PathOf("out.mp4")), ExpectedOutput({a, b, d, c}));
         // One block of about four, then two of about twelve: the total grew.
         QVERIFY(progress.size() > 2);
@@ -315,7 +316,7 @@ private slots:
         Window->Edit1->setText("typed by hand");
         StartJoin(PathOf("no-such-folder/out.mp4"));
         QCOMPARE(Window->Edit1->text(), QString());
-        QCOMPARE(Window->Label3->text(), QStringLiteral("打开保存文件失败"));
+        QCOMPARE(Window->Label3->text(), QString::fromUtf8(Expected::CreateFailed));
         QVERIFY(!Window->Timer1->isActive());
         QVERIFY(!Window->ProgressBar1->isVisible());
         QCOMPARE(Window->ListBox1->count(), 2);
@@ -422,14 +423,14 @@ private slots:
             QTimer::singleShot(0, this, [&] {
                 QTest::mouseClick(Window->Button2, Qt::LeftButton);
                 unchanged = Window->Edit1->text() == PathOf("out.mp4") &&
-                            Window->Label3->text() == QStringLiteral("正在合并文件, 请等候...") &&
+                            Window->Label3->text() == QString::fromUtf8(Expected::Joining) &&
                             Window->ListBox1->count() == 2 && Window->Timer1->isActive();
             });
         };
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
         QCOMPARE(Catcher->Texts(),
-                 QStringList({QStringLiteral("正在合并文件, 请等候..."), QStringLiteral("合并完成!")}));
+                 QStringList({QString::fromUtf8(Expected::Joining), QString::fromUtf8(Expected::Complete)}));
         QCOMPARE(Catcher->FileDialogsShown, 1);
         QVERIFY(unchanged);
         QCOMPARE(ReadBytes(PathOf("out.mp4")), ExpectedOutput({a, b}));
@@ -442,7 +443,7 @@ private slots:
         MakeFile("b.mp4", 100);
         Window->AppendFile(PathOf("a.mp4"));
         Window->AppendFile(PathOf("b.mp4"));
-        Catcher->LeftUp = QStringLiteral("正在合并文件, 请等候...");
+        Catcher->LeftUp = QString::fromUtf8(Expected::Joining);
         bool refusalGoneAtEnd = false;
         Catcher->OnShown = [&] {
             const QPointer<QMessageBox> refusal = Catcher->Messages.first().Box;
@@ -460,7 +461,7 @@ private slots:
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
         QCOMPARE(Catcher->Texts(),
-                 QStringList({QStringLiteral("正在合并文件, 请等候..."), QStringLiteral("合并完成!")}));
+                 QStringList({QString::fromUtf8(Expected::Joining), QString::fromUtf8(Expected::Complete)}));
         QVERIFY(refusalGoneAtEnd);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
@@ -475,7 +476,7 @@ private slots:
         Window->Edit1->setText("typed by hand");
 
         StartJoin(PathOf("a.mp4"));
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("保存文件不能是要合并的文件")));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::OutputIsInput)));
         QCOMPARE(Window->Edit1->text(), QStringLiteral("typed by hand"));
         QCOMPARE(Window->Label3->text(), QString());
         QCOMPARE(Window->ListBox1->count(), 2);
@@ -490,8 +491,8 @@ private slots:
         QTest::addColumn<int>("failRead");
         QTest::addColumn<int>("failWrite");
         QTest::addColumn<QString>("message");
-        QTest::newRow("write fails") << 0 << 2 << "写入保存文件失败, 合并后的文件不完整";
-        QTest::newRow("read fails") << 2 << 0 << "读取要合并的文件失败, 合并后的文件不完整";
+        QTest::newRow("write fails") << 0 << 2 << Expected::WriteFailed;
+        QTest::newRow("read fails") << 2 << 0 << Expected::ReadFailed;
     }
     void FailuresReportedAtTheEnd() {
         QFETCH(int, failRead);
@@ -524,7 +525,7 @@ private slots:
         Window->AppendFile(PathOf("b.mp4"));
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("保存文件已被删除或替换, 合并后的文件已丢失")));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::OutputLost)));
         QVERIFY(!Window->Timer1->isActive());
     }
 
@@ -601,7 +602,7 @@ private slots:
 
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
-        QCOMPARE(Catcher->Texts(), QStringList(QStringLiteral("合并完成!")));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(PathOf("out.mp4")), b + a.mid(40));
     }
 

@@ -14,6 +14,7 @@
 
 #include "UnitMain.h"
 #include "desktop_signals.h"
+#include "expected_texts.h"
 #include "fault_files.h"
 #include "layout.h"
 #include "pattern.h"
@@ -308,7 +309,7 @@ TEST_F(WindowTest, OneEntryIsRefusedWithAMessage) {
     ASSERT_EQ(Dialogs.Seen.size(), 1U);
     const TSeen& box = Dialogs.Seen[0];
     EXPECT_EQ(box.Kind, TSeen::MessageBox);
-    EXPECT_EQ(box.Text, L"没有文件可供合并");
+    EXPECT_EQ(box.Text, Utf16Of(Expected::NoFiles));
     EXPECT_EQ(box.Title, L"window_tests");
     EXPECT_EQ(box.Button, L"OK");
     EXPECT_EQ(box.Buttons, 1);
@@ -337,7 +338,7 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
     ASSERT_TRUE(Dialogs.Done());
     EXPECT_EQ(Dialogs.Seen.back().Filters, (std::vector<std::wstring>{L"*.mp4"}));
     EXPECT_EQ(Text(Form.Edit1), output);
-    EXPECT_EQ(Text(Form.Label3), L"正在合并文件, 请等候...");
+    EXPECT_EQ(Text(Form.Label3), Utf16Of(Expected::Joining));
     EXPECT_TRUE(Form.Timer1.Running());
     EXPECT_TRUE(IsWindowVisible(Form.ProgressBar1));
 
@@ -353,12 +354,12 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
     Dialogs.Dismiss([&] { return Form.Job->BytesWritten > before; });
     Click(Form.Button2);
     ASSERT_EQ(Dialogs.Seen.size(), 2U);
-    EXPECT_EQ(Dialogs.Seen[1].Text, L"正在合并文件, 请等候...");
+    EXPECT_EQ(Dialogs.Seen[1].Text, Utf16Of(Expected::Joining));
 
     Dialogs.Dismiss();
     ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
     ASSERT_EQ(Dialogs.Seen.size(), 3U);
-    EXPECT_EQ(Dialogs.Seen[2].Text, L"合并完成!");
+    EXPECT_EQ(Dialogs.Seen[2].Text, Utf16Of(Expected::Complete));
     EXPECT_TRUE(Items(Form.ListBox1).empty());
     EXPECT_EQ(Text(Form.Label3), L"");
     EXPECT_EQ(Text(Form.Edit1), output);
@@ -374,13 +375,13 @@ TEST_F(WindowTest, StaleRefusalClosesBeforeTheEnd) {
     Dialogs.ChooseFile(Scratch.Path(L"out.mp4"));
     Click(Form.Button2);
     ASSERT_TRUE(Form.Timer1.Running());
-    Dialogs.LeftUp = L"正在合并文件, 请等候...";
+    Dialogs.LeftUp = Utf16Of(Expected::Joining);
     Dialogs.Dismiss();
     Click(Form.Button2); // returns once the refusal's loop has ended
     ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
     ASSERT_EQ(Dialogs.Seen.size(), 3U);
-    EXPECT_EQ(Dialogs.Seen[1].Text, L"正在合并文件, 请等候...");
-    EXPECT_EQ(Dialogs.Seen[2].Text, L"合并完成!");
+    EXPECT_EQ(Dialogs.Seen[1].Text, Utf16Of(Expected::Joining));
+    EXPECT_EQ(Dialogs.Seen[2].Text, Utf16Of(Expected::Complete));
     EXPECT_FALSE(Dialogs.Seen[2].OverLeftUp);
     EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
@@ -414,7 +415,7 @@ TEST_F(WindowTest, JoinsPathsOfAnyLength) {
     Click(Form.Button2);
     ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
     EXPECT_EQ(Text(Form.Edit1), output);
-    EXPECT_EQ(Dialogs.Seen.back().Text, L"合并完成!");
+    EXPECT_EQ(Dialogs.Seen.back().Text, Utf16Of(Expected::Complete));
     EXPECT_TRUE(ReadAll(output) == a + b.substr(40));
     for (const std::wstring& file : inputs)
         DeleteFileW(file.c_str());
@@ -455,7 +456,7 @@ TEST_F(WindowTest, OutputNamingAnInputIsRefused) {
     Click(Form.Button2);
     ASSERT_TRUE(Dialogs.Done());
     ASSERT_EQ(Dialogs.Seen.size(), 2U);
-    EXPECT_EQ(Dialogs.Seen[1].Text, L"保存文件不能是要合并的文件");
+    EXPECT_EQ(Dialogs.Seen[1].Text, Utf16Of(Expected::OutputIsInput));
     EXPECT_FALSE(Form.Timer1.Running());
     EXPECT_EQ(Text(Form.Label3), L"");
     EXPECT_TRUE(ReadAll(first) == a);
@@ -529,7 +530,7 @@ TEST_F(WindowTest, FocusAsInADialog) {
     PressInLoop(Form, VK_RETURN);
     ASSERT_TRUE(Dialogs.Done());
     ASSERT_EQ(Dialogs.Seen.size(), 3U);
-    EXPECT_EQ(Dialogs.Seen[2].Text, L"没有文件可供合并");
+    EXPECT_EQ(Dialogs.Seen[2].Text, Utf16Of(Expected::NoFiles));
     EXPECT_EQ(GetFocus(), Form.Button2);
 
     // Space on Button2 with two: the Save dialog, a join, its message.
@@ -540,7 +541,7 @@ TEST_F(WindowTest, FocusAsInADialog) {
     EXPECT_EQ(GetFocus(), Form.Button2);
     Dialogs.Dismiss();
     ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
-    EXPECT_EQ(Dialogs.Seen.back().Text, L"合并完成!");
+    EXPECT_EQ(Dialogs.Seen.back().Text, Utf16Of(Expected::Complete));
     EXPECT_EQ(GetFocus(), Form.Button2);
 
     // Another window in front, then this one again.
@@ -674,7 +675,7 @@ TEST(DesktopSignals, AFailedJoinBehindAnotherWindow) {
     ASSERT_TRUE(form.Timer1.Running());
     SetForegroundWindow(other);
     ASSERT_TRUE(PumpUntil([&] { return dialogs.Done() && !form.Timer1.Running(); }));
-    EXPECT_EQ(dialogs.Seen.back().Text, L"读取要合并的文件失败, 合并后的文件不完整");
+    EXPECT_EQ(dialogs.Seen.back().Text, Utf16Of(Expected::ReadFailed));
     EXPECT_EQ(desktop.Events(),
               (std::vector<std::string>{"awake", "asleep", "error", "flash", "message", "clear"}));
     DestroyWindow(other);
