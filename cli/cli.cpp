@@ -21,6 +21,11 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// What one step copies at most: large, for few calls and a copy inside the
+// system, and small enough that Ctrl-C and the progress line are answered
+// within a fraction of a second.
+constexpr int64_t Piece = 64 * 1024 * 1024;
+
 class TPathList : public TInputList {
 public:
     explicit TPathList(const std::vector<std::string>& Paths) : Paths(Paths) {}
@@ -128,6 +133,9 @@ public:
     }
     int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
         return Base.Write(Handle, Buffer, Count);
+    }
+    int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported) override {
+        return Base.CopyRange(In, Out, Count, Unsupported);
     }
     int64_t Seek(THandle Handle, int64_t Offset) override { return Base.Seek(Handle, Offset); }
     bool Close(THandle Handle) override { return Base.Close(Handle); }
@@ -329,7 +337,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
 
     bool finished = false;
     while (!Console.Interrupted()) {
-        finished = job.Step(list) == TStepResult::Finished;
+        finished = job.StepPiece(list, Piece) == TStepResult::Finished;
         progress.Follow(job.LastStep);
         tell(job.LastStep);
         if (finished)

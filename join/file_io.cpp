@@ -19,6 +19,9 @@ int32_t TFileLayer::Read(THandle Handle, void* Buffer, int32_t Count) {
 int32_t TFileLayer::Write(THandle Handle, const void* Buffer, int32_t Count) {
     return FileWrite(Handle, Buffer, Count);
 }
+int64_t TFileLayer::CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported) {
+    return FileCopyRange(In, Out, Count, Unsupported);
+}
 int64_t TFileLayer::Seek(THandle Handle, int64_t Offset) {
     return FileSeek(Handle, Offset);
 }

@@ -68,6 +68,13 @@ public:
     // Returns Count, or -1 when a write failed or made no progress.
     virtual int32_t Write(THandle Handle, const void* Buffer, int32_t Count);
 
+    // Copies up to Count bytes from In's position to Out's, inside the
+    // system where it can, moving both positions. Returns the count copied
+    // (0 at the end of In), or -1; Unsupported is then set when the system
+    // cannot copy between these two files at all (other file systems, no
+    // such call), so that the caller reads and writes instead.
+    virtual int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported);
+
     // Moves to absolute Offset from the start. Returns the new position, or -1.
     virtual int64_t Seek(THandle Handle, int64_t Offset);
 

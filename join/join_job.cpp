@@ -74,7 +74,38 @@ int32_t TJoinJob::CopyBlock() {
     return count;
 }
 
+// A piece of the open input, copied inside the system. Where that cannot be
+// done, or gives nothing (the end of the input, or a system that copies
+// nothing), the input goes on through Buffer, which finds out which.
+int64_t TJoinJob::CopyPiece() {
+    bool unsupported = false;
+    const int64_t count = Files.CopyRange(SourceHandle, OutputHandle, PieceSize, unsupported);
+    if (count <= 0) {
+        InSystem = false;
+        return CopyBlock();
+    }
+    DataWritten = true;
+    Files.StartWriteBack(OutputHandle, BytesWritten, count);
+    BytesWritten += count;
+    LastStep.Written = count;
+    return count;
+}
+
+int64_t TJoinJob::CopyNext() {
+    return PieceSize > 0 && InSystem ? CopyPiece() : CopyBlock();
+}
+
 TStepResult TJoinJob::Step(const TInputList& List) {
+    PieceSize = 0;
+    return Advance(List);
+}
+
+TStepResult TJoinJob::StepPiece(const TInputList& List, int64_t Piece) {
+    PieceSize = Piece;
+    return Advance(List);
+}
+
+TStepResult TJoinJob::Advance(const TInputList& List) {
     LastStep = TStepReport();
     if (OutputHandle == -1) {
         LastStep.Kind = TStepKind::Finished;
@@ -82,7 +113,7 @@ TStepResult TJoinJob::Step(const TInputList& List) {
     }
     if (SourceHandle != -1) {
         LastStep.Kind = TStepKind::BlockCopied;
-        CopyBlock();
+        CopyNext();
         return TStepResult::Continue;
     }
     if (NextIndex >= List.Count()) {
@@ -131,7 +162,8 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
         ReadFailed = true;
         return TEntryResult::ReadFailed;
     }
-    const int32_t count = CopyBlock();
+    InSystem = true;
+    const int64_t count = CopyNext();
     return count < 0 ? TEntryResult::ReadFailed : count == 0 ? TEntryResult::Empty : TEntryResult::Joined;
 }
 

@@ -38,7 +38,7 @@ struct TStepReport {
     int32_t Index = -1;                         // EntryTaken: its place in the list
     TEntryResult Entry = TEntryResult::Missing; // EntryTaken: what became of it
     bool Whole = false;                         // EntryTaken: read (or to be read) from byte 0
-    int32_t Written = 0;                        // bytes this step added to the output
+    int64_t Written = 0;                        // bytes this step added to the output
 };
 
 // The caller's input list, read live at every Step: entries added or removed
@@ -90,6 +90,12 @@ public:
     // that no longer names the output sets OutputLost.
     TStepResult Step(const TInputList& List);
 
+    // One slice of the join for a caller that is not paced, such as the
+    // command line: as Step in every rule, failure and report, but the open
+    // input goes in pieces of up to Piece bytes, copied inside the system
+    // where the file layer can, and through Buffer where it cannot.
+    TStepResult StepPiece(const TInputList& List, int64_t Piece);
+
     bool Running() const { return OutputHandle != -1; }
 
     // True when the next Step would finish the join, List being as it is.
@@ -105,6 +111,11 @@ private:
     void CloseSource();
     void CloseOutput();
     void FinishOutput();
+    int64_t PieceSize = 0; // StepPiece's piece; 0 for Step's blocks
+    bool InSystem = false; // the open input is copied inside the system
     int32_t CopyBlock();
+    int64_t CopyPiece();
+    int64_t CopyNext();
+    TStepResult Advance(const TInputList& List);
     TEntryResult TakeEntry(const std::string& Path);
 };

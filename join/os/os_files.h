@@ -10,6 +10,7 @@ THandle FileOpenInput(const std::string& Path, TOpenError* Error = nullptr);
 THandle FileCreateOutput(const std::string& Path);
 int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);
 int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);
+int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported);
 int64_t FileSeek(THandle Handle, int64_t Offset);
 bool FileClose(THandle Handle);
 bool FileSameIdentity(THandle A, THandle B);

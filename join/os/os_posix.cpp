@@ -121,6 +121,24 @@ int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
     return done;
 }
 
+int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported) {
+    Unsupported = false;
+#ifdef __linux__
+    ssize_t n;
+    do
+        n = copy_file_range(In, nullptr, Out, nullptr, static_cast<size_t>(Count), 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        Unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                      errno == ETXTBSY || errno == EPERM;
+    return n;
+#else
+    (void)In, (void)Out, (void)Count;
+    Unsupported = true;
+    return -1;
+#endif
+}
+
 int64_t FileSeek(THandle Handle, int64_t Offset) {
     return lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
 }

@@ -219,6 +219,12 @@ int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
     return Count;
 }
 
+// Windows offers no copy between two open handles: the caller reads and writes.
+int64_t FileCopyRange(THandle, THandle, int64_t, bool& Unsupported) {
+    Unsupported = true;
+    return -1;
+}
+
 // Returns the new position, or -1 (also for a negative Offset).
 int64_t FileSeek(THandle Handle, int64_t Offset) {
     if (Handle == NoHandle) {

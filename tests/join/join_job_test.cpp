@@ -130,6 +130,46 @@ TEST_P(TraceTest, EachCallMatchesAndOutputIsTheJoin) {
             << "input " << id << " changed";
 }
 
+// The same joins in pieces, as the command line runs them: copied inside
+// the system, in pieces smaller and larger than a block, with the same
+// result, flags and reports of what became of each entry.
+TEST_P(TraceTest, PiecesJoinTheSame) {
+    const TTraceCase& tc = GetParam();
+    TTempDir dir;
+    std::map<int, TBytes> contents;
+    TVectorList list;
+    for (const TEntry& e : tc.Entries) {
+        const std::string path = dir / ("in" + std::to_string(e.Id) + ".mp4");
+        if (e.Size >= 0 && !contents.count(e.Id)) {
+            contents[e.Id] = Pattern(e.Size, static_cast<uint32_t>(e.Id + 1));
+            WriteFile(path, contents[e.Id]);
+        }
+        list.Items.push_back(path);
+    }
+    TBytes expected;
+    for (const TPiece& p : tc.Output)
+        Append(expected, contents.at(p.Id), p.Offset);
+    for (const int64_t piece : {int64_t{7}, Block / 3, 64 * Block}) {
+        SCOPED_TRACE("piece " + std::to_string(piece));
+        const std::string out = dir / "out.mp4";
+        auto pieces = std::make_unique<TJoinJob>();
+        auto blocks = std::make_unique<TJoinJob>();
+        ASSERT_TRUE(pieces->Start(out));
+        std::vector<TEntryResult> byPieces, byBlocks;
+        while (pieces->StepPiece(list, piece) == TStepResult::Continue)
+            if (pieces->LastStep.Kind == TStepKind::EntryTaken)
+                byPieces.push_back(pieces->LastStep.Entry);
+        EXPECT_FALSE(pieces->ReadFailed || pieces->WriteFailed || pieces->OutputLost);
+        EXPECT_EQ(pieces->BytesWritten, static_cast<int64_t>(expected.size()));
+        EXPECT_TRUE(ReadFile(out) == expected) << "output differs from the expected join";
+        ASSERT_TRUE(blocks->Start(dir / "blocks.mp4"));
+        while (blocks->Step(list) == TStepResult::Continue)
+            if (blocks->LastStep.Kind == TStepKind::EntryTaken)
+                byBlocks.push_back(blocks->LastStep.Entry);
+        EXPECT_EQ(byPieces, byBlocks);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Job, TraceTest, testing::ValuesIn(TraceCases),
                          [](const testing::TestParamInfo<TTraceCase>& Info) { return Info.param.Name; });
 
