@@ -23,6 +23,11 @@ run() { "${runner[@]}" "$@"; }
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+if [ "$wine_mode" = 1 ]; then
+    # One server for all the runs, stopped on every exit.
+    wine_keep_server
+    trap 'rm -rf "$root"; wine_stop' EXIT
+fi
 chmod 755 "$root"
 
 # The scratch files every case starts from: two full blocks and a bit (a),
@@ -213,6 +218,5 @@ name="--version"
 out=$(cd "$root" && run --version) || fail "exit status $?"
 [[ "$out" == "recjoin-cli "[0-9]* ]] || fail "version: $out"
 
-[ "$wine_mode" = 1 ] && "$wineserver" -w
 echo "recjoin-cli: $passed passed, $failed failed, $skipped left out"
 [ "$failed" -eq 0 ]

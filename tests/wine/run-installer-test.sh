@@ -27,23 +27,21 @@ link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/å½•å
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
 rm -rf "$unix_folder"
 
-"$wine" "$setup" /S "/D=$folder"
-"$wineserver" -w
+wine_run "$setup" /S "/D=$folder"
 for file in recjoin.exe recjoin-cli.exe readme.txt uninstall.exe; do
     [ -f "$unix_folder/$file" ] || fail "the silent install did not put $file in place"
 done
 cmp -s "$unix_folder/recjoin.exe" "$build/win32/recjoin.exe" || fail "the installed recjoin.exe differs"
 cmp -s "$unix_folder/recjoin-cli.exe" "$build/cli/recjoin-cli.exe" || fail "the installed recjoin-cli.exe differs"
 [ -f "$link" ] || fail "no Start-menu entry"
-"$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
+wine_run reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
 
-# The uninstaller runs from a copy of itself; wineserver -w waits for it.
-"$wine" "$folder\\uninstall.exe" /S
-"$wineserver" -w
+# The uninstaller runs from a copy of itself; waiting for the server to go
+# down waits for that copy too.
+wine_run "$folder\\uninstall.exe" /S
 [ ! -e "$unix_folder" ] || fail "the silent uninstall left: $(ls -A "$unix_folder")"
 [ ! -e "$link" ] || fail "the silent uninstall left the Start-menu entry"
-if "$wine" reg query "$key" >/dev/null 2>&1; then
+if wine_run reg query "$key" >/dev/null 2>&1; then
     fail "the silent uninstall left the uninstall entry"
 fi
-"$wineserver" -w
 echo "zip, silent install and silent uninstall: all in place, then nothing left"
