@@ -73,6 +73,17 @@ if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
 fi
 
 root=$work/root
+# The long steps run in the background and are waited for, so that a signal
+# is handled at once; child is the one running.
+child=""
+in_background() {
+    "$@" &
+    child=$!
+    local status=0
+    wait "$child" || status=$?
+    child=""
+    return "$status"
+}
 # Mount points below the root, deepest first.
 mounts() {
     awk -v r="$root" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
@@ -88,6 +99,7 @@ inside() {
 # clean_up [keep]: stops what runs inside, unmounts, and removes the root
 # unless told to keep it.
 clean_up() {
+    [ -z "$child" ] || kill "$child" 2>/dev/null || true
     local pids
     pids=$(inside)
     if [ -n "$pids" ]; then
@@ -138,7 +150,7 @@ fi
 
 start=$SECONDS
 say "making a minimal Debian 13 ($suite) root from $mirror"
-debootstrap --variant=minbase --include=make,git "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+in_background debootstrap --variant=minbase --include=make,git "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     { tail -n 30 "$work/debootstrap.log"; fail "debootstrap failed (log above)"; }
 {
     echo "Types: deb"
@@ -175,7 +187,7 @@ mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 start=$SECONDS
 say "make test in the Debian 13 root, at $sha"
 status=0
-chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+in_background chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c 'cd /root/recjoin && make test' || status=$?
 say "make test in the Debian 13 root ended with $status after $((SECONDS - start)) s"
