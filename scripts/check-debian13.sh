@@ -73,6 +73,14 @@ if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
 fi
 
 root=$work/root
+# The folder is removed at the end, so it must hold nothing else.
+[ "$work" != / ] || fail "WORK_DIR must not be /"
+if [ -d "$work" ]; then
+    for f in "$work"/* "$work"/.[!.]*; do
+        [ -e "$f" ] || continue
+        case ${f##*/} in root | debootstrap.log) ;; *) fail "$work holds $f: give an empty or new WORK_DIR" ;; esac
+    done
+fi
 # The long steps run in the background and are waited for, so that a signal
 # is handled at once; child is the one running.
 child=""
