@@ -6,7 +6,7 @@ RELEASE := build/release
 TEST := build/test
 WIN64 := build/win64
 
-.PHONY: all deps run test bench screenshot package clean
+.PHONY: all deps run test check-debian13 bench screenshot package clean
 
 all: run
 
@@ -33,6 +33,11 @@ test: deps $(TEST)/build.ninja
 	cmake --build $(TEST)
 	ctest --test-dir $(TEST) --output-on-failure
 
+# `make test` again in a fresh minimal Debian 13 root (needs root and the
+# Debian mirror; CI runs it after `make test`).
+check-debian13:
+	bash scripts/check-debian13.sh
+
 bench: deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(RELEASE)
 	./$(RELEASE)/bench/join_bench
@@ -54,5 +59,6 @@ package: deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(WIN64) --target windows_packages
 	@ls -l $(RELEASE)/recjoin_*.deb $(WIN64)/recjoin-*-win64.zip $(WIN64)/recjoin-*-setup.exe $(WIN64)/win32/recjoin.exe
 
+# --one-file-system: never into what a stopped check-debian13 left mounted.
 clean:
-	rm -rf build
+	rm -rf --one-file-system build

@@ -23,6 +23,11 @@ run() { "${runner[@]}" "$@"; }
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+if [ "$wine_mode" = 1 ]; then
+    # One server for all the runs, stopped on every exit.
+    wine_keep_server
+    trap 'rm -rf "$root"; wine_stop' EXIT
+fi
 chmod 755 "$root"
 # New files are 0644 unless what is joined says otherwise.
 umask 022
@@ -315,6 +320,5 @@ name="--version"
 out=$(cd "$root" && run --version) || fail "exit status $?"
 [[ "$out" == "recjoin-cli "[0-9]* ]] || fail "version: $out"
 
-[ "$wine_mode" = 1 ] && "$wineserver" -w
 echo "recjoin-cli: $passed passed, $failed failed, $skipped left out"
 [ "$failed" -eq 0 ]

@@ -29,21 +29,21 @@ name="录像文件合并"
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
 user_env='HKCU\Environment'
 machine_env='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
-unix() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+unix() { wine_run winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 # The value's line as reg shows it (name, type, data), or nothing.
-path_of() { "$wine" reg query "$1" /v Path 2>/dev/null | tr -d '\r' | grep -i '^ *Path ' || true; }
+path_of() { wine_run reg query "$1" /v Path 2>/dev/null | tr -d '\r' | grep -i '^ *Path ' || true; }
 # A value of a key as reg export writes it, in UTF-8: a string unquoted, a
 # number as dword:XXXXXXXX; nothing when there is none. (reg query shows
 # text outside the console's code page as question marks.)
 value_of() {
     local file="$WINEPREFIX/drive_c/recjoin-value.reg"
     rm -f "$file"
-    "$wine" reg export "$1" 'C:\recjoin-value.reg' /y >/dev/null 2>&1 || return 0
+    wine_run reg export "$1" 'C:\recjoin-value.reg' /y >/dev/null 2>&1 || return 0
     iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed -n "s/^\"$2\"=//p" |
         sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\\/\\/g'
     rm -f "$file"
 }
-sendto="$(unix "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")/Microsoft/Windows/SendTo/$name.lnk"
+sendto="$(unix "$(wine_run cmd /c echo %APPDATA% | tr -d '\r')")/Microsoft/Windows/SendTo/$name.lnk"
 
 # install MODE ROOT ENV START_MENU [/D=FOLDER]: a silent install in MODE
 # (an option, or "" for the default), checked, then a silent uninstall,
@@ -54,8 +54,7 @@ install() {
     local user_before machine_before
     user_before=$(path_of "$user_env")
     machine_before=$(path_of "$machine_env")
-    "$wine" "$setup" /S ${option:+"$option"} "$@"
-    "$wineserver" -w
+    wine_run "$setup" /S ${option:+"$option"} "$@"
     local folder unix_folder
     folder=$(value_of "$root\\$key" InstallLocation)
     [ -n "$folder" ] || fail "$mode: no uninstall entry under $root"
@@ -66,7 +65,7 @@ install() {
     cmp -s "$unix_folder/recjoin.exe" "$build/win32/recjoin.exe" || fail "$mode: the installed recjoin.exe differs"
     cmp -s "$unix_folder/recjoin-cli.exe" "$build/cli/recjoin-cli.exe" || fail "$mode: the installed recjoin-cli.exe differs"
     [ -f "$start_menu/$name.lnk" ] || fail "$mode: no Start-menu entry"
-    if [ "$root" = HKCU ] && "$wine" reg query "HKLM\\$key" >/dev/null 2>&1; then
+    if [ "$root" = HKCU ] && wine_run reg query "HKLM\\$key" >/dev/null 2>&1; then
         fail "$mode: a per-user install wrote to the machine's uninstall entries"
     fi
     [ -f "$sendto" ] || fail "$mode: no Send To entry"
@@ -89,12 +88,11 @@ install() {
     [ "$(path_of "$other")" = "$other_before" ] || fail "$mode: the install changed $other"
 
     # The uninstaller runs from a copy of itself; wineserver -w waits for it.
-    "$wine" "$folder\\uninstall.exe" /S
-    "$wineserver" -w
+    wine_run "$folder\\uninstall.exe" /S
     [ ! -e "$unix_folder" ] || fail "$mode: the silent uninstall left: $(ls -A "$unix_folder")"
     [ ! -e "$start_menu/$name.lnk" ] || fail "$mode: the silent uninstall left the Start-menu entry"
     [ ! -e "$sendto" ] || fail "$mode: the silent uninstall left the Send To entry"
-    if "$wine" reg query "$root\\$key" >/dev/null 2>&1; then
+    if wine_run reg query "$root\\$key" >/dev/null 2>&1; then
         fail "$mode: the silent uninstall left the uninstall entry"
     fi
     [ "$(path_of "$user_env")" = "$user_before" ] || fail "$mode: the user's PATH is '$(path_of "$user_env")', not '$user_before'"
@@ -106,20 +104,18 @@ install() {
 for root in HKLM HKCU; do
     left=$(value_of "$root\\$key" InstallLocation)
     if [ -n "$left" ]; then
-        "$wine" "$left\\uninstall.exe" /S || true
-        "$wineserver" -w
+        wine_run "$left\\uninstall.exe" /S || true
     fi
 done
 
 programs=$(unix 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs')
-user_programs="$(unix "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")/Microsoft/Windows/Start Menu/Programs"
-"$wine" reg delete "$user_env" /v Path /f >/dev/null 2>&1 || true
+user_programs="$(unix "$(wine_run cmd /c echo %APPDATA% | tr -d '\r')")/Microsoft/Windows/Start Menu/Programs"
+wine_run reg delete "$user_env" /v Path /f >/dev/null 2>&1 || true
 # /D= must come last and unquoted, so the folder holds no blank.
 install "" HKLM "$machine_env" "$programs" "/D=C:\\recjoin-installer-test"
 install /CurrentUser HKCU "$user_env" "$user_programs"
 # A user's PATH of odd shape, with an empty entry and a trailing separator.
-"$wine" reg add "$user_env" /v Path /t REG_EXPAND_SZ /d 'C:\before;;D:\x y;' /f >/dev/null
+wine_run reg add "$user_env" /v Path /t REG_EXPAND_SZ /d 'C:\before;;D:\x y;' /f >/dev/null
 install /CurrentUser HKCU "$user_env" "$user_programs"
-"$wine" reg delete "$user_env" /v Path /f >/dev/null
-"$wineserver" -w
+wine_run reg delete "$user_env" /v Path /f >/dev/null
 echo "zip and installer: all in place, then nothing left"

@@ -7,9 +7,10 @@ source "$(dirname "$0")/cross-build.sh" "$@"
 cross_build join_tests form_tests
 
 source "$(dirname "$0")/wine-env.sh" "$prefix"
+# One server for both programs, stopped on every exit.
+wine_keep_server
+trap wine_stop EXIT
 status=0
-"$wine" "$build/tests/join/join_tests.exe" --gtest_color=no || status=$?
-"$wine" "$build/tests/form/form_tests.exe" --gtest_color=no || status=$?
-# The server outlives the program for a moment; let it go before reporting.
-"$wineserver" -w
+wine_run "$build/tests/join/join_tests.exe" --gtest_color=no || status=$?
+wine_run "$build/tests/form/form_tests.exe" --gtest_color=no || status=$?
 exit "$status"

@@ -27,12 +27,13 @@ for dll in $imports; do
 done
 
 source "$(dirname "$0")/wine-env.sh" "$prefix"
-status=0
+# Stopping the server on exit also ends a program the tests started and a
+# timeout left behind.
+wine_keep_server
+trap wine_stop EXIT
 exe=$(realpath "$exe")
 cli=$(realpath "$build/cli/recjoin-cli.exe")
 # The tests wait only for state; should a dialog they cannot see ever stay
 # open, the run ends here instead of at ctest's limit.
 RECJOIN_EXE="Z:${exe//\//\\}" RECJOIN_CLI_EXE="Z:${cli//\//\\}" timeout --kill-after=10 300 \
-    "$wine" "$build/tests/win32/window_tests.exe" --gtest_color=no || status=$?
-"$wineserver" -w
-exit "$status"
+    "$wine" "$build/tests/win32/window_tests.exe" --gtest_color=no

@@ -1,5 +1,6 @@
 # Sourced by the scripts here: a private 64-bit Wine prefix at $1 with no
-# display and no messages, created on first use. Sets $wine and $wineserver.
+# display and no messages, created on first use. Sets $wine and $wineserver,
+# and defines wine_run, wine_wait, wine_keep_server and wine_stop.
 # Windows are made by Wine's null driver, so GUI programs run without any X
 # display; the fonts the Chinese texts ask for are mapped to one installed.
 wine=/usr/lib/wine/wine64
@@ -18,16 +19,59 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME="${HOME:-$1}"
 unset DISPLAY WAYLAND_DISPLAY
 
+# A program started just as the prefix's server goes down can lose its
+# connection before it runs ("wine client error:0: recvmsg: Connection reset
+# by peer", seen on Wine 10), so no program here starts while one may: each
+# waits for the last one's server to be gone, or all run under one server
+# kept up until the script stops it.
+wine_server_kept=0
+
+# wine_wait: waits until the prefix's server has gone down, and with it every
+# program of the prefix. Its status only says how the server went, which is
+# no program's result.
+wine_wait() {
+    "$wineserver" -w || true
+}
+
+# wine_run PROGRAM [ARGUMENTS...]: runs a Windows program under Wine and
+# returns the program's own exit status; with no kept server, once the
+# server the program started has gone down.
+wine_run() {
+    local status=0
+    "$wine" "$@" || status=$?
+    [ "$wine_server_kept" = 1 ] || wine_wait
+    return "$status"
+}
+
+# wine_keep_server: starts a server that stays up until wine_stop, so that
+# programs run back to back neither wait for one to go down nor start their
+# own. The caller stops it on every exit. (Debian's wineserver script puts
+# -p0 before its arguments; the later -p wins.)
+wine_keep_server() {
+    "$wineserver" -p
+    wine_server_kept=1
+}
+
+# wine_stop: stops the server and whatever still runs under it, and waits
+# until it is gone.
+wine_stop() {
+    "$wineserver" -k 2>/dev/null || true
+    wine_wait
+    wine_server_kept=0
+}
+
+# A server kept by a run that was killed would never go down by itself.
+wine_stop
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating the prefix $WINEPREFIX"
-    "$wine" wineboot --init
-    "$wineserver" -w
+    wine_run wineboot --init
 fi
 if [ ! -f "$WINEPREFIX/recjoin-settings-1" ]; then
-    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+    wine_keep_server
+    wine_run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
     for face in SimSun "Microsoft YaHei" "Microsoft YaHei UI"; do
-        "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null
+        wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null
     done
-    "$wineserver" -w
+    wine_stop
     touch "$WINEPREFIX/recjoin-settings-1"
 fi
