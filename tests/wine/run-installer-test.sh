@@ -29,6 +29,18 @@ name="录像文件合并"
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
 user_env='HKCU\Environment'
 machine_env='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+# An installer or uninstaller runs under a server of its own, waited for
+# until it is down, as the uninstaller ends in a copy of itself; the
+# questions around them share one server kept up.
+run_setup() {
+    wine_stop
+    local status=0
+    wine_run "$@" || status=$?
+    wine_keep_server
+    return "$status"
+}
+wine_keep_server
+trap wine_stop EXIT
 unix() { wine_run winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 # The value's line as reg shows it (name, type, data), or nothing.
 path_of() { wine_run reg query "$1" /v Path 2>/dev/null | tr -d '\r' | grep -i '^ *Path ' || true; }
@@ -54,7 +66,7 @@ install() {
     local user_before machine_before
     user_before=$(path_of "$user_env")
     machine_before=$(path_of "$machine_env")
-    wine_run "$setup" /S ${option:+"$option"} "$@"
+    run_setup "$setup" /S ${option:+"$option"} "$@"
     local folder unix_folder
     folder=$(value_of "$root\\$key" InstallLocation)
     [ -n "$folder" ] || fail "$mode: no uninstall entry under $root"
@@ -88,7 +100,7 @@ install() {
     [ "$(path_of "$other")" = "$other_before" ] || fail "$mode: the install changed $other"
 
     # The uninstaller runs from a copy of itself; wineserver -w waits for it.
-    wine_run "$folder\\uninstall.exe" /S
+    run_setup "$folder\\uninstall.exe" /S
     [ ! -e "$unix_folder" ] || fail "$mode: the silent uninstall left: $(ls -A "$unix_folder")"
     [ ! -e "$start_menu/$name.lnk" ] || fail "$mode: the silent uninstall left the Start-menu entry"
     [ ! -e "$sendto" ] || fail "$mode: the silent uninstall left the Send To entry"
@@ -104,7 +116,7 @@ install() {
 for root in HKLM HKCU; do
     left=$(value_of "$root\\$key" InstallLocation)
     if [ -n "$left" ]; then
-        wine_run "$left\\uninstall.exe" /S || true
+        run_setup "$left\\uninstall.exe" /S || true
     fi
 done
 
