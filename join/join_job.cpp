@@ -1,6 +1,19 @@
 #include "join_job.h"
 
-TJoinJob::TJoinJob(TFileLayer& Files) : Buffer(new uint8_t[BlockSize + 1]()), Files(Files) {}
+#include <new>
+
+namespace {
+
+// Blocks start on a page, which the system copies from and to a little faster.
+constexpr std::align_val_t PageAlign{4096};
+
+} // namespace
+
+void TJoinJob::TPageFree::operator()(uint8_t* Block) const {
+    ::operator delete[](Block, PageAlign);
+}
+
+TJoinJob::TJoinJob(TFileLayer& Files) : Buffer(new (PageAlign) uint8_t[BlockSize + 1]()), Files(Files) {}
 
 TJoinJob::~TJoinJob() {
     CloseSource();

@@ -65,7 +65,12 @@ public:
     int32_t SourceHandle = -1;
     int32_t OutputHandle = -1;
     int32_t NextIndex = 0;
-    std::unique_ptr<uint8_t[]> Buffer; // BlockSize + 1 bytes, zero-filled, allocated once
+    // Frees Buffer as it was allocated: on a page boundary.
+    struct TPageFree {
+        void operator()(uint8_t* Block) const;
+    };
+    std::unique_ptr<uint8_t[], TPageFree>
+        Buffer; // BlockSize + 1 bytes, zero-filled, page-aligned, allocated once
     bool DataWritten = false;
     bool ReadFailed = false;  // a read failed since Start; the join went on
     bool WriteFailed = false; // a write failed or fell short since Start
