@@ -88,7 +88,7 @@ struct TFigures {
 // Each round's ratio of rates, paired: min, median and max.
 void PrintRatios(const char* Name, std::vector<double> Ratios) {
     std::sort(Ratios.begin(), Ratios.end());
-    std::printf("paired ratio %-26s min %.3f  median %.3f  max %.3f (goal >= 0.95)\n", Name, Ratios.front(),
+    std::printf("paired ratio %-26s min %.3f  median %.3f  max %.3f (goal >= 1.00)\n", Name, Ratios.front(),
                 Ratios[Ratios.size() / 2], Ratios.back());
 }
 
