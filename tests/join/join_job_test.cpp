@@ -88,19 +88,25 @@ void PrintTo(const TTraceCase& Case, std::ostream* Out) {
 
 class TraceTest : public testing::TestWithParam<TTraceCase> {};
 
+// Writes the case's files into Dir, each once, and lists its entries.
+TVectorList MakeEntries(const TTraceCase& Case, const TTempDir& Dir, std::map<int, TBytes>& Contents) {
+    TVectorList list;
+    for (const TEntry& e : Case.Entries) {
+        const std::string path = Dir / ("in" + std::to_string(e.Id) + ".mp4");
+        if (e.Size >= 0 && !Contents.count(e.Id)) {
+            Contents[e.Id] = Pattern(e.Size, static_cast<uint32_t>(e.Id + 1));
+            WriteFile(path, Contents[e.Id]);
+        }
+        list.Items.push_back(path);
+    }
+    return list;
+}
+
 TEST_P(TraceTest, EachCallMatchesAndOutputIsTheJoin) {
     const TTraceCase& tc = GetParam();
     TTempDir dir;
     std::map<int, TBytes> contents;
-    TVectorList list;
-    for (const TEntry& e : tc.Entries) {
-        const std::string path = dir / ("in" + std::to_string(e.Id) + ".mp4");
-        if (e.Size >= 0 && !contents.count(e.Id)) {
-            contents[e.Id] = Pattern(e.Size, static_cast<uint32_t>(e.Id + 1));
-            WriteFile(path, contents[e.Id]);
-        }
-        list.Items.push_back(path);
-    }
+    const TVectorList list = MakeEntries(tc, dir, contents);
     const std::string out = dir / "out.mp4";
     auto job = std::make_unique<TJoinJob>();
     ASSERT_TRUE(job->Start(out));
@@ -137,15 +143,7 @@ TEST_P(TraceTest, PiecesJoinTheSame) {
     const TTraceCase& tc = GetParam();
     TTempDir dir;
     std::map<int, TBytes> contents;
-    TVectorList list;
-    for (const TEntry& e : tc.Entries) {
-        const std::string path = dir / ("in" + std::to_string(e.Id) + ".mp4");
-        if (e.Size >= 0 && !contents.count(e.Id)) {
-            contents[e.Id] = Pattern(e.Size, static_cast<uint32_t>(e.Id + 1));
-            WriteFile(path, contents[e.Id]);
-        }
-        list.Items.push_back(path);
-    }
+    const TVectorList list = MakeEntries(tc, dir, contents);
     TBytes expected;
     for (const TPiece& p : tc.Output)
         Append(expected, contents.at(p.Id), p.Offset);
