@@ -461,13 +461,14 @@ TEST_F(WindowTest, OutputNamingAnInputIsRefused) {
     EXPECT_TRUE(ReadAll(first) == a);
 }
 
-// Several files dropped at once join in natural order, folders left out;
-// Ctrl+arrows, dragging and Delete edit the list while idle.
+// Several files dropped at once join in natural order, an empty folder adds
+// nothing; Ctrl+arrows, dragging and Delete edit the list while idle.
 TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     const std::wstring seg10 = Scratch.Write(L"seg10.mp4", "x");
     const std::wstring seg2 = Scratch.Write(L"seg2.mp4", "x");
     const std::wstring seg1 = Scratch.Write(L"Seg1.mp4", "x");
-    DropFiles(Form.Handle, {seg10, Scratch.Folder, seg2, seg1});
+    const TScratch empty;
+    DropFiles(Form.Handle, {seg10, empty.Folder, seg2, seg1});
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, seg2, seg10}));
 
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 0, 0);
@@ -481,6 +482,26 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg10, seg2}));
     Click(Form.Button3);
     EXPECT_TRUE(Items(Form.ListBox1).empty());
+}
+
+// A dropped folder stands for its *.mp4 files (any case, hidden ones left
+// out) in its place; side files beside segments are left out, and a drop
+// without any segment takes every file.
+TEST_F(WindowTest, DroppedFolderAndSideFiles) {
+    const std::wstring seg1 = Scratch.Write(L"seg1.mp4", "x");
+    const std::wstring jpg = Scratch.Write(L"seg1.jpg", "x");
+    const std::wstring thm = Scratch.Write(L"seg1.THM", "x");
+    TScratch folder;
+    folder.Write(L".hidden.mp4", "x");
+    folder.Write(L"notes.txt", "x");
+    const std::wstring upper = folder.Write(L"B.MP4", "x");
+    const std::wstring lower = folder.Write(L"a.mp4", "x");
+    DropFiles(Form.Handle, {folder.Folder, thm, jpg, seg1});
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, lower, upper}));
+
+    Click(Form.Button3);
+    DropFiles(Form.Handle, {thm, jpg});
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{jpg, thm}));
 }
 
 // A drop larger than one chunk goes in through the message loop, whole and
