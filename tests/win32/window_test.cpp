@@ -252,6 +252,38 @@ TEST_F(WindowTest, StartStateTextsAndGeometry) {
     EXPECT_EQ(before.bottom, after.bottom);
 }
 
+// On a work area too small for the layout's place the window is moved onto
+// it, and it cannot be made smaller than what shows every control.
+TEST(WindowScreen, FittedToASmallWorkArea) {
+    RECT saved;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved, 0));
+    RECT small{0, 0, 700, 500};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETWORKAREA, 0, &small, 0));
+    MONITORINFO monitor{sizeof monitor, {}, {}, 0};
+    GetMonitorInfoW(MonitorFromPoint({192, 107}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const bool taken = monitor.rcWork.right == 700 && monitor.rcWork.bottom == 500;
+    TFrmMain form;
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved, 0);
+    ASSERT_NE(form.Handle, nullptr);
+
+    MINMAXINFO limits{};
+    SendMessageW(form.Handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT client{0, 0, 593, 379};
+    AdjustWindowRectExForDpi(&client, static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_EXSTYLE)), 96);
+    EXPECT_EQ(limits.ptMinTrackSize.x, std::min<LONG>(client.right - client.left, 611));
+    EXPECT_EQ(limits.ptMinTrackSize.y, std::min<LONG>(client.bottom - client.top, 414));
+
+    if (!taken)
+        GTEST_SKIP() << "the system keeps its own work area";
+    RECT frame;
+    GetWindowRect(form.Handle, &frame);
+    EXPECT_EQ(frame.left, 89);
+    EXPECT_EQ(frame.top, 86);
+    EXPECT_EQ(frame.right - frame.left, 611);
+    EXPECT_EQ(frame.bottom - frame.top, 414);
+}
+
 // Button1 through the real Open dialog: its filters, a name outside ASCII,
 // the last path remembered, and a cancel that changes nothing.
 TEST_F(WindowTest, AddsThroughTheOpenDialog) {
