@@ -147,7 +147,7 @@ TStartResult TMainForm::StartJoin() {
     View.SetOutputText(path);
     if (!Job.Start(View.OutputText())) {
         View.SetOutputText(std::string());
-        View.SetStatus(Texts::OutputCreateFailed);
+        View.SetStatus(StatusWithReason(Texts::OutputCreateFailed, Job.CreateError));
         return TStartResult::CreateFailed;
     }
     View.SetStatus(Texts::Joining);
@@ -198,7 +198,7 @@ TStepResult TMainForm::Tick() {
 
 // The end of a join: its message, then the list and Label3 emptied.
 void TMainForm::ShowEnd() {
-    View.ShowMessage(EndMessage(Job.Outcome()));
+    View.ShowMessage(MessageWithReason(EndMessage(Job.Outcome()), OutcomeError(Job)));
     View.ListClear();
     View.SetStatus(std::string());
     View.ShowJoining(false, EndShown);

@@ -107,13 +107,13 @@ public:
     // Button2: refused with a message while a join runs, with fewer than two
     // entries, or when the output names a listed input; a cancelled dialog
     // changes nothing. Edit1 shows the path, and Start gets it read back from
-    // Edit1: on failure Edit1 is emptied and Label3 says so; on success Label3
+    // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
     // says a join runs and Timer1 starts.
     TStartResult StartJoin();
     // Timer1: one Step. At the end Timer1 stops, then one message (the
-    // EndMessage of the join's outcome), then the list and Label3 are emptied; Edit1 keeps the path.
-    // A "please wait" refusal still up when the join ends is closed first,
-    // and the end follows once it is gone.
+    // EndMessage of the join's outcome, with why on a second line), then the list and Label3 are emptied;
+    // Edit1 keeps the path. A "please wait" refusal still up when the join ends is closed first, and the end
+    // follows once it is gone.
     TStepResult Tick();
 
     // Editing by hand, refused (false) while a join reads the list.

@@ -20,6 +20,7 @@ namespace {
 constexpr int64_t Block = TJoinJob::BlockSize;
 const std::string NoFiles = Expected::NoFiles;
 const std::string CreateFailed = Expected::CreateFailed;
+const std::string CreateFailedNoFolder = CreateFailed + "：文件夹不存在";
 const std::string Joining = Expected::Joining;
 const std::string Complete = Expected::Complete;
 const std::string OutputIsInput = Expected::OutputIsInput;
@@ -92,7 +93,7 @@ const TStartCase StartCases[] = {
     {"ExistingOutputReplaced",        {"a.mp4", "b.mp4"},               Idle,         "old.mp4",                R::Started,        {},              Joining,      "old.mp4", true},
     {"DuplicatesAndMissingEntries",   {"a.mp4", "a.mp4", "missing.mp4"}, Idle,        "out.mp4",                R::Started,        {},              Joining,      "out.mp4", true},
     {"WhileRunning",                  {"a.mp4", "b.mp4"},               WhileJoining, NoDialog,                 R::AlreadyRunning, {Joining},       Joining,      "run.mp4", true},
-    {"CreateFails",                   {"a.mp4", "b.mp4"},               Idle,         "no-such-folder/out.mp4", R::CreateFailed,   {},              CreateFailed, Emptied,   false},
+    {"CreateFails",                   {"a.mp4", "b.mp4"},               Idle,         "no-such-folder/out.mp4", R::CreateFailed,   {},              CreateFailedNoFolder, Emptied, false},
     {"OutputIsListedInput",           {"a.mp4", "b.mp4"},               Idle,         "a.mp4",                  R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
     {"OutputIsInputSpelledOtherwise", {"a.mp4", "b.mp4"},               Idle,         "sub/../a.mp4",           R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
     {"OutputIsHardLinkToInput",       {"a.mp4", "b.mp4"},               Idle,         "hard.mp4",               R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},

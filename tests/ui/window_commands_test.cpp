@@ -315,7 +315,7 @@ private slots:
         Window->Edit1->setText("typed by hand");
         StartJoin(PathOf("no-such-folder/out.mp4"));
         QCOMPARE(Window->Edit1->text(), QString());
-        QCOMPARE(Window->Label3->text(), QStringLiteral("打开保存文件失败"));
+        QCOMPARE(Window->Label3->text(), QStringLiteral("打开保存文件失败：文件夹不存在"));
         QVERIFY(!Window->Timer1->isActive());
         QVERIFY(!Window->ProgressBar1->isVisible());
         QCOMPARE(Window->ListBox1->count(), 2);
