@@ -360,6 +360,10 @@ bool FileSamePath(const std::string& A, const std::string& B) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+#ifndef ERROR_DISK_QUOTA_EXCEEDED // not in every SDK's headers
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
 int FileLastError() {
     return static_cast<int>(GetLastError());
 }

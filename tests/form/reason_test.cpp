@@ -15,6 +15,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#ifndef ERROR_DISK_QUOTA_EXCEEDED // not in every SDK's headers
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
 #endif
 
 namespace {
