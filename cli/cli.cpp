@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "cli_texts.h"
 #include "file_io.h"
@@ -113,14 +115,19 @@ public:
     bool NoSync = false;
     bool SkipMissing = false;
     bool Gone = false; // the last input opened was missing though listed
+    bool GoneUntold = false;
 
     THandle OpenInput(const std::string& Path, TOpenError& Error) override {
         const THandle handle = Base.OpenInput(Path, Error);
         Gone = Error == TOpenError::Missing && !SkipMissing;
+        GoneUntold = Gone;
         if (Gone)
             Error = TOpenError::Unreadable;
         return handle;
     }
+    // An input gone since it was listed has no system cause to tell: "no
+    // such file" would read as a missing folder.
+    int LastError() override { return std::exchange(GoneUntold, false) ? 0 : Base.LastError(); }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         if (!NoSync)
             Base.StartWriteBack(Handle, Offset, Count);
@@ -247,11 +254,16 @@ std::string ShownName(const std::string& Name) {
     return shown;
 }
 
+// A message as the command line shows it: after the program's name.
+std::string Prefixed(const std::string& Message) {
+    return std::string(Texts::CliProgram) + ": " + Message;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
     auto fail = [&](const std::string& Message, int Status) {
-        Console.Err(Message + "\n");
+        Console.Err(Prefixed(Message) + "\n");
         return Status;
     };
     TOptions options;
@@ -285,7 +297,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         for (const std::string& path : inputs) {
             TFileIdentity identity;
             if (Files.Identity(path, identity) == TIdentityResult::Missing)
-                missing += Texts::CliMissingInput + ShownName(path) + "\n";
+                missing += Prefixed(Texts::CliMissingInput + ShownName(path)) + "\n";
         }
         if (!missing.empty()) {
             Console.Err(missing);
@@ -326,14 +338,16 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         if (text == nullptr)
             return;
         line.Break();
-        Console.Err(text + ShownName(inputs[static_cast<size_t>(Step.Index)]) + "\n");
+        Console.Err(Prefixed(text + ShownName(inputs[static_cast<size_t>(Step.Index)])) + "\n");
     };
     // Stopped before the join began: nothing is created.
     if (Console.Interrupted())
         return fail(Texts::CliInterrupted, ExitInterrupted);
     TJoinJob job(files);
     if (!job.Start(output))
-        return fail(std::string(Texts::OutputCreateFailed) + ": " + ShownName(output), ExitUsage);
+        return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + ": " + ShownName(output),
+                                     job.CreateError),
+                    ExitUsage);
 
     bool finished = false;
     while (!Console.Interrupted()) {
@@ -351,8 +365,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     line.Update(progress.Done(), progress.Expected(), true);
     line.Break();
     if (const TJoinOutcome outcome = job.Outcome(); outcome != TJoinOutcome::Complete)
-        return fail(EndMessage(outcome), ExitIncomplete);
+        return fail(StatusWithReason(EndMessage(outcome), OutcomeError(job)), ExitIncomplete);
     if (shown)
-        Console.Err(std::string(Texts::JoinComplete) + "\n");
+        Console.Err(Prefixed(Texts::JoinComplete) + "\n");
     return ExitComplete;
 }

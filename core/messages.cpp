@@ -15,3 +15,54 @@ const char* EndMessage(TJoinOutcome Outcome) {
     }
     return Texts::JoinComplete;
 }
+
+std::string FailureReason(int Error) {
+    if (Error == 0)
+        return std::string();
+    switch (FailureCauseOf(Error)) {
+    case TFailureCause::NoSpace:
+        return Texts::ReasonNoSpace;
+    case TFailureCause::Quota:
+        return Texts::ReasonQuota;
+    case TFailureCause::Permission:
+        return Texts::ReasonPermission;
+    case TFailureCause::ReadOnly:
+        return Texts::ReasonReadOnly;
+    case TFailureCause::IoError:
+        return Texts::ReasonIoError;
+    case TFailureCause::TooManyOpen:
+        return Texts::ReasonTooManyOpen;
+    case TFailureCause::TooLarge:
+        return Texts::ReasonTooLarge;
+    case TFailureCause::NameTooLong:
+        return Texts::ReasonNameTooLong;
+    case TFailureCause::MissingFolder:
+        return Texts::ReasonMissingFolder;
+    case TFailureCause::InUse:
+        return Texts::ReasonInUse;
+    case TFailureCause::Other:
+        break;
+    }
+    return SystemErrorText(Error);
+}
+
+std::string MessageWithReason(const std::string& Text, int Error) {
+    const std::string reason = FailureReason(Error);
+    return reason.empty() ? Text : Text + "\n" + reason;
+}
+
+std::string StatusWithReason(const std::string& Text, int Error) {
+    const std::string reason = FailureReason(Error);
+    return reason.empty() ? Text : Text + Texts::ReasonSeparator + reason;
+}
+
+int OutcomeError(const TJoinJob& Job) {
+    switch (Job.Outcome()) {
+    case TJoinOutcome::WriteFailed:
+        return Job.WriteError;
+    case TJoinOutcome::ReadFailed:
+        return Job.ReadError;
+    default:
+        return 0;
+    }
+}

@@ -2,6 +2,8 @@
 // one that ends a join with each outcome.
 #pragma once
 
+#include <string>
+
 #include "join_job.h"
 
 namespace Texts {
@@ -15,7 +17,34 @@ inline constexpr char ReadFailed[] = "读取要合并的文件失败, 合并后�
 inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并后的文件已丢失";
 inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件是空的";
 
+// Why a file call failed, for the common causes.
+inline constexpr char ReasonNoSpace[] = "磁盘空间不足";
+inline constexpr char ReasonQuota[] = "超出磁盘配额";
+inline constexpr char ReasonPermission[] = "没有访问权限";
+inline constexpr char ReasonReadOnly[] = "磁盘或文件系统是只读的";
+inline constexpr char ReasonIoError[] = "磁盘读写出错";
+inline constexpr char ReasonTooManyOpen[] = "打开的文件太多";
+inline constexpr char ReasonTooLarge[] = "文件太大";
+inline constexpr char ReasonNameTooLong[] = "文件名太长";
+inline constexpr char ReasonMissingFolder[] = "文件夹不存在";
+inline constexpr char ReasonInUse[] = "文件正被其他程序使用";
+// Between a one-line text and its reason.
+inline constexpr char ReasonSeparator[] = "：";
+
 } // namespace Texts
 
 // The text that ends a join with Outcome.
 const char* EndMessage(TJoinOutcome Outcome);
+
+// Why a file call failed with the system's Error: the table's words for the
+// common causes, the system's own otherwise; empty for 0 (not known).
+std::string FailureReason(int Error);
+
+// Text with its reason for a message: on a second line.
+std::string MessageWithReason(const std::string& Text, int Error);
+// Text with its reason for a one-line status: behind "：".
+std::string StatusWithReason(const std::string& Text, int Error);
+
+// The error behind the outcome of Job's join that ended: the first failed
+// write for WriteFailed, the first failed read for ReadFailed; 0 otherwise.
+int OutcomeError(const TJoinJob& Job);

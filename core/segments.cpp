@@ -28,6 +28,10 @@ std::string NameOf(const std::string& Path) {
 
 } // namespace
 
+bool IsSegmentPath(const std::string& Path) {
+    return IsSegmentName(NameOf(Path));
+}
+
 bool FolderSegments(TFileLayer& Files, const std::string& Folder, std::vector<std::string>& Paths) {
     std::vector<std::string> files;
     if (!Files.ListFiles(Folder, files))

@@ -10,6 +10,9 @@
 // not hidden (no leading dot).
 bool IsSegmentName(const std::string& Name);
 
+// True when the last part of Path is a segment name.
+bool IsSegmentPath(const std::string& Path);
+
 // Appends the segments in Folder (its regular files named *.mp4 in any
 // case, hidden ones left out, not recursive) to Paths, in natural order.
 // Returns false, adding nothing, when the folder cannot be listed.

@@ -7,6 +7,7 @@
 #include "ascii.h"
 #include "natural_order.h"
 #include "output_check.h"
+#include "segments.h"
 #include "texts.h"
 
 namespace {
@@ -32,12 +33,14 @@ void TMainForm::AppendFile(const std::string& Path) {
 }
 
 void TMainForm::AddFiles(std::vector<std::string> Paths) {
+    if (Paths.empty())
+        return;
     NaturalSort(Paths);
+    TDrop drop;
+    drop.Paths.assign(std::make_move_iterator(Paths.begin()), std::make_move_iterator(Paths.end()));
+    Drops.push_back(std::move(drop));
     // A drop while another is still going in follows it.
-    const bool going = !Dropped.empty();
-    Dropped.insert(Dropped.end(), std::make_move_iterator(Paths.begin()),
-                   std::make_move_iterator(Paths.end()));
-    if (!going)
+    if (Drops.size() == 1)
         ContinueDrop();
 }
 
@@ -46,31 +49,57 @@ void TMainForm::ContinueDrop() {
         View.ScheduleDropChunk();
 }
 
-// Takes in the next DropChunk dropped files, in one append so a running join
-// recounts its progress once. One question per file: mid-join its size,
-// which is asked about folders only when there is none. Returns whether
-// files are still waiting.
+// Takes in the next DropChunk paths of the first drop, in one append so a
+// running join recounts its progress once. One question per path: mid-join
+// its size, which is asked about folders only when there is none; a folder
+// is listed once and its segments queue up in its place. Once the drop has
+// been looked at whole, the files it kept back go in, DropChunk at a time,
+// when it held no segment. Returns whether paths are still waiting.
 bool TMainForm::TakeDropChunk() {
-    const size_t count = std::min(Dropped.size(), DropChunk);
+    if (Drops.empty())
+        return false;
+    TDrop& drop = Drops.front();
     const bool running = Job.Running();
     std::vector<std::string> files;
     std::vector<int64_t> sizes;
-    files.reserve(count);
-    sizes.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        std::string path = std::move(Dropped.front());
-        Dropped.pop_front();
+    for (size_t taken = 0; taken < DropChunk && !drop.Paths.empty(); ++taken) {
+        std::string path = std::move(drop.Paths.front());
+        drop.Paths.pop_front();
         if (path.empty())
             continue;
         const int64_t size = running ? Files.InputSize(path) : -1;
-        if (size >= 0 || !Files.IsFolder(path)) {
+        if (size < 0 && Files.IsFolder(path)) {
+            std::vector<std::string> found;
+            FolderSegments(Files, path, found);
+            drop.Paths.insert(drop.Paths.begin(), std::make_move_iterator(found.begin()),
+                              std::make_move_iterator(found.end()));
+        } else if (IsSegmentPath(path)) {
+            if (!drop.HasSegments) {
+                drop.HasSegments = true;
+                drop.Others = {};
+                drop.OtherSizes = {};
+            }
             files.push_back(std::move(path));
             sizes.push_back(size);
+        } else if (!drop.HasSegments) {
+            drop.Others.push_back(std::move(path));
+            drop.OtherSizes.push_back(size);
         }
     }
+    // Files is empty here until a segment turns up, so one append still
+    // holds at most DropChunk entries.
+    if (drop.Paths.empty() && !drop.HasSegments) {
+        const size_t end = std::min(drop.Others.size(), drop.OthersTaken + DropChunk);
+        for (; drop.OthersTaken < end; ++drop.OthersTaken) {
+            files.push_back(std::move(drop.Others[drop.OthersTaken]));
+            sizes.push_back(drop.OtherSizes[drop.OthersTaken]);
+        }
+    }
+    if (drop.Paths.empty() && (drop.HasSegments || drop.OthersTaken == drop.Others.size()))
+        Drops.pop_front();
     if (!files.empty())
         Append(files, sizes);
-    return !Dropped.empty();
+    return !Drops.empty();
 }
 
 void TMainForm::FinishDrop() {
@@ -79,7 +108,7 @@ void TMainForm::FinishDrop() {
 }
 
 void TMainForm::ClearList() {
-    Dropped.clear();
+    Drops.clear();
     View.ListClear();
     if (Job.Running()) {
         Joined.Clear();
@@ -118,7 +147,7 @@ TStartResult TMainForm::StartJoin() {
     View.SetOutputText(path);
     if (!Job.Start(View.OutputText())) {
         View.SetOutputText(std::string());
-        View.SetStatus(Texts::OutputCreateFailed);
+        View.SetStatus(StatusWithReason(Texts::OutputCreateFailed, Job.CreateError));
         return TStartResult::CreateFailed;
     }
     View.SetStatus(Texts::Joining);
@@ -169,7 +198,7 @@ TStepResult TMainForm::Tick() {
 
 // The end of a join: its message, then the list and Label3 emptied.
 void TMainForm::ShowEnd() {
-    View.ShowMessage(EndMessage(Job.Outcome()));
+    View.ShowMessage(MessageWithReason(EndMessage(Job.Outcome()), OutcomeError(Job)));
     View.ListClear();
     View.SetStatus(std::string());
     View.ShowJoining(false, EndShown);

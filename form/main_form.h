@@ -90,11 +90,14 @@ public:
     // a cancelled dialog changes nothing. AppendFile is that append alone.
     void AddFile();
     void AppendFile(const std::string& Path);
-    // Dropped files: folders left out, the rest appended in natural order.
-    // A large drop goes in DropChunk files at a time, each in one append, so
-    // the window never waits on thousands of file queries at once; every
-    // other command first takes in what is still waiting, and Button3
-    // clears it with the list.
+    // Dropped paths, appended in natural order: a folder stands for its
+    // segments (as FolderSegments finds them) in its place. A drop that holds
+    // a segment, dropped itself or found in a dropped folder, takes its
+    // segments alone, leaving out the side files cameras write beside them;
+    // a drop with none takes every file. A large drop goes in DropChunk
+    // paths at a time, each chunk in one append, so the window never waits
+    // on thousands of file queries at once; every other command first takes
+    // in what is still waiting, and Button3 clears it with the list.
     static constexpr size_t DropChunk = 1000;
     void AddFiles(std::vector<std::string> Paths);
     void ContinueDrop();
@@ -104,13 +107,13 @@ public:
     // Button2: refused with a message while a join runs, with fewer than two
     // entries, or when the output names a listed input; a cancelled dialog
     // changes nothing. Edit1 shows the path, and Start gets it read back from
-    // Edit1: on failure Edit1 is emptied and Label3 says so; on success Label3
+    // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
     // says a join runs and Timer1 starts.
     TStartResult StartJoin();
     // Timer1: one Step. At the end Timer1 stops, then one message (the
-    // EndMessage of the join's outcome), then the list and Label3 are emptied; Edit1 keeps the path.
-    // A "please wait" refusal still up when the join ends is closed first,
-    // and the end follows once it is gone.
+    // EndMessage of the join's outcome, with why on a second line), then the list and Label3 are emptied;
+    // Edit1 keeps the path. A "please wait" refusal still up when the join ends is closed first, and the end
+    // follows once it is gone.
     TStepResult Tick();
 
     // Editing by hand, refused (false) while a join reads the list.
@@ -135,8 +138,17 @@ private:
     // Where each dialog opens next: the path chosen last.
     std::string InputDialogPath;
     std::string OutputDialogPath;
-    // Dropped files still to be taken in, in order.
-    std::deque<std::string> Dropped;
+    // A drop still being taken in.
+    struct TDrop {
+        std::deque<std::string> Paths; // still to be looked at, in order
+        bool HasSegments = false;      // a segment was among those looked at
+        // Files other than segments with their sizes (-1 when idle), kept
+        // back until the drop is known to hold no segment.
+        std::vector<std::string> Others;
+        std::vector<int64_t> OtherSizes;
+        size_t OthersTaken = 0;
+    };
+    std::deque<TDrop> Drops; // in the order dropped
     bool RefusalUp = false;  // the "please wait" box of a second start is up
     bool EndWaiting = false; // the join ended under that box
     int EndShown = 0;        // the progress shown at the end

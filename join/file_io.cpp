@@ -56,6 +56,17 @@ bool TFileLayer::SamePath(const std::string& A, const std::string& B) {
     return FileSamePath(A, B);
 }
 
+int TFileLayer::LastError() {
+    return FileLastError();
+}
+
+TFailureCause FailureCauseOf(int Error) {
+    return FileFailureCause(Error);
+}
+std::string SystemErrorText(int Error) {
+    return FileErrorText(Error);
+}
+
 bool TFileLayer::IsOtherThanFile(const std::string& Path) {
     std::error_code ec;
     const fs::file_status status = fs::status(fs::u8path(Path), ec);

@@ -40,6 +40,26 @@ enum class TIdentityResult {
     Unknown, // something may be there, but it could not be asked about
 };
 
+// The common reasons a file call fails, as the system's error names them.
+enum class TFailureCause {
+    Other,         // none of these: the system's own text tells
+    NoSpace,       // the disk is full
+    Quota,         // the user's disk quota is used up
+    Permission,    // access denied
+    ReadOnly,      // a read-only file system or write-protected disk
+    IoError,       // the device failed
+    TooManyOpen,   // no file handle left
+    TooLarge,      // past the largest file the system or the process allows
+    NameTooLong,   // the path is longer than the system takes
+    MissingFolder, // a folder on the path does not exist
+    InUse,         // another program holds the file
+};
+
+// The cause a system error code (errno on POSIX, the Win32 error on
+// Windows) stands for, and the system's own words for it in UTF-8.
+TFailureCause FailureCauseOf(int Error);
+std::string SystemErrorText(int Error);
+
 // The seam the job and every front end reach files through. Each method
 // passes to the platform's call; a subclass overrides what it injects.
 class TFileLayer {
@@ -137,6 +157,10 @@ public:
     // the system itself reads paths, ".." is taken by spelling and case is
     // ignored.
     virtual bool SamePath(const std::string& A, const std::string& B);
+
+    // The system's error code for the call of this layer that failed last
+    // (errno on POSIX, the Win32 error on Windows), read right after it.
+    virtual int LastError();
 };
 
 // The platform's own layer, for the life of the program.

@@ -25,8 +25,13 @@ bool TJoinJob::Start(const std::string& Path) {
     CloseSource();
     CloseOutput();
     OutputHandle = Files.CreateOutput(Path);
-    if (OutputHandle == -1)
+    if (OutputHandle == -1) {
+        CreateError = Files.LastError();
         return false;
+    }
+    CreateError = 0;
+    ReadError = 0;
+    WriteError = 0;
     OutputPath = Path;
     NextIndex = 0;
     DataWritten = false;
@@ -35,6 +40,19 @@ bool TJoinJob::Start(const std::string& Path) {
     BytesWritten = 0;
     OutputLost = false;
     return true;
+}
+
+// Each keeps the cause of its first failure since Start.
+void TJoinJob::FailRead(int Error) {
+    if (!ReadFailed)
+        ReadError = Error;
+    ReadFailed = true;
+}
+
+void TJoinJob::FailWrite(int Error) {
+    if (!WriteFailed)
+        WriteError = Error;
+    WriteFailed = true;
 }
 
 void TJoinJob::CloseSource() {
@@ -54,11 +72,11 @@ void TJoinJob::CloseOutput() {
 // The end of a join: "complete" must mean on the disk, under the chosen name.
 void TJoinJob::FinishOutput() {
     if (!Files.Flush(OutputHandle))
-        WriteFailed = true;
+        FailWrite(Files.LastError());
     if (!Files.IsAt(OutputHandle, OutputPath))
         OutputLost = true;
     if (!Files.Close(OutputHandle))
-        WriteFailed = true;
+        FailWrite(Files.LastError());
     OutputHandle = -1;
 }
 
@@ -67,17 +85,18 @@ void TJoinJob::FinishOutput() {
 // Returns the count read, -1 for a failed read.
 int32_t TJoinJob::CopyBlock() {
     const int32_t count = Files.Read(SourceHandle, Buffer.get(), BlockSize);
+    const int error = count < 0 ? Files.LastError() : 0;
     if (count != BlockSize)
         CloseSource();
     if (count < 0) {
-        ReadFailed = true;
+        FailRead(error);
         return count;
     }
     if (count == 0)
         return count;
     DataWritten = true;
     if (Files.Write(OutputHandle, Buffer.get(), count) != count) {
-        WriteFailed = true;
+        FailWrite(Files.LastError());
         return count;
     }
     // Writing the block out now, in the background, keeps the final flush short.
@@ -145,6 +164,7 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
     LastStep.Whole = !DataWritten;
     TOpenError error = TOpenError::None;
     SourceHandle = Files.OpenInput(Path, error);
+    const int openError = SourceHandle == -1 ? Files.LastError() : 0;
     ++NextIndex;
     if (SourceHandle == -1) {
         switch (error) {
@@ -160,7 +180,7 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
         case TOpenError::Unreadable:
             break;
         }
-        ReadFailed = true;
+        FailRead(openError);
         return TEntryResult::Unreadable;
     }
     // The output itself, listed as an input, would feed on what it is given.
@@ -171,8 +191,9 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
     // What a private recording is joined into stays private.
     Files.NarrowAccess(OutputHandle, SourceHandle);
     if (DataWritten && Files.Seek(SourceHandle, SkipBytes) != SkipBytes) {
+        const int seekError = Files.LastError();
         CloseSource();
-        ReadFailed = true;
+        FailRead(seekError);
         return TEntryResult::ReadFailed;
     }
     InSystem = true;

@@ -77,9 +77,16 @@ public:
     int64_t BytesWritten = 0; // bytes written to the output since Start
     bool OutputLost = false;  // the output path no longer names the file written
     TStepReport LastStep;     // what the last Step did
+    // Why, as the file layer's LastError gave it (0 when unknown): the last
+    // Start that failed, and the first read (or open) and the first write
+    // (or flush or close) that failed since Start.
+    int CreateError = 0;
+    int ReadError = 0;
+    int WriteError = 0;
 
     // Creates (or empties) the output at Path and resets the job. Returns
-    // false, with OutputHandle at -1 and nothing else changed, when the output
+    // false, with OutputHandle at -1 and nothing else changed but
+    // CreateError, when the output
     // cannot be created (also when Path names a FIFO, device or directory). A
     // join still running is abandoned first: its files are closed, and the
     // output keeps what was written.
@@ -115,6 +122,8 @@ private:
     std::string OutputPath;
     void CloseSource();
     void CloseOutput();
+    void FailRead(int Error);
+    void FailWrite(int Error);
     void FinishOutput();
     int64_t PieceSize = 0; // StepPiece's piece; 0 for Step's blocks
     bool InSystem = false; // the open input is copied inside the system

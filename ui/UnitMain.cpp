@@ -39,11 +39,9 @@
 #include "desktop_join.h"
 #include "layout.h"
 #include "texts.h"
+#include "window_place.h"
 
 namespace {
-
-constexpr QSize OuterSize(Layout::Form.Width, Layout::Form.Height);
-constexpr QPoint OuterPos(Layout::Form.Left, Layout::Form.Top);
 
 QRect RectOf(const TPlace& Place) {
     return QRect(Place.Left, Place.Top, Place.Width, Place.Height);
@@ -214,8 +212,7 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
     // System menu and minimize box only; the border stays resizable.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    move(OuterPos);
-    resize(OuterSize);
+    PlaceOnScreen(QMargins());
     QFont font;
     // The layout's font first; where it is missing, fonts that carry the
     // Chinese texts, on Windows and on Linux.
@@ -460,8 +457,8 @@ void TFrmMain::moveEvent(QMoveEvent* Event) {
 
 // The layout names the outer size, so the frame's share comes off it. The
 // frame is known only once the window manager has framed the window, which
-// on X11 comes after the first show and moves the window; the size is
-// applied once, the first time a frame is known.
+// on X11 comes after the first show and moves the window; the place is
+// decided again once, the first time a frame is known.
 void TFrmMain::ApplyOuterSize() {
     if (OuterSizeApplied || !isVisible() || windowHandle() == nullptr)
         return;
@@ -469,7 +466,22 @@ void TFrmMain::ApplyOuterSize() {
     if (frame.isNull())
         return;
     OuterSizeApplied = true;
-    resize(OuterSize.shrunkBy(frame));
+    PlaceOnScreen(frame);
+}
+
+// The place the core decides for the screen under the layout's corner and
+// Frame; Qt's own scale is already in its pixels.
+void TFrmMain::PlaceOnScreen(const QMargins& Frame) {
+    QScreen* screen = QGuiApplication::screenAt(QPoint(Layout::Form.Left, Layout::Form.Top));
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    const TWindowPlace place = PlaceWindow({area.x(), area.y(), area.width(), area.height()}, 96,
+                                           {Frame.left(), Frame.top(), Frame.right(), Frame.bottom()});
+    const QSize frameSize(Frame.left() + Frame.right(), Frame.top() + Frame.bottom());
+    setMinimumSize(QSize(place.MinWidth, place.MinHeight) - frameSize);
+    move(place.Outer.Left, place.Outer.Top);
+    resize(QSize(place.Outer.Width, place.Outer.Height) - frameSize);
 }
 
 int TFrmMain::ListCount() const {

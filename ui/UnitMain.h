@@ -78,6 +78,7 @@ private:
     int DraggedRow(const QMimeData* Data) const;
     void MoveDraggedEntry(int From, QDropEvent* Drop);
     void ApplyOuterSize();
+    void PlaceOnScreen(const QMargins& Frame);
     QFileDialog* NewOpenDialog();
     QFileDialog* NewSaveDialog();
     bool AskPath(QFileDialog* TFrmMain::*Field, QFileDialog* Dialog, std::string& Path);

@@ -10,6 +10,7 @@
 #include "layout.h"
 #include "texts.h"
 #include "utf16.h"
+#include "window_place.h"
 
 namespace {
 
@@ -288,6 +289,9 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_DROPCHUNK:
         Form.ContinueDrop();
         return 0;
+    case WM_GETMINMAXINFO:
+        reinterpret_cast<MINMAXINFO*>(LParam)->ptMinTrackSize = MinSize;
+        return 0;
     case WM_DPICHANGED:
         Layout(LOWORD(WParam), reinterpret_cast<const RECT*>(LParam));
         return 0;
@@ -351,8 +355,9 @@ void TFrmMain::CreateControls() {
 
 // Places the window and its controls for Dpi: the layout's pixels scaled,
 // the font made anew. Suggested is the frame the system proposes on a move
-// to a screen of another density; without one the frame keeps its top left
-// corner and takes the layout's outer size.
+// to a screen of another density; without one the core places the window
+// on the screen under the layout's corner. Either way the smallest size a
+// user can give it shows every control.
 void TFrmMain::Layout(UINT NewDpi, const RECT* Suggested) {
     CurrentDpi = NewDpi == 0 ? LayoutDpi : NewDpi;
     const HFONT font = MakeFont(CurrentDpi);
@@ -372,12 +377,23 @@ void TFrmMain::Layout(UINT NewDpi, const RECT* Suggested) {
     if (Suggested != nullptr) {
         SetWindowPos(Handle, nullptr, Suggested->left, Suggested->top, Suggested->right - Suggested->left,
                      Suggested->bottom - Suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    } else {
-        RECT frame;
-        GetWindowRect(Handle, &frame);
-        SetWindowPos(Handle, nullptr, frame.left, frame.top, Scale(FormPlace.Width, CurrentDpi),
-                     Scale(FormPlace.Height, CurrentDpi), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     }
+    // The frame the system draws at this density around the client area.
+    RECT client{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&client, static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_EXSTYLE)), CurrentDpi);
+    const TFrameMargins frame{-client.left, -client.top, client.right, client.bottom};
+    const POINT corner{FormPlace.Left, FormPlace.Top};
+    MONITORINFO monitor{sizeof monitor, {}, {}, 0};
+    GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const TWindowPlace place =
+        PlaceWindow({work.left, work.top, work.right - work.left, work.bottom - work.top},
+                    static_cast<int>(CurrentDpi), frame);
+    MinSize = {place.MinWidth, place.MinHeight};
+    if (Suggested == nullptr)
+        SetWindowPos(Handle, nullptr, place.Outer.Left, place.Outer.Top, place.Outer.Width,
+                     place.Outer.Height, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle, nullptr, TRUE);
 }
 

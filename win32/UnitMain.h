@@ -90,6 +90,7 @@ private:
     TMainForm Form;
     std::wstring Title; // of message boxes
     UINT CurrentDpi = 96;
+    POINT MinSize{0, 0}; // the smallest outer size, for the current density
     HFONT Font = nullptr;
     int ListExtent = 0; // width of the widest entry, for the list's scroll bar
     int DragFrom = -1;  // the entry being dragged to a new place

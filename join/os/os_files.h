@@ -22,3 +22,6 @@ bool FileIsAt(THandle Handle, const std::string& Path);
 int64_t FileInputSize(const std::string& Path);
 bool FileIsFolder(const std::string& Path);
 bool FileSamePath(const std::string& A, const std::string& B);
+int FileLastError();
+TFailureCause FileFailureCause(int Error);
+std::string FileErrorText(int Error);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -321,4 +322,44 @@ bool FileSamePath(const std::string& A, const std::string& B) {
     if (IsPlainName(a) && IsPlainName(b) && a != b)
         return false;
     return ResolvedPath(A) == ResolvedPath(B);
+}
+
+int FileLastError() {
+    return errno;
+}
+
+TFailureCause FileFailureCause(int Error) {
+    switch (Error) {
+    case ENOSPC:
+        return TFailureCause::NoSpace;
+    case EDQUOT:
+        return TFailureCause::Quota;
+    case EACCES:
+    case EPERM:
+        return TFailureCause::Permission;
+    case EROFS:
+        return TFailureCause::ReadOnly;
+    case EIO:
+        return TFailureCause::IoError;
+    case EMFILE:
+    case ENFILE:
+        return TFailureCause::TooManyOpen;
+    case EFBIG:
+        return TFailureCause::TooLarge;
+    case ENAMETOOLONG:
+        return TFailureCause::NameTooLong;
+    case ENOENT:
+    case ENOTDIR:
+        return TFailureCause::MissingFolder;
+    case EWOULDBLOCK:
+    case ETXTBSY:
+    case EBUSY:
+        return TFailureCause::InUse;
+    default:
+        return TFailureCause::Other;
+    }
+}
+
+std::string FileErrorText(int Error) {
+    return std::strerror(Error);
 }

@@ -365,3 +365,57 @@ bool FileSamePath(const std::string& A, const std::string& B) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
                                 TRUE) == CSTR_EQUAL;
 }
+
+#ifndef ERROR_DISK_QUOTA_EXCEEDED // not in every SDK's headers
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
+int FileLastError() {
+    return static_cast<int>(GetLastError());
+}
+
+TFailureCause FileFailureCause(int Error) {
+    switch (static_cast<DWORD>(Error)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return TFailureCause::NoSpace;
+    case ERROR_DISK_QUOTA_EXCEEDED:
+        return TFailureCause::Quota;
+    case ERROR_ACCESS_DENIED:
+        return TFailureCause::Permission;
+    case ERROR_WRITE_PROTECT:
+        return TFailureCause::ReadOnly;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+        return TFailureCause::IoError;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return TFailureCause::TooManyOpen;
+    case ERROR_FILE_TOO_LARGE:
+        return TFailureCause::TooLarge;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return TFailureCause::NameTooLong;
+    case ERROR_PATH_NOT_FOUND:
+        return TFailureCause::MissingFolder;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return TFailureCause::InUse;
+    default:
+        return TFailureCause::Other;
+    }
+}
+
+// The system's message for Error in the user's language, its line break
+// taken off.
+std::string FileErrorText(int Error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(Error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
+        wide.pop_back();
+    return wide.empty() ? "error " + std::to_string(Error) : Utf8Of(wide);
+}

@@ -122,7 +122,7 @@ han=录像             # the same name as Windows shows it
 
 # Usage errors and refusals: status 2, nothing created or changed.
 check "no arguments" all 2 "没有指定保存文件" - "" --
-check "no output" all 2 "没有指定保存文件" - "" -- a.mp4 b.mp4
+check "no output" all 2 "recjoin-cli: 没有指定保存文件" - "" -- a.mp4 b.mp4
 check "-o without a value" all 2 "选项需要一个参数: -o" - "" -- a.mp4 b.mp4 -o
 check "two outputs" all 2 "只能指定一个保存文件" - "" -- -o out.mp4 -o x.mp4 a.mp4 b.mp4
 check "unknown option" all 2 "未知的选项: --fast" - "" -- --fast -o out.mp4 a.mp4 b.mp4
@@ -137,7 +137,8 @@ check "output is a device" posix 2 "保存文件不能是文件夹, 管道或设
     -- -o /dev/null a.mp4 b.mp4
 check "output is a device" windows 2 "打开保存文件失败: NUL" =a.mp4 "" -- -o NUL a.mp4 b.mp4
 check "output is a folder" all 2 "保存文件不能是文件夹, 管道或设备: day" =a.mp4 "" -- -o day a.mp4 b.mp4
-check "output in a missing folder" all 2 "打开保存文件失败" - "" -- -o no/out.mp4 a.mp4 b.mp4
+check "output in a missing folder" all 2 "recjoin-cli: 打开保存文件失败: no/out.mp4：文件夹不存在" - "" \
+    -- -o no/out.mp4 a.mp4 b.mp4
 check "output is in the folder joined" all 2 "保存文件不能是要合并的文件" =day/seg1.mp4 "" \
     -- -o day/seg1.mp4 day
 
@@ -153,7 +154,7 @@ check "existing output replaced" all 0 "" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" 
 check "input named like an option after --" all 0 "" "b.mp4:0 c.mp4:40" "cp b.mp4 ./-x.mp4" \
     -- -o out.mp4 -- -x.mp4 c.mp4
 after='grep -qF "找不到要合并的文件: gone.mp4" "$root/stderr"'
-check "missing inputs: all named, nothing created" all 2 "找不到要合并的文件: nope.mp4" - "" \
+check "missing inputs: all named, nothing created" all 2 "recjoin-cli: 找不到要合并的文件: nope.mp4" - "" \
     -- -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
 check "missing inputs skipped on request" all 0 "找不到要合并的文件, 已跳过: nope.mp4" "b.mp4:0 c.mp4:40" "" \
     -- --skip-missing -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
@@ -207,7 +208,7 @@ if [ "$wine_mode" = 0 ]; then
 fi
 
 # Nothing joined: every entry empty, or missing and skipped. Status 1.
-check "nothing joined" all 1 "没有可合并的数据, 保存文件是空的" "" "" -- -o out.mp4 empty.mp4 empty.mp4
+check "nothing joined" all 1 "recjoin-cli: 没有可合并的数据, 保存文件是空的" "" "" -- -o out.mp4 empty.mp4 empty.mp4
 check "nothing joined, all skipped" all 1 "没有可合并的数据" "" "" -- --skip-missing -o out.mp4 nope.mp4 gone.mp4
 
 # Incomplete: status 1, the output holds what could be joined.
@@ -224,9 +225,26 @@ else
 fi
 if [ "$wine_mode" = 0 ]; then
     runner=("${as_user[@]}" "$program")
-    check "unreadable input" posix 1 "读取要合并的文件失败" "a.mp4:0 c.mp4:40" \
+    check "unreadable input" posix 1 "recjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限" \
+        "a.mp4:0 c.mp4:40" \
         "chmod 777 .; chmod 000 b.mp4" -- -o out.mp4 a.mp4 b.mp4 c.mp4
     runner=("$program")
+fi
+
+# Failures that say why: a full disk and a read-only file system, each a
+# small tmpfs mounted in the case's folder (as root, where mounting works).
+probe=$root/probe
+mkdir "$probe"
+if [ "$wine_mode" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$probe" 2>/dev/null; then
+    umount "$probe"
+    after="umount full"
+    check "disk full" posix 1 "recjoin-cli: 写入保存文件失败, 合并后的文件不完整：磁盘空间不足" - \
+        "mkdir full && mount -t tmpfs -o size=1m tmpfs full" -- -o full/out.mp4 a.mp4 b.mp4
+    after="umount ro"
+    check "read-only output folder" posix 2 "recjoin-cli: 打开保存文件失败: ro/out.mp4：磁盘或文件系统是只读的" - \
+        "mkdir ro && mount -t tmpfs -o ro,size=64k tmpfs ro" -- -o ro/out.mp4 a.mp4 b.mp4
+else
+    skipped=$((skipped + 2))
 fi
 
 # Ctrl-C: the output keeps what was written, status 130. The program is

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Form, EndReportTest, testing::ValuesIn(EndCases),
 
 // Under a file-size limit below the join's size, with the signal ignored as
 // the program's start-up does, the join ends with the failed-write message
-// rather than the process dying.
+// and its reason rather than the process dying.
 TEST(EndReport, FileSizeLimitEndsWithTheWriteFailure) {
     TTempDir dir;
     struct TSeen {
@@ -102,7 +102,7 @@ TEST(EndReport, FileSizeLimitEndsWithTheWriteFailure) {
             return TSeen{false, false};
         for (int ticks = 0; form.Tick() != TStepResult::Finished && ticks < 100; ++ticks) {
         }
-        return TSeen{true, view.Messages == std::vector<std::string>{WriteFailed}};
+        return TSeen{true, view.Messages == std::vector<std::string>{WriteFailed + "\n文件太大"}};
     });
     ASSERT_TRUE(seen) << "the child was killed, by SIGXFSZ or otherwise";
     EXPECT_TRUE(seen->Started);

@@ -20,6 +20,7 @@ namespace {
 constexpr int64_t Block = TJoinJob::BlockSize;
 const std::string NoFiles = Expected::NoFiles;
 const std::string CreateFailed = Expected::CreateFailed;
+const std::string CreateFailedNoFolder = CreateFailed + "：文件夹不存在";
 const std::string Joining = Expected::Joining;
 const std::string Complete = Expected::Complete;
 const std::string OutputIsInput = Expected::OutputIsInput;
@@ -92,7 +93,7 @@ const TStartCase StartCases[] = {
     {"ExistingOutputReplaced",        {"a.mp4", "b.mp4"},               Idle,         "old.mp4",                R::Started,        {},              Joining,      "old.mp4", true},
     {"DuplicatesAndMissingEntries",   {"a.mp4", "a.mp4", "missing.mp4"}, Idle,        "out.mp4",                R::Started,        {},              Joining,      "out.mp4", true},
     {"WhileRunning",                  {"a.mp4", "b.mp4"},               WhileJoining, NoDialog,                 R::AlreadyRunning, {Joining},       Joining,      "run.mp4", true},
-    {"CreateFails",                   {"a.mp4", "b.mp4"},               Idle,         "no-such-folder/out.mp4", R::CreateFailed,   {},              CreateFailed, Emptied,   false},
+    {"CreateFails",                   {"a.mp4", "b.mp4"},               Idle,         "no-such-folder/out.mp4", R::CreateFailed,   {},              CreateFailedNoFolder, Emptied, false},
     {"OutputIsListedInput",           {"a.mp4", "b.mp4"},               Idle,         "a.mp4",                  R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
     {"OutputIsInputSpelledOtherwise", {"a.mp4", "b.mp4"},               Idle,         "sub/../a.mp4",           R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
     {"OutputIsHardLinkToInput",       {"a.mp4", "b.mp4"},               Idle,         "hard.mp4",               R::OutputIsInput,  {OutputIsInput}, "",           AsTyped,   false},
@@ -483,9 +484,8 @@ TEST(FolderOf, UpToTheLastSeparator) {
         EXPECT_EQ(FolderOf(path), folder) << path;
 }
 
-// Dropped files: folders left out, the rest after the entries already
-// listed, in natural order, in one append; a drop of folders alone adds
-// nothing.
+// Dropped files after the entries already listed, in natural order, in one
+// append; a drop of empty folders alone adds nothing.
 TEST_F(FormTest, DroppedFilesInNaturalOrder) {
     std::filesystem::create_directory(PathOf(At("folder")));
     View.List = {At("first.mp4")};
@@ -496,6 +496,89 @@ TEST_F(FormTest, DroppedFilesInNaturalOrder) {
     Form.AddFiles({At("folder")});
     Form.AddFiles({});
     EXPECT_EQ(View.Appends, 1);
+}
+
+// What a drop takes: a folder stands for its segments in its place; a drop
+// holding a segment, dropped or found in a folder, takes its segments alone;
+// a drop with none takes every file. Each row is dropped while idle and
+// again mid-join, where the form asks for sizes before folders.
+TEST_F(FormTest, DropTable) {
+    for (const char* name : {"seg1.mp4", "seg1.jpg", "seg1.THM", "seg2.mp4", "a.jpg", "b.txt", "readme.txt",
+                             "d/seg10.mp4", "d/seg2.mp4", "d/seg1.mp4", "m/.hidden.mp4", "m/A.MP4", "m/b.mp4",
+                             "m/notes.txt", "m/sub/c.mp4", "p/x.jpg", "big1.mp4", "big2.mp4"}) {
+        std::filesystem::create_directories(PathOf(At(name)).parent_path());
+        Make(name, std::string(name).rfind("big", 0) == 0 ? 4 * Block : 100);
+    }
+    std::filesystem::create_directory(PathOf(At("e")));
+    const auto in = [this](const char* Folder, const char* Name) {
+        return (PathOf(At(Folder)) / Name).u8string();
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::string> Dropped;
+        std::vector<std::string> Listed;
+    } cases[] = {
+        {"Folder", {At("d")}, {in("d", "seg1.mp4"), in("d", "seg2.mp4"), in("d", "seg10.mp4")}},
+        {"FolderHiddenAndUpperCase", {At("m")}, {in("m", "A.MP4"), in("m", "b.mp4")}},
+        {"SideFiles",
+         {At("seg2.mp4"), At("seg1.THM"), At("seg1.jpg"), At("seg1.mp4")},
+         {At("seg1.mp4"), At("seg2.mp4")}},
+        {"NoSegments",
+         {At("b.txt"), At("e"), At("a.jpg"), At("gone.txt")},
+         {At("a.jpg"), At("b.txt"), At("gone.txt")}},
+        {"FolderBesideSideFile",
+         {At("readme.txt"), At("d")},
+         {in("d", "seg1.mp4"), in("d", "seg2.mp4"), in("d", "seg10.mp4")}},
+        {"FolderWithoutSegments", {At("p"), At("a.jpg")}, {At("a.jpg")}},
+        {"FolderInItsPlace",
+         {At("seg2.mp4"), At("d"), At("seg1.mp4")},
+         {in("d", "seg1.mp4"), in("d", "seg2.mp4"), in("d", "seg10.mp4"), At("seg1.mp4"), At("seg2.mp4")}},
+    };
+    for (const bool midJoin : {false, true}) {
+        if (midJoin)
+            StartWith({"big1.mp4", "big2.mp4"}, "out.mp4");
+        const size_t listed = View.List.size();
+        for (const auto& c : cases) {
+            Form.AddFiles(c.Dropped);
+            EXPECT_EQ(std::vector<std::string>(View.List.begin() + static_cast<std::ptrdiff_t>(listed),
+                                               View.List.end()),
+                      c.Listed)
+                << c.Name << (midJoin ? " mid-join" : "");
+            View.List.resize(listed);
+        }
+    }
+    EXPECT_EQ(View.DropChunksScheduled, 0);
+}
+
+// Over chunks: files kept back while no segment was seen are left out once
+// one turns up, and a large drop without any goes in whole and in order.
+TEST_F(FormTest, DropWithoutSegmentsOverChunks) {
+    // Each chunk asked for runs, as the event loop would run it.
+    const auto drop = [this](const std::vector<std::string>& Paths) {
+        int ran = View.DropChunksScheduled;
+        Form.AddFiles(Paths);
+        while (ran < View.DropChunksScheduled) {
+            ++ran;
+            Form.ContinueDrop();
+        }
+    };
+    std::vector<std::string> sideFiles;
+    for (size_t i = 0; i <= TMainForm::DropChunk; ++i)
+        sideFiles.push_back(At("x" + std::to_string(i) + ".jpg"));
+    std::vector<std::string> withSegment = sideFiles;
+    withSegment.push_back(At("z.mp4"));
+    drop(withSegment);
+    EXPECT_EQ(View.List, std::vector<std::string>{At("z.mp4")});
+    EXPECT_EQ(View.DropChunksScheduled, 1);
+
+    View.List.clear();
+    View.Appends = 0;
+    std::vector<std::string> many = sideFiles;
+    many.insert(many.end(), sideFiles.begin(), sideFiles.end());
+    drop(many);
+    NaturalSort(many);
+    EXPECT_EQ(View.List, many);
+    EXPECT_EQ(View.Appends, 3);
 }
 
 // Delete and moving entries by hand work while idle and are refused while

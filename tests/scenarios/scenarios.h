@@ -203,7 +203,8 @@ inline const TScenario Scenarios[] = {
         C.Same(W.Messages().back(), std::string(Expected::OutputIsInput), "the output is an input");
         C.True(Read(W, "a.mp4").size() == 100, "the input is untouched");
         W.PressStart(W.PathOf("missing folder/out.mp4"));
-        C.Same(W.Status(), std::string(Expected::CreateFailed), "Label3 when the output cannot be made");
+        C.Same(W.Status(), std::string(Expected::CreateFailed) + "：" + Expected::NoSuchFolder,
+               "Label3 when the output cannot be made");
         C.Same(W.OutputText(), std::string(), "Edit1 when the output cannot be made");
         C.Same(W.Messages().size(), size_t{3}, "messages");
         C.True(!W.Joining(), "no join");

@@ -13,5 +13,7 @@ inline constexpr char WriteFailed[] = "写入保存文件失败, 合并后的文
 inline constexpr char ReadFailed[] = "读取要合并的文件失败, 合并后的文件不完整";
 inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并后的文件已丢失";
 inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件是空的";
+// A reason added to a failure.
+inline constexpr char NoSuchFolder[] = "文件夹不存在";
 
 } // namespace Expected

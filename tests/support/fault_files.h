@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_io.h"
@@ -30,6 +31,9 @@ public:
     bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
     int Flushes = 0;
+    // The system error the failures injected here report through LastError;
+    // 0, as by default, for none known.
+    int FaultError = 0;
     struct TRange {
         int64_t Offset, Count;
     };
@@ -39,7 +43,7 @@ public:
         const auto failure = OpenFailures.find(Path);
         if (failure != OpenFailures.end() || Unreadable.count(Path) != 0 || FailOpen.count(Path) != 0) {
             Error = failure != OpenFailures.end() ? failure->second : TOpenError::Unreadable;
-            return NoHandle;
+            return Injected();
         }
         return Opened(TFileLayer::OpenInput(Path, Error));
     }
@@ -48,16 +52,18 @@ public:
         return Output;
     }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
-        return ++Reads == FailRead ? -1 : TFileLayer::Read(Handle, Buffer, Count);
+        return ++Reads == FailRead ? Injected() : TFileLayer::Read(Handle, Buffer, Count);
     }
     int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
-        return ++Writes == FailWrite ? -1 : TFileLayer::Write(Handle, Buffer, Count);
+        return ++Writes == FailWrite ? Injected() : TFileLayer::Write(Handle, Buffer, Count);
     }
     bool Close(THandle Handle) override {
         if (Handle != NoHandle)
             --Open;
         const bool closed = TFileLayer::Close(Handle);
-        return closed && !(FailOutputClose && Handle == Output);
+        if (closed && FailOutputClose && Handle == Output)
+            return Injected() == 0;
+        return closed;
     }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         WriteBacks.push_back({Offset, Count});
@@ -65,7 +71,8 @@ public:
     }
     bool Flush(THandle Handle) override {
         ++Flushes;
-        return TFileLayer::Flush(Handle) && !FailFlush;
+        const bool flushed = TFileLayer::Flush(Handle);
+        return flushed && FailFlush ? Injected() == 0 : flushed;
     }
     bool IsAt(THandle Handle, const std::string& Path) override {
         return !OutputGone && TFileLayer::IsAt(Handle, Path);
@@ -78,8 +85,18 @@ public:
                                                                             : TFileLayer::InputSize(Path);
     }
 
+    int LastError() override {
+        return std::exchange(LastInjected, false) ? FaultError : TFileLayer::LastError();
+    }
+
 private:
     THandle Output = NoHandle;
+    bool LastInjected = false; // the last failure was injected here
+    // Marks a failure as injected; returns -1, as a failed call does.
+    int Injected() {
+        LastInjected = true;
+        return -1;
+    }
     THandle Opened(THandle Handle) {
         Open += Handle != NoHandle;
         return Handle;

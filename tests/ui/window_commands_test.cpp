@@ -316,7 +316,8 @@ private slots:
         Window->Edit1->setText("typed by hand");
         StartJoin(PathOf("no-such-folder/out.mp4"));
         QCOMPARE(Window->Edit1->text(), QString());
-        QCOMPARE(Window->Label3->text(), QString::fromUtf8(Expected::CreateFailed));
+        QCOMPARE(Window->Label3->text(),
+                 QString::fromUtf8(Expected::CreateFailed) + "：" + QString::fromUtf8(Expected::NoSuchFolder));
         QVERIFY(!Window->Timer1->isActive());
         QVERIFY(!Window->ProgressBar1->isVisible());
         QCOMPARE(Window->ListBox1->count(), 2);
@@ -557,6 +558,32 @@ private slots:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Window.get(), &enter);
         QVERIFY(!enter.isAccepted());
+    }
+
+    // A dropped folder stands for its *.mp4 files (any case, hidden ones
+    // left out, not recursive) in its place; side files beside segments are
+    // left out, and a drop without any segment takes every file.
+    void DroppedFolderAndSideFiles() {
+        for (const char* name : {"seg1.mp4", "seg1.jpg", "seg1.THM", "seg2.mp4", "d/.hidden.mp4", "d/B.MP4",
+                                 "d/a.mp4", "d/notes.txt", "d/sub/c.mp4"}) {
+            QVERIFY(QDir(Dir->path()).mkpath(QFileInfo(PathOf(name)).path()));
+            MakeFile(name, 10);
+        }
+        const auto listed = [this] {
+            QStringList names;
+            for (int i = 0; i < Window->ListBox1->count(); ++i)
+                names << QDir(Dir->path()).relativeFilePath(Window->ListBox1->item(i)->text());
+            return names;
+        };
+        SendDrop(Window.get(),
+                 {QUrl::fromLocalFile(PathOf("seg2.mp4")), QUrl::fromLocalFile(PathOf("seg1.THM")),
+                  QUrl::fromLocalFile(PathOf("d")), QUrl::fromLocalFile(PathOf("seg1.jpg")),
+                  QUrl::fromLocalFile(PathOf("seg1.mp4"))});
+        QCOMPARE(listed(), QStringList({"d/a.mp4", "d/B.MP4", "seg1.mp4", "seg2.mp4"}));
+        QTest::mouseClick(Window->Button3, Qt::LeftButton);
+        SendDrop(Window.get(),
+                 {QUrl::fromLocalFile(PathOf("seg1.THM")), QUrl::fromLocalFile(PathOf("seg1.jpg"))});
+        QCOMPARE(listed(), QStringList({"seg1.jpg", "seg1.THM"}));
     }
 
     // A drop larger than one chunk goes in through the event loop, whole and

@@ -71,7 +71,9 @@ private slots:
             {window.Label3, Layout::Label3},
             {window.ProgressBar1, Layout::ProgressBar1},
         };
-        for (const QSize size : {QSize(611, 414), QSize(900, 700), QSize(300, 200)}) {
+        // The smallest size still shows every control whole.
+        QCOMPARE(window.minimumSize(), QSize(593, 379));
+        for (const QSize size : {QSize(611, 414), QSize(900, 700), QSize(593, 379)}) {
             window.resize(size);
             QTRY_COMPARE(window.size(), size);
             for (const auto& [control, place] : expected)

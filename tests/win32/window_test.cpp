@@ -253,6 +253,38 @@ TEST_F(WindowTest, StartStateTextsAndGeometry) {
     EXPECT_EQ(before.bottom, after.bottom);
 }
 
+// On a work area too small for the layout's place the window is moved onto
+// it, and it cannot be made smaller than what shows every control.
+TEST(WindowScreen, FittedToASmallWorkArea) {
+    RECT saved;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved, 0));
+    RECT small{0, 0, 700, 500};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETWORKAREA, 0, &small, 0));
+    MONITORINFO monitor{sizeof monitor, {}, {}, 0};
+    GetMonitorInfoW(MonitorFromPoint({192, 107}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const bool taken = monitor.rcWork.right == 700 && monitor.rcWork.bottom == 500;
+    TFrmMain form;
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved, 0);
+    ASSERT_NE(form.Handle, nullptr);
+
+    MINMAXINFO limits{};
+    SendMessageW(form.Handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT client{0, 0, 593, 379};
+    AdjustWindowRectExForDpi(&client, static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_EXSTYLE)), 96);
+    EXPECT_EQ(limits.ptMinTrackSize.x, std::min<LONG>(client.right - client.left, 611));
+    EXPECT_EQ(limits.ptMinTrackSize.y, std::min<LONG>(client.bottom - client.top, 414));
+
+    if (!taken)
+        GTEST_SKIP() << "the system keeps its own work area";
+    RECT frame;
+    GetWindowRect(form.Handle, &frame);
+    EXPECT_EQ(frame.left, 89);
+    EXPECT_EQ(frame.top, 86);
+    EXPECT_EQ(frame.right - frame.left, 611);
+    EXPECT_EQ(frame.bottom - frame.top, 414);
+}
+
 // Button1 through the real Open dialog: its filters, a name outside ASCII,
 // the last path remembered, and a cancel that changes nothing.
 TEST_F(WindowTest, AddsThroughTheOpenDialog) {
@@ -462,13 +494,14 @@ TEST_F(WindowTest, OutputNamingAnInputIsRefused) {
     EXPECT_TRUE(ReadAll(first) == a);
 }
 
-// Several files dropped at once join in natural order, folders left out;
-// Ctrl+arrows, dragging and Delete edit the list while idle.
+// Several files dropped at once join in natural order, an empty folder adds
+// nothing; Ctrl+arrows, dragging and Delete edit the list while idle.
 TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     const std::wstring seg10 = Scratch.Write(L"seg10.mp4", "x");
     const std::wstring seg2 = Scratch.Write(L"seg2.mp4", "x");
     const std::wstring seg1 = Scratch.Write(L"Seg1.mp4", "x");
-    DropFiles(Form.Handle, {seg10, Scratch.Folder, seg2, seg1});
+    const TScratch empty;
+    DropFiles(Form.Handle, {seg10, empty.Folder, seg2, seg1});
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, seg2, seg10}));
 
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 0, 0);
@@ -482,6 +515,26 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg10, seg2}));
     Click(Form.Button3);
     EXPECT_TRUE(Items(Form.ListBox1).empty());
+}
+
+// A dropped folder stands for its *.mp4 files (any case, hidden ones left
+// out) in its place; side files beside segments are left out, and a drop
+// without any segment takes every file.
+TEST_F(WindowTest, DroppedFolderAndSideFiles) {
+    const std::wstring seg1 = Scratch.Write(L"seg1.mp4", "x");
+    const std::wstring jpg = Scratch.Write(L"seg1.jpg", "x");
+    const std::wstring thm = Scratch.Write(L"seg1.THM", "x");
+    TScratch folder;
+    folder.Write(L".hidden.mp4", "x");
+    folder.Write(L"notes.txt", "x");
+    const std::wstring upper = folder.Write(L"B.MP4", "x");
+    const std::wstring lower = folder.Write(L"a.mp4", "x");
+    DropFiles(Form.Handle, {folder.Folder, thm, jpg, seg1});
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, lower, upper}));
+
+    Click(Form.Button3);
+    DropFiles(Form.Handle, {thm, jpg});
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{jpg, thm}));
 }
 
 // A drop larger than one chunk goes in through the message loop, whole and
