@@ -121,9 +121,16 @@ fi
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 check "one AppStream metainfo file installed" [ ${#metainfo[@]} -eq 1 -a -f "${metainfo[0]}" ]
 if [ -f "${metainfo[0]}" ]; then
+    # The project has no homepage to name; newer appstreamcli (Debian 13)
+    # warns of that alone, and every other warning or error still fails.
     appstream() {
         local report
-        report=$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1) || { echo "$report"; false; }
+        report=$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1) && return 0
+        if grep -E '^[EW]: ' <<<"$report" | grep -qv ': url-homepage-missing$'; then
+            echo "$report"
+            return 1
+        fi
+        grep -qE '^W: .*: url-homepage-missing$' <<<"$report" || { echo "$report"; false; }
     }
     check "appstreamcli validate --no-net accepts the metainfo" appstream
     check "metainfo launches the desktop entry" \
