@@ -8,6 +8,13 @@
 
 namespace Texts {
 
+// The programs' names in their version information: the window's, the
+// command line's, and who makes them. The Windows build reads these lines
+// into its resources, so each stays on one line of its own.
+inline constexpr char ProductName[] = "录像文件合并";
+inline constexpr char CliProductName[] = "录像文件合并 (命令行)";
+inline constexpr char Publisher[] = "recjoin 维护者";
+
 inline constexpr char NoFilesToJoin[] = "没有文件可供合并";
 inline constexpr char OutputCreateFailed[] = "打开保存文件失败";
 inline constexpr char JoinComplete[] = "合并完成!";
