@@ -174,11 +174,15 @@ done
 # tags) is printed for the record, except that no hardening tag may be
 # among them: the binaries are built with Debian's hardening flags.
 lint_report=$(mktemp)
+# Newer lintian (Debian 13) reports appstreamcli's warning that no homepage
+# is named as a failed validation; the metainfo check above lets only that
+# warning through, and so does this one.
 lint() {
     local status=0
-    lintian --fail-on error,warning -I --pedantic "$deb" >"$lint_report" 2>&1 || status=$?
+    lintian --fail-on error -I --pedantic "$deb" >"$lint_report" 2>&1 || status=$?
     [ -s "$lint_report" ] && cat "$lint_report"
-    return "$status"
+    [ "$status" = 0 ] || return "$status"
+    ! grep -E '^W: ' "$lint_report" | grep -qv ': appstream-metadata-validation-failed '
 }
 check "lintian reports no error and no warning" lint
 check "lintian -I --pedantic shows no hardening tag" bash -c '! grep -E "^[A-Z]: [^ ]+: hardening-" "$1"' _ "$lint_report"
