@@ -4,6 +4,7 @@
 
 #include "ascii.h"
 #include "natural_order.h"
+#include "path_names.h"
 
 bool IsSegmentName(const std::string& Name) {
     static const char ext[] = ".mp4";
@@ -15,19 +16,6 @@ bool IsSegmentName(const std::string& Name) {
     return true;
 }
 
-namespace {
-
-std::string NameOf(const std::string& Path) {
-#ifdef _WIN32
-    const size_t slash = Path.find_last_of("/\\");
-#else
-    const size_t slash = Path.rfind('/');
-#endif
-    return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-} // namespace
-
 bool IsSegmentPath(const std::string& Path) {
     return IsSegmentName(NameOf(Path));
 }
@@ -38,7 +26,7 @@ bool FolderSegments(TFileLayer& Files, const std::string& Folder, std::vector<st
         return false;
     std::vector<std::string> found;
     for (std::string& path : files)
-        if (IsSegmentName(NameOf(path)))
+        if (IsSegmentPath(path))
             found.push_back(std::move(path));
     NaturalSort(found);
     Paths.insert(Paths.end(), found.begin(), found.end());

@@ -7,6 +7,7 @@
 #include "ascii.h"
 #include "natural_order.h"
 #include "output_check.h"
+#include "path_names.h"
 #include "segments.h"
 #include "texts.h"
 
@@ -258,26 +259,13 @@ void TMainForm::ShowProgress() {
     View.ShowJoining(true, Joined.PerMille());
 }
 
-namespace {
-
-size_t LastSeparator(const std::string& Path) {
-#ifdef _WIN32
-    return Path.find_last_of("/\\");
-#else
-    return Path.find_last_of('/');
-#endif
-}
-
-} // namespace
-
 std::string FolderOf(const std::string& Path) {
     const size_t slash = LastSeparator(Path);
     return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
 std::string ApplicationTitle(const std::string& ExecutablePath) {
-    const size_t slash = LastSeparator(ExecutablePath);
-    std::string name = slash == std::string::npos ? ExecutablePath : ExecutablePath.substr(slash + 1);
+    std::string name = NameOf(ExecutablePath);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.erase(dot);
