@@ -150,6 +150,10 @@ public:
     TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
         return Base.Identity(Path, Id);
     }
+    void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids) override {
+        Base.Identities(Paths, Results, Ids);
+    }
     bool NarrowAccess(THandle Output, THandle Input) override { return Base.NarrowAccess(Output, Input); }
     bool IsAt(THandle Handle, const std::string& Path) override { return Base.IsAt(Handle, Path); }
     int64_t InputSize(const std::string& Path) override { return Base.InputSize(Path); }

@@ -1,22 +1,30 @@
 #include "output_check.h"
 
+#include <vector>
+
 bool OutputNamesInput(TFileLayer& Files, const std::string& Output, const TInputList& Inputs) {
     TFileIdentity output;
     // Only an output that exists can be emptied, so only then can an input
     // be lost by it; a new one is compared by the place its path names.
     const bool exists = Files.Identity(Output, output) == TIdentityResult::Known;
     const int count = Inputs.Count();
-    for (int i = 0; i < count; ++i) {
-        const std::string entry = Inputs.Item(i);
-        if (!exists) {
-            if (Files.SamePath(entry, Output))
+    if (!exists) {
+        for (int i = 0; i < count; ++i)
+            if (Files.SamePath(Inputs.Item(i), Output))
                 return true;
-            continue;
-        }
-        TFileIdentity input;
-        switch (Files.Identity(entry, input)) {
+        return false;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        paths.push_back(Inputs.Item(i));
+    std::vector<TIdentityResult> results;
+    std::vector<TFileIdentity> ids;
+    Files.Identities(paths, results, ids);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        switch (results[i]) {
         case TIdentityResult::Known:
-            if (input == output)
+            if (ids[i] == output)
                 return true;
             break;
         case TIdentityResult::Unknown:

@@ -33,12 +33,30 @@ void TMainForm::AppendFile(const std::string& Path) {
     Append({Path}, {Job.Running() ? Files.InputSize(Path) : -1});
 }
 
+namespace {
+
+// Paths a view already holds, as dropped names.
+class TPathNames : public TDroppedNames {
+public:
+    explicit TPathNames(std::vector<std::string> Paths) : Paths(std::move(Paths)) {}
+    size_t Count() const override { return Paths.size(); }
+    std::string Path(size_t Index) override { return std::move(Paths[Index]); }
+
+private:
+    std::vector<std::string> Paths;
+};
+
+} // namespace
+
 void TMainForm::AddFiles(std::vector<std::string> Paths) {
-    if (Paths.empty())
+    AddDroppedNames(std::make_unique<TPathNames>(std::move(Paths)));
+}
+
+void TMainForm::AddDroppedNames(std::unique_ptr<TDroppedNames> Names) {
+    if (Names == nullptr || Names->Count() == 0)
         return;
-    NaturalSort(Paths);
     TDrop drop;
-    drop.Paths.assign(std::make_move_iterator(Paths.begin()), std::make_move_iterator(Paths.end()));
+    drop.Names = std::move(Names);
     Drops.push_back(std::move(drop));
     // A drop while another is still going in follows it.
     if (Drops.size() == 1)
@@ -55,19 +73,33 @@ void TMainForm::ContinueDrop() {
 // its size, which is asked about folders only when there is none; a folder
 // is listed once and its segments queue up in its place. Once the drop has
 // been looked at whole, the files it kept back go in, DropChunk at a time,
-// when it held no segment. Returns whether paths are still waiting.
+// when it held no segment. Before any is looked at, the drop's names are
+// read SortRun per call, each run made paths, sorted and merged into those
+// before it, as one stable sort of the whole would put them in natural
+// order. Returns whether paths are still waiting.
 bool TMainForm::TakeDropChunk() {
     if (Drops.empty())
         return false;
     TDrop& drop = Drops.front();
+    if (drop.Names != nullptr) {
+        const size_t sorted = drop.Paths.size();
+        const size_t end = std::min(drop.Names->Count(), drop.NamesRead + SortRun);
+        for (; drop.NamesRead < end; ++drop.NamesRead)
+            if (std::string path = drop.Names->Path(drop.NamesRead); !path.empty())
+                drop.Paths.push_back(std::move(path));
+        const auto at = [&drop](size_t Index) { return drop.Paths.begin() + static_cast<ptrdiff_t>(Index); };
+        std::stable_sort(at(sorted), drop.Paths.end(), NaturalLess);
+        std::inplace_merge(at(0), at(sorted), drop.Paths.end(), NaturalLess);
+        if (end < drop.Names->Count())
+            return true;
+        drop.Names.reset();
+    }
     const bool running = Job.Running();
     std::vector<std::string> files;
     std::vector<int64_t> sizes;
     for (size_t taken = 0; taken < DropChunk && !drop.Paths.empty(); ++taken) {
         std::string path = std::move(drop.Paths.front());
         drop.Paths.pop_front();
-        if (path.empty())
-            continue;
         const int64_t size = running ? Files.InputSize(path) : -1;
         if (size < 0 && Files.IsFolder(path)) {
             std::vector<std::string> found;
@@ -110,9 +142,14 @@ void TMainForm::FinishDrop() {
 
 void TMainForm::ClearList() {
     Drops.clear();
+    // What the cleared entries were to add stays in the total, so all their
+    // sizes must be known first.
+    if (Job.Running())
+        TakeSizes(View.ListCount());
     View.ListClear();
     if (Job.Running()) {
         Joined.Clear();
+        SizesTaken = 0;
         ShowProgress();
     }
 }
@@ -154,15 +191,29 @@ TStartResult TMainForm::StartJoin() {
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
     View.KeepAwake(true, Texts::Joining);
-    // Sizes are taken now, as files may have grown since they were listed.
-    std::vector<int64_t> sizes;
-    const int count = View.ListCount();
-    sizes.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        sizes.push_back(Files.InputSize(View.ListItem(i)));
-    Joined.Begin(std::move(sizes));
+    // Sizes are asked from now on, as files may have grown since they were
+    // listed.
+    Joined.Begin({});
+    SizesTaken = 0;
+    TakeSizes(SizeChunk);
     ShowProgress();
     return TStartResult::Started;
+}
+
+// Asks the sizes of up to Count more entries, in list order, for the
+// progress. Each Step takes at most one entry and each tick asks for
+// SizeChunk sizes first, so the sizes stay ahead of the join.
+void TMainForm::TakeSizes(int Count) {
+    const int count = View.ListCount();
+    const int end = count - SizesTaken <= Count ? count : SizesTaken + Count;
+    if (end <= SizesTaken)
+        return;
+    std::vector<int64_t> sizes;
+    sizes.reserve(static_cast<size_t>(end - SizesTaken));
+    for (int i = SizesTaken; i < end; ++i)
+        sizes.push_back(Files.InputSize(View.ListItem(i)));
+    SizesTaken = end;
+    Joined.Add(sizes);
 }
 
 TStepResult TMainForm::Tick() {
@@ -176,6 +227,7 @@ TStepResult TMainForm::Tick() {
     if (TakeDropChunk())
         while (Job.WouldFinish(Inputs) && TakeDropChunk()) {
         }
+    TakeSizes(SizeChunk);
     const TStepResult result = Job.Step(Inputs);
     Joined.Follow(Job.LastStep);
     if (result == TStepResult::Continue) {
@@ -244,9 +296,15 @@ bool TMainForm::ListKeyPressed(TListKey Key, bool Control, bool ShiftOrAlt, int 
 
 // Sizes holds each of Paths' size, used while a join runs.
 void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes) {
+    // Entries listed while earlier sizes are still to be asked get theirs
+    // in turn.
+    const bool sizesKnown = SizesTaken == View.ListCount();
     View.ListAppend(Paths);
     if (Job.Running()) {
-        Joined.Add(Sizes);
+        if (sizesKnown) {
+            Joined.Add(Sizes);
+            SizesTaken = View.ListCount();
+        }
         ShowProgress();
     }
 }
@@ -255,8 +313,10 @@ bool TMainForm::NamesListedInput(const std::string& Path) {
     return OutputNamesInput(Files, Path, Inputs);
 }
 
+// Nothing shows as done until every entry's size is known: a share of part
+// of the total would run ahead.
 void TMainForm::ShowProgress() {
-    View.ShowJoining(true, Joined.PerMille());
+    View.ShowJoining(true, SizesTaken < View.ListCount() ? 0 : Joined.PerMille());
 }
 
 std::string FolderOf(const std::string& Path) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,17 @@ private:
     const TMainView& View;
 };
 
+// The names of a drop as a view received them, each made a path only when
+// the form comes to it, so that a drop of thousands costs its event little.
+class TDroppedNames {
+public:
+    virtual ~TDroppedNames() = default;
+    virtual size_t Count() const = 0;
+    // The path Index stands for, empty when it names no local file; asked
+    // once for each, in order.
+    virtual std::string Path(size_t Index) = 0;
+};
+
 // A key pressed on the list, as a view names it.
 enum class TListKey { Delete, Up, Down, Other };
 
@@ -97,8 +109,12 @@ public:
     // a drop with none takes every file. A large drop goes in DropChunk
     // paths at a time, each chunk in one append, so the window never waits
     // on thousands of file queries at once; every other command first takes
-    // in what is still waiting, and Button3 clears it with the list.
+    // in what is still waiting, and Button3 clears it with the list. Before
+    // any goes in, the drop's names are read and put in order SortRun at a
+    // time.
     static constexpr size_t DropChunk = 1000;
+    static constexpr size_t SortRun = 10000;
+    void AddDroppedNames(std::unique_ptr<TDroppedNames> Names);
     void AddFiles(std::vector<std::string> Paths);
     void ContinueDrop();
     // Button3: empties the list at once, also mid-join; the open input still
@@ -108,7 +124,11 @@ public:
     // entries, or when the output names a listed input; a cancelled dialog
     // changes nothing. Edit1 shows the path, and Start gets it read back from
     // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
-    // says a join runs and Timer1 starts.
+    // says a join runs and Timer1 starts. The start asks the sizes of the
+    // first SizeChunk entries and each tick those of SizeChunk more, so a
+    // list of 100,000 starts at once; the bar stays at nothing until all are
+    // known.
+    static constexpr int SizeChunk = 4000;
     TStartResult StartJoin();
     // Timer1: one Step. At the end Timer1 stops, then one message (the
     // EndMessage of the join's outcome, with why on a second line), then the list and Label3 are emptied;
@@ -140,8 +160,12 @@ private:
     std::string OutputDialogPath;
     // A drop still being taken in.
     struct TDrop {
-        std::deque<std::string> Paths; // still to be looked at, in order
-        bool HasSegments = false;      // a segment was among those looked at
+        // Names not yet read (none once all are), then the paths still to
+        // be looked at: in order, of the names read so far.
+        std::unique_ptr<TDroppedNames> Names;
+        size_t NamesRead = 0;
+        std::deque<std::string> Paths;
+        bool HasSegments = false; // a segment was among those looked at
         // Files other than segments with their sizes (-1 when idle), kept
         // back until the drop is known to hold no segment.
         std::vector<std::string> Others;
@@ -152,10 +176,12 @@ private:
     bool RefusalUp = false;  // the "please wait" box of a second start is up
     bool EndWaiting = false; // the join ended under that box
     int EndShown = 0;        // the progress shown at the end
+    int SizesTaken = 0;      // list entries whose sizes the progress holds
 
     void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes);
     bool TakeDropChunk();
     void FinishDrop();
+    void TakeSizes(int Count);
     bool NamesListedInput(const std::string& Path);
     void ShowProgress();
     void ShowEnd();

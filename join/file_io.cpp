@@ -34,6 +34,10 @@ bool TFileLayer::SameIdentity(THandle A, THandle B) {
 TIdentityResult TFileLayer::Identity(const std::string& Path, TFileIdentity& Id) {
     return FileIdentityOf(Path, Id);
 }
+void TFileLayer::Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                            std::vector<TFileIdentity>& Ids) {
+    FileIdentities(Paths, Results, Ids);
+}
 bool TFileLayer::NarrowAccess(THandle Output, THandle Input) {
     return FileNarrowAccess(Output, Input);
 }

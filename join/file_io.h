@@ -112,6 +112,15 @@ public:
     // followed. Id is set only when the result is Known.
     virtual TIdentityResult Identity(const std::string& Path, TFileIdentity& Id);
 
+    // Identity for each of Paths at once, each result and identity as
+    // Identity gives it (Ids[i] set only when Results[i] is Known). On Linux
+    // a folder holding many of them is read once instead, where its file
+    // system lists files by the numbers stat gives and no mount point lies
+    // in it: a regular file listed there takes the folder's device and its
+    // listed number. Every other path is asked on its own.
+    virtual void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                            std::vector<TFileIdentity>& Ids);
+
     // Takes from the output every permission bit that the input lacks, so a
     // join is never more readable than any file joined into it. Returns
     // false when the bits could not be changed. On Windows, where the output

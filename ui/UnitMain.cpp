@@ -185,6 +185,20 @@ void OpenOn(QFileDialog* Dialog, const QString& Path) {
         Dialog->selectFile(Path);
 }
 
+// A drop's URLs, each made a path when the form comes to it.
+class TDroppedUrls : public TDroppedNames {
+public:
+    explicit TDroppedUrls(QList<QUrl> Urls) : Urls(std::move(Urls)) {}
+    size_t Count() const override { return static_cast<size_t>(Urls.size()); }
+    std::string Path(size_t Index) override {
+        const QUrl& url = Urls[static_cast<qsizetype>(Index)];
+        return url.isLocalFile() ? LocalPathBytes(url) : std::string();
+    }
+
+private:
+    QList<QUrl> Urls;
+};
+
 bool HasLocalFiles(const QList<QUrl>& Urls) {
     return std::any_of(Urls.begin(), Urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
@@ -344,15 +358,10 @@ void TFrmMain::AddFileArguments(int Count, const char* const* Arguments) {
     Form->AddFiles(std::move(paths));
 }
 
-// Dropped local files join the list through the form, which leaves out
-// folders and puts them in natural order.
+// Dropped local files join the list through the form, which puts them in
+// natural order and takes a folder's segments in its place.
 void TFrmMain::AppendDroppedFiles(const QList<QUrl>& Urls) {
-    std::vector<std::string> paths;
-    paths.reserve(static_cast<size_t>(Urls.size()));
-    for (const QUrl& url : Urls)
-        if (url.isLocalFile())
-            paths.push_back(LocalPathBytes(url));
-    Form->AddFiles(std::move(paths));
+    Form->AddDroppedNames(std::make_unique<TDroppedUrls>(Urls));
 }
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* Event) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "layout.h"
@@ -477,20 +479,35 @@ void TFrmMain::OpenFiles(const std::vector<std::wstring>& Paths) {
     Form.AddFiles(std::move(paths));
 }
 
-// Files dropped from Explorer join the list; the core orders several by name
-// and leaves folders out.
-void TFrmMain::DropFiles(HDROP Drop) {
-    const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
-    std::vector<std::string> paths;
-    paths.reserve(count);
-    for (UINT i = 0; i < count; ++i) {
-        std::wstring path(DragQueryFileW(Drop, i, nullptr, 0) + 1, L'\0');
-        path.resize(DragQueryFileW(Drop, i, &path[0], static_cast<UINT>(path.size())));
-        if (!path.empty())
-            paths.push_back(Utf8Of(path));
+namespace {
+
+// An Explorer drop whose names are read as the core comes to them; the drop
+// is given back once the core is done with it.
+class TDroppedFiles : public TDroppedNames {
+public:
+    explicit TDroppedFiles(HDROP Drop) : Drop(Drop), Total(DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0)) {}
+    TDroppedFiles(const TDroppedFiles&) = delete;
+    TDroppedFiles& operator=(const TDroppedFiles&) = delete;
+    ~TDroppedFiles() override { DragFinish(Drop); }
+    size_t Count() const override { return Total; }
+    std::string Path(size_t Index) override {
+        const auto index = static_cast<UINT>(Index);
+        std::wstring path(DragQueryFileW(Drop, index, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(Drop, index, &path[0], static_cast<UINT>(path.size())));
+        return path.empty() ? std::string() : Utf8Of(path);
     }
-    DragFinish(Drop);
-    Form.AddFiles(std::move(paths));
+
+private:
+    HDROP Drop;
+    UINT Total;
+};
+
+} // namespace
+
+// Files dropped from Explorer join the list through the core, which orders
+// them by name and takes a folder's segments in its place.
+void TFrmMain::DropFiles(HDROP Drop) {
+    Form.AddDroppedNames(std::make_unique<TDroppedFiles>(Drop));
 }
 
 int TFrmMain::ListCount() const {

@@ -15,6 +15,8 @@ int64_t FileSeek(THandle Handle, int64_t Offset);
 bool FileClose(THandle Handle);
 bool FileSameIdentity(THandle A, THandle B);
 TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
+void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids);
 bool FileNarrowAccess(THandle Output, THandle Input);
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
 bool FileFlush(THandle Handle);

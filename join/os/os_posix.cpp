@@ -4,12 +4,20 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -322,6 +330,162 @@ bool FileSamePath(const std::string& A, const std::string& B) {
     if (IsPlainName(a) && IsPlainName(b) && a != b)
         return false;
     return ResolvedPath(A) == ResolvedPath(B);
+}
+
+namespace {
+
+// Below this many paths in one folder, asking each costs less than reading
+// the folder.
+constexpr size_t MinListed = 32;
+// A folder much larger than the paths asked about in it is cheaper asked
+// path by path: reading costs a small part of a stat per entry, and every
+// entry takes at least 16 bytes of a folder's size on the file systems read.
+constexpr uint64_t MaxFolderBytesPerPath = 512;
+
+// File systems whose listings number each file as stat does.
+bool ListsStatNumbers(int Folder) {
+    struct statfs fs;
+    if (fstatfs(Folder, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A mount point's path from /proc/self/mountinfo, whose octal escapes
+// stand for space, tab, newline and backslash.
+std::string Unescaped(const std::string& Field) {
+    std::string path;
+    for (size_t i = 0; i < Field.size(); ++i) {
+        if (Field[i] == '\\' && i + 3 < Field.size() && Field[i + 1] >= '0' && Field[i + 1] <= '3') {
+            path += static_cast<char>((Field[i + 1] - '0') * 64 + (Field[i + 2] - '0') * 8 +
+                                      (Field[i + 3] - '0'));
+            i += 3;
+        } else {
+            path += Field[i];
+        }
+    }
+    return path;
+}
+
+// The folders that hold a mount point, as the process sees them: a file
+// listed there may be another file mounted over it. False when the mounts
+// cannot be read.
+bool FoldersWithMounts(std::unordered_set<std::string>& Folders) {
+    FILE* mounts = fopen("/proc/self/mountinfo", "re");
+    if (mounts == nullptr)
+        return false;
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, mounts) > 0) {
+        // ID, parent ID, major:minor, root, then the mount point.
+        const char* field = line;
+        for (int skipped = 0; skipped < 4 && field != nullptr; ++skipped) {
+            field = strchr(field, ' ');
+            if (field != nullptr)
+                ++field;
+        }
+        if (field == nullptr)
+            continue;
+        const char* end = strchr(field, ' ');
+        const std::string point = Unescaped(std::string(field, end != nullptr ? end : field + strlen(field)));
+        const size_t slash = point.rfind('/');
+        if (slash != std::string::npos && point.size() > 1)
+            Folders.insert(slash == 0 ? "/" : point.substr(0, slash));
+    }
+    free(line);
+    const bool read = !ferror(mounts);
+    fclose(mounts);
+    return read;
+}
+
+// Settles the identity of the paths at Indices, all in Folder and named
+// there by Names, from one reading of the folder: each that the listing
+// shows as a regular file gets the folder's device and the listed number.
+// Leaves the rest (links, other kinds, names not listed) unsettled, and all
+// of them when the folder cannot be read this way.
+void IdentitiesFromListing(const std::string& Folder, const std::vector<size_t>& Indices,
+                           const std::vector<std::string>& Names,
+                           const std::unordered_set<std::string>& MountFolders,
+                           std::vector<TIdentityResult>& Results, std::vector<TFileIdentity>& Ids,
+                           std::vector<bool>& Settled) {
+    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat folder;
+    const std::string real = RealPath(Folder);
+    if (fstat(fd, &folder) != 0 || !ListsStatNumbers(fd) || real.empty() || MountFolders.count(real) != 0 ||
+        static_cast<uint64_t>(folder.st_size) > Indices.size() * MaxFolderBytesPerPath) {
+        close(fd);
+        return;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return;
+    }
+    std::unordered_multimap<std::string_view, size_t> wanted;
+    wanted.reserve(Indices.size());
+    for (size_t i = 0; i < Indices.size(); ++i)
+        wanted.emplace(Names[i], Indices[i]);
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_type != DT_REG)
+            continue;
+        const auto found = wanted.equal_range(entry->d_name);
+        for (auto it = found.first; it != found.second; ++it) {
+            Results[it->second] = TIdentityResult::Known;
+            Ids[it->second] = {static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(entry->d_ino)};
+            Settled[it->second] = true;
+        }
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids) {
+    Results.assign(Paths.size(), TIdentityResult::Unknown);
+    Ids.assign(Paths.size(), TFileIdentity());
+    std::vector<bool> settled(Paths.size(), false);
+    // The paths by the folder their text names, each with its last name.
+    std::unordered_map<std::string, std::pair<std::vector<size_t>, std::vector<std::string>>> byFolder;
+    for (size_t i = 0; i < Paths.size(); ++i) {
+        const size_t slash = Paths[i].rfind('/');
+        std::string name = slash == std::string::npos ? Paths[i] : Paths[i].substr(slash + 1);
+        if (!IsPlainName(name))
+            continue;
+        auto& group = byFolder[slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : Paths[i].substr(0, slash)];
+        group.first.push_back(i);
+        group.second.push_back(std::move(name));
+    }
+    std::unordered_set<std::string> mountFolders;
+    bool mountsKnown = false;
+    bool mountsRead = false;
+    for (const auto& [folder, group] : byFolder) {
+        if (group.first.size() < MinListed)
+            continue;
+        if (!mountsRead) {
+            mountsRead = true;
+            mountsKnown = FoldersWithMounts(mountFolders);
+        }
+        if (!mountsKnown)
+            break;
+        IdentitiesFromListing(folder, group.first, group.second, mountFolders, Results, Ids, settled);
+    }
+    for (size_t i = 0; i < Paths.size(); ++i)
+        if (!settled[i])
+            Results[i] = FileIdentityOf(Paths[i], Ids[i]);
 }
 
 int FileLastError() {

@@ -302,6 +302,15 @@ TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity)
     return TIdentityResult::Known;
 }
 
+// Windows lists no file numbers in a folder's listing: each path is asked.
+void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids) {
+    Results.assign(Paths.size(), TIdentityResult::Unknown);
+    Ids.assign(Paths.size(), TFileIdentity());
+    for (size_t i = 0; i < Paths.size(); ++i)
+        Results[i] = FileIdentityOf(Paths[i], Ids[i]);
+}
+
 bool FileNarrowAccess(THandle, THandle) {
     return true;
 }

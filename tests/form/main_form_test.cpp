@@ -367,6 +367,66 @@ TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{1000});
 }
 
+// A start over more entries than one chunk of sizes asks the rest tick by
+// tick: until all are known the bar shows nothing done, as a share of part
+// of the total would run ahead; then the true share. Button3 before then
+// still ends on the share actually written.
+TEST_F(FormTest, SizesOfALongListComeTickByTick) {
+    Make("a.mp4", 3 * Block);
+    Make("t.mp4", 100);
+    std::vector<std::string> names(3 * TMainForm::SizeChunk + 1, "t.mp4");
+    names.front() = "a.mp4";
+    const int64_t expected = 3 * Block + 3 * TMainForm::SizeChunk * (100 - TJoinJob::SkipBytes);
+
+    StartWith(names, "out.mp4");
+    EXPECT_LT(Form.Progress().Expected(), expected);
+    Form.Tick(); // a opens, and its first block
+    Form.Tick();
+    EXPECT_EQ(View.PerMille, 0);
+    Form.Tick(); // the last sizes, then the third block
+    EXPECT_EQ(Form.Progress().Expected(), expected);
+    EXPECT_EQ(View.PerMille, 3 * Block * 1000 / expected);
+    Form.ClearList();
+    EXPECT_GT(TickToEnd(), 0);
+
+    View.List.clear();
+    StartWith(names, "out.mp4");
+    Form.Tick();
+    Form.ClearList();
+    EXPECT_GT(TickToEnd(), 0);
+    EXPECT_EQ(View.ProgressAtMessage.back(), 3 * Block * 1000 / expected);
+}
+
+// A drop's names are read and put in order a run at a time, so the drop
+// itself reads one run; what goes in is the natural order of the whole.
+TEST_F(FormTest, ALargeDropIsOrderedARunAtATime) {
+    class TCountedNames : public TDroppedNames {
+    public:
+        TCountedNames(std::vector<std::string> Names, size_t& Read) : Names(std::move(Names)), Read(Read) {}
+        size_t Count() const override { return Names.size(); }
+        std::string Path(size_t Index) override {
+            ++Read;
+            return Names.at(Index);
+        }
+
+    private:
+        std::vector<std::string> Names;
+        size_t& Read;
+    };
+    constexpr size_t Count = 2 * TMainForm::SortRun + 7;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < Count; ++i)
+        names.push_back(At("seg" + std::to_string(i * 7919 % Count) + ".mp4"));
+    size_t read = 0;
+    Form.AddDroppedNames(std::make_unique<TCountedNames>(names, read));
+    EXPECT_EQ(read, TMainForm::SortRun);
+    EXPECT_TRUE(View.List.empty());
+    for (int ran = 0; ran < View.DropChunksScheduled; ++ran)
+        Form.ContinueDrop();
+    NaturalSort(names);
+    EXPECT_EQ(View.List, names);
+}
+
 // Every other command first takes in what a drop still has waiting, so
 // order holds and a join never ends or starts short of it; Button3 clears it
 // with the list.

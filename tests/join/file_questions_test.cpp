@@ -2,8 +2,19 @@
 // a folder, and whether two paths spell the same one.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "os_files.h"
 #include "test_files.h"
+
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include "in_child.h"
+#endif
 
 namespace {
 
@@ -52,6 +63,74 @@ TEST(FileQuestions, IdentityOfWhatAPathNames) {
         EXPECT_EQ(FileIdentityOf(missing, other), TIdentityResult::Missing);
     }
 }
+
+// Asked together, identities are what each path gives alone, also where a
+// folder holding many of them is read at once: links (symbolic ones where
+// the system has them), a folder, a FIFO, missing names, "." and "..",
+// repeats, paths in another folder.
+TEST(FileQuestions, IdentitiesTogetherAsEachAlone) {
+    TTempDir dir;
+    fs::create_directory(dir.Dir / "sub");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100; ++i) {
+        paths.push_back(dir / ("f" + std::to_string(i)));
+        WriteFile(paths.back(), {});
+    }
+    WriteFile(dir / "sub/f1", {});
+    fs::create_hard_link(dir.Dir / "f0", dir.Dir / "hard");
+#ifndef _WIN32
+    fs::create_symlink(dir.Dir / "f1", dir.Dir / "soft");
+    fs::create_symlink(dir.Dir / "gone", dir.Dir / "dangling");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const char* name : {"soft", "dangling", "fifo"})
+        paths.push_back(dir / name);
+#endif
+    for (const char* name : {"hard", "sub", "missing", "sub/..", ".", "f3", "sub/f1", "f0/x"})
+        paths.push_back(dir / name);
+    std::vector<TIdentityResult> results;
+    std::vector<TFileIdentity> ids;
+    SystemFileLayer().Identities(paths, results, ids);
+    ASSERT_EQ(results.size(), paths.size());
+    ASSERT_EQ(ids.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        TFileIdentity alone;
+        EXPECT_EQ(results[i], FileIdentityOf(paths[i], alone));
+        if (results[i] == TIdentityResult::Known) {
+            EXPECT_TRUE(ids[i] == alone);
+        }
+    }
+}
+
+#ifndef _WIN32
+// A file mounted over a name in the folder is what that name stands for,
+// not the file the folder lists under it.
+TEST(FileQuestions, IdentitiesSeeAFileMountedOverAName) {
+    TTempDir dir;
+    fs::create_directory(dir.Dir / "in");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100; ++i) {
+        paths.push_back(dir / ("in/f" + std::to_string(i)));
+        WriteFile(paths.back(), {});
+    }
+    WriteFile(dir / "out", {});
+    TFileIdentity out;
+    ASSERT_EQ(FileIdentityOf(dir / "out", out), TIdentityResult::Known);
+    const std::optional<int> seen = InChild<int>([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount((dir / "out").c_str(), paths[5].c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return -1;
+        std::vector<TIdentityResult> results;
+        std::vector<TFileIdentity> ids;
+        SystemFileLayer().Identities(paths, results, ids);
+        return results[5] == TIdentityResult::Known && ids[5] == out ? 1 : 0;
+    });
+    ASSERT_TRUE(seen.has_value());
+    if (*seen < 0)
+        GTEST_SKIP() << "no mount namespace of its own here";
+    EXPECT_EQ(*seen, 1);
+}
+#endif
 
 TEST(FileQuestions, SamePathBySpelling) {
     TTempDir dir;

@@ -80,6 +80,13 @@ public:
     TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
         return UnknownIdentity.count(Path) != 0 ? TIdentityResult::Unknown : TFileLayer::Identity(Path, Id);
     }
+    void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids) override {
+        TFileLayer::Identities(Paths, Results, Ids);
+        for (size_t i = 0; i < Paths.size(); ++i)
+            if (UnknownIdentity.count(Paths[i]) != 0)
+                Results[i] = TIdentityResult::Unknown;
+    }
     int64_t InputSize(const std::string& Path) override {
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1
                                                                             : TFileLayer::InputSize(Path);
