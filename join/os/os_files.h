@@ -17,6 +17,8 @@ bool FileSameIdentity(THandle A, THandle B);
 TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
 bool FileNarrowAccess(THandle Output, THandle Input);
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
+void FileReserve(THandle Handle, int64_t Bytes);
+void FileUnreserve(THandle Handle);
 bool FileFlush(THandle Handle);
 bool FileIsAt(THandle Handle, const std::string& Path);
 int64_t FileInputSize(const std::string& Path);
