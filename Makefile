@@ -6,12 +6,17 @@ RELEASE := build/release
 TEST := build/test
 WIN64 := build/win64
 
-.PHONY: all deps run test check-debian13 bench screenshot package clean
+.PHONY: all deps bench-deps run test check-debian13 bench screenshot package clean
 
 all: run
 
 deps:
 	@bash scripts/install-deps.sh
+
+# What only the benchmarks need besides (ffmpeg for cli_bench's peer run);
+# after deps, so that two installs never run at once under make -j.
+bench-deps: deps
+	@bash scripts/install-deps.sh --bench
 
 $(RELEASE)/build.ninja: | deps
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
@@ -38,13 +43,14 @@ test: deps $(TEST)/build.ninja
 check-debian13:
 	bash scripts/check-debian13.sh
 
-bench: deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
+bench: bench-deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(RELEASE)
 	./$(RELEASE)/bench/join_bench
 	./$(RELEASE)/bench/window_bench
 	./$(RELEASE)/bench/startup_bench
 	./$(RELEASE)/bench/drop_bench
 	./$(RELEASE)/bench/cli_bench
+	./$(RELEASE)/bench/prealloc_bench
 	cmake --build $(WIN64) --target win32_window_bench
 	bash scripts/wine-run.sh $(WIN64)/wineprefix $(WIN64)/bench/win32/win32_window_bench.exe
 

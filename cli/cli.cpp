@@ -133,6 +133,8 @@ public:
             Base.StartWriteBack(Handle, Offset, Count);
     }
     bool Flush(THandle Handle) override { return NoSync || Base.Flush(Handle); }
+    void Reserve(THandle Handle, int64_t Bytes) override { Base.Reserve(Handle, Bytes); }
+    void Unreserve(THandle Handle) override { Base.Unreserve(Handle); }
 
     THandle CreateOutput(const std::string& Path) override { return Base.CreateOutput(Path); }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
@@ -320,8 +322,12 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
     TProgress line(Console, shown);
+    // A new output gets its room set aside up front, which makes the copy
+    // faster; one already there is left to grow as it is written.
+    TFileIdentity existing;
+    const bool fresh = Files.Identity(output, existing) == TIdentityResult::Missing;
     TJoinProgress progress;
-    if (shown) {
+    if (shown || fresh) {
         std::vector<int64_t> sizes;
         sizes.reserve(inputs.size());
         for (const std::string& path : inputs)
@@ -352,6 +358,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + ": " + ShownName(output),
                                      job.CreateError),
                     ExitUsage);
+    if (fresh)
+        job.Reserve(progress.Expected());
 
     bool finished = false;
     while (!Console.Interrupted()) {

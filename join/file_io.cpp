@@ -44,6 +44,12 @@ bool TFileLayer::NarrowAccess(THandle Output, THandle Input) {
 void TFileLayer::StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
     FileStartWriteBack(Handle, Offset, Count);
 }
+void TFileLayer::Reserve(THandle Handle, int64_t Bytes) {
+    FileReserve(Handle, Bytes);
+}
+void TFileLayer::Unreserve(THandle Handle) {
+    FileUnreserve(Handle);
+}
 bool TFileLayer::Flush(THandle Handle) {
     return FileFlush(Handle);
 }

@@ -132,6 +132,18 @@ public:
     // Does nothing where the system offers no such request.
     virtual void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
 
+    // Sets aside room on the disk for the first Bytes of the file at Handle
+    // without changing its size, so that the writes that follow find their
+    // blocks ready and a stopped join still leaves an exact prefix. Best
+    // effort: where the system or file system cannot, or the room is not
+    // there, nothing is kept reserved and the writes tell. Does nothing on
+    // Windows.
+    virtual void Reserve(THandle Handle, int64_t Bytes);
+
+    // Frees the blocks set aside past the end of the file at Handle; its
+    // size and bytes stay as they are.
+    virtual void Unreserve(THandle Handle);
+
     // Waits until what was written through Handle is on the disk. Returns
     // false when that failed.
     virtual bool Flush(THandle Handle);

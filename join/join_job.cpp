@@ -39,7 +39,21 @@ bool TJoinJob::Start(const std::string& Path) {
     WriteFailed = false;
     BytesWritten = 0;
     OutputLost = false;
+    Reserved = 0;
     return true;
+}
+
+void TJoinJob::Reserve(int64_t Bytes) {
+    if (OutputHandle == -1 || Bytes <= 0)
+        return;
+    Files.Reserve(OutputHandle, Bytes);
+    Reserved = Bytes;
+}
+
+void TJoinJob::GiveBackRoom() {
+    if (Reserved > BytesWritten)
+        Files.Unreserve(OutputHandle);
+    Reserved = 0;
 }
 
 // Each keeps the cause of its first failure since Start.
@@ -64,6 +78,7 @@ void TJoinJob::CloseSource() {
 
 void TJoinJob::CloseOutput() {
     if (OutputHandle != -1) {
+        GiveBackRoom();
         Files.Close(OutputHandle);
         OutputHandle = -1;
     }
@@ -71,6 +86,7 @@ void TJoinJob::CloseOutput() {
 
 // The end of a join: "complete" must mean on the disk, under the chosen name.
 void TJoinJob::FinishOutput() {
+    GiveBackRoom();
     if (!Files.Flush(OutputHandle))
         FailWrite(Files.LastError());
     if (!Files.IsAt(OutputHandle, OutputPath))

@@ -108,6 +108,11 @@ public:
     // where the file layer can, and through Buffer where it cannot.
     TStepResult StepPiece(const TInputList& List, int64_t Piece);
 
+    // Sets aside room for Bytes of output, for a caller that knows how much
+    // the join will write; what is not written is given back when the
+    // output is closed, at the end or when the join is abandoned.
+    void Reserve(int64_t Bytes);
+
     bool Running() const { return OutputHandle != -1; }
 
     // True when the next Step would finish the join, List being as it is.
@@ -122,9 +127,11 @@ private:
     std::string OutputPath;
     void CloseSource();
     void CloseOutput();
+    void GiveBackRoom();
     void FailRead(int Error);
     void FailWrite(int Error);
     void FinishOutput();
+    int64_t Reserved = 0;  // bytes of room set aside since Start
     int64_t PieceSize = 0; // StepPiece's piece; 0 for Step's blocks
     bool InSystem = false; // the open input is copied inside the system
     int32_t CopyBlock();

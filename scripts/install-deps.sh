@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running recjoin
 # need. Idempotent: does nothing when everything is present, otherwise runs
-# apt-get update once and installs what is missing.
+# apt-get update once and installs what is missing. With --bench, also what
+# only the benchmarks use (ffmpeg, for cli_bench's peer run), which `make
+# run` and `make test` do without.
 set -euo pipefail
 
 packages=(
@@ -27,6 +29,12 @@ packages=(
     # the desktop portal and logind mocked
     dbus python3-dbusmock
 )
+if [ "${1:-}" = "--bench" ]; then
+    packages+=(ffmpeg)
+elif [ $# -gt 0 ]; then
+    echo "usage: install-deps.sh [--bench]" >&2
+    exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do

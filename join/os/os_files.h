@@ -19,6 +19,8 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
                     std::vector<TFileIdentity>& Ids);
 bool FileNarrowAccess(THandle Output, THandle Input);
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
+void FileReserve(THandle Handle, int64_t Bytes);
+void FileUnreserve(THandle Handle);
 bool FileFlush(THandle Handle);
 bool FileIsAt(THandle Handle, const std::string& Path);
 int64_t FileInputSize(const std::string& Path);

@@ -166,6 +166,28 @@ void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
 #endif
 }
 
+void FileUnreserve(THandle Handle) {
+    // A truncate to the size it already has frees what lies past the end.
+    struct stat st;
+    if (fstat(Handle, &st) == 0)
+        (void)ftruncate(Handle, st.st_size);
+}
+
+void FileReserve(THandle Handle, int64_t Bytes) {
+#ifdef __linux__
+    // KEEP_SIZE: the size grows only by what is written. A reservation
+    // that failed part way may hold some blocks: they are given back.
+    int result;
+    do
+        result = fallocate(Handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Bytes));
+    while (result != 0 && errno == EINTR);
+    if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        FileUnreserve(Handle);
+#else
+    (void)Handle, (void)Bytes;
+#endif
+}
+
 bool FileFlush(THandle Handle) {
     int result;
     do

@@ -254,6 +254,10 @@ bool FileClose(THandle Handle) {
 // The cache manager already writes behind on its own; there is nothing to ask.
 void FileStartWriteBack(THandle, int64_t, int64_t) {}
 
+void FileReserve(THandle, int64_t) {}
+
+void FileUnreserve(THandle) {}
+
 bool FileFlush(THandle Handle) {
     return Handle != NoHandle && FlushFileBuffers(ToNative(Handle)) != 0;
 }

@@ -368,6 +368,50 @@ TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
     EXPECT_EQ(SizeOf(dir / "out"), 160);
 }
 
+// Room set aside for a join never shows in the output's size, and what was
+// not written is given back when the output closes, whether the join ran to
+// its end or was abandoned part way.
+TEST(FileLayer, ReservedRoomLeavesTheSizeAndIsGivenBack) {
+    const auto allocated = [](const std::string& Path) {
+        struct stat st;
+        return stat(Path.c_str(), &st) == 0 ? int64_t{st.st_blocks} * 512 : -1;
+    };
+    constexpr int64_t Room = 16 << 20;
+    for (const bool abandoned : {false, true}) {
+        SCOPED_TRACE(abandoned ? "abandoned" : "finished");
+        TTempDir dir;
+        const TBytes a = Pattern(3 << 20, 1), b = Pattern(3 << 20, 2);
+        WriteFile(dir / "a", a);
+        WriteFile(dir / "b", b);
+        TVectorList list;
+        list.Items = {dir / "a", dir / "b"};
+        const std::string out = dir / "out";
+        auto job = std::make_unique<TJoinJob>();
+        ASSERT_TRUE(job->Start(out));
+        job->Reserve(Room);
+        EXPECT_EQ(SizeOf(out), 0);
+        if (allocated(out) < Room)
+            GTEST_SKIP() << "this file system sets no room aside";
+
+        TBytes expected = a;
+        if (abandoned) {
+            job->StepPiece(list, 1 << 20);
+            job->StepPiece(list, 1 << 20);
+            expected.resize(static_cast<size_t>(job->BytesWritten));
+            job.reset();
+        } else {
+            while (job->StepPiece(list, 1 << 20) != TStepResult::Finished) {
+            }
+            EXPECT_EQ(job->Outcome(), TJoinOutcome::Complete);
+            Append(expected, b, TJoinJob::SkipBytes);
+        }
+        EXPECT_TRUE(ReadFile(out) == expected);
+        // Whole blocks for the bytes, and at most a few for the file's own records.
+        const int64_t blocks = (static_cast<int64_t>(expected.size()) + 4095) / 4096 * 4096;
+        EXPECT_LE(allocated(out), blocks + 64 * 1024);
+    }
+}
+
 #endif
 
 } // namespace
