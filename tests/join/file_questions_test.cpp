@@ -64,6 +64,17 @@ TEST(FileQuestions, IdentityOfWhatAPathNames) {
     }
 }
 
+// Empty files Prefix0 to Prefix99: enough in one folder for the layer to
+// read the folder rather than ask each.
+std::vector<std::string> EnoughToReadTheFolder(const TTempDir& Dir, const std::string& Prefix) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100; ++i) {
+        paths.push_back(Dir / (Prefix + std::to_string(i)));
+        WriteFile(paths.back(), {});
+    }
+    return paths;
+}
+
 // Asked together, identities are what each path gives alone, also where a
 // folder holding many of them is read at once: links (symbolic ones where
 // the system has them), a folder, a FIFO, missing names, "." and "..",
@@ -71,11 +82,7 @@ TEST(FileQuestions, IdentityOfWhatAPathNames) {
 TEST(FileQuestions, IdentitiesTogetherAsEachAlone) {
     TTempDir dir;
     fs::create_directory(dir.Dir / "sub");
-    std::vector<std::string> paths;
-    for (int i = 0; i < 100; ++i) {
-        paths.push_back(dir / ("f" + std::to_string(i)));
-        WriteFile(paths.back(), {});
-    }
+    std::vector<std::string> paths = EnoughToReadTheFolder(dir, "f");
     WriteFile(dir / "sub/f1", {});
     fs::create_hard_link(dir.Dir / "f0", dir.Dir / "hard");
 #ifndef _WIN32
@@ -108,11 +115,7 @@ TEST(FileQuestions, IdentitiesTogetherAsEachAlone) {
 TEST(FileQuestions, IdentitiesSeeAFileMountedOverAName) {
     TTempDir dir;
     fs::create_directory(dir.Dir / "in");
-    std::vector<std::string> paths;
-    for (int i = 0; i < 100; ++i) {
-        paths.push_back(dir / ("in/f" + std::to_string(i)));
-        WriteFile(paths.back(), {});
-    }
+    const std::vector<std::string> paths = EnoughToReadTheFolder(dir, "in/f");
     WriteFile(dir / "out", {});
     TFileIdentity out;
     ASSERT_EQ(FileIdentityOf(dir / "out", out), TIdentityResult::Known);
