@@ -211,11 +211,20 @@ void BenchStart(const QTemporaryDir& Dir, const QList<QUrl>& Urls, int Files, co
                 Ms(allTicks) / 200, Ms(longestTick));
 }
 
+// The offscreen platform warns of every window it cannot resize from its
+// hints; the figures are easier read without that.
+QtMessageHandler DefaultHandler = nullptr;
+void QuietHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (!Message.contains(QStringLiteral("propagateSizeHints")))
+        DefaultHandler(Type, Context, Message);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    DefaultHandler = qInstallMessageHandler(QuietHandler);
     TTimedApplication application(argc, argv);
 
     // The segments in a folder of their own: the save dialog watches the
