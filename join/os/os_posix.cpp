@@ -321,6 +321,13 @@ std::string LastName(const std::string& Path) {
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
+// The folder Path's last name is in: what comes before its last slash, "/"
+// for a name at the root, "." for a name without a folder.
+std::string FolderName(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+}
+
 // Path with its links followed as far as it exists: the whole path when it
 // exists, else its folder with the last name added, else by spelling alone.
 std::string ResolvedPath(const std::string& Path) {
@@ -330,9 +337,7 @@ std::string ResolvedPath(const std::string& Path) {
     const std::string name = LastName(Path);
     if (name.empty() || name == "." || name == "..")
         return CleanAbsolutePath(Path);
-    const size_t slash = Path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
-    real = RealPath(folder);
+    real = RealPath(FolderName(Path));
     if (real.empty())
         return CleanAbsolutePath(Path);
     return (real == "/" ? "" : real) + "/" + name;
@@ -418,9 +423,8 @@ bool FoldersWithMounts(std::unordered_set<std::string>& Folders) {
             continue;
         const char* end = strchr(field, ' ');
         const std::string point = Unescaped(std::string(field, end != nullptr ? end : field + strlen(field)));
-        const size_t slash = point.rfind('/');
-        if (slash != std::string::npos && point.size() > 1)
-            Folders.insert(slash == 0 ? "/" : point.substr(0, slash));
+        if (point.size() > 1 && point.find('/') != std::string::npos)
+            Folders.insert(FolderName(point));
     }
     free(line);
     const bool read = !ferror(mounts);
@@ -428,16 +432,15 @@ bool FoldersWithMounts(std::unordered_set<std::string>& Folders) {
     return read;
 }
 
-// Settles the identity of the paths at Indices, all in Folder and named
+// Makes Known the identity of the paths at Indices, all in Folder and named
 // there by Names, from one reading of the folder: each that the listing
 // shows as a regular file gets the folder's device and the listed number.
-// Leaves the rest (links, other kinds, names not listed) unsettled, and all
-// of them when the folder cannot be read this way.
+// Leaves the rest (links, other kinds, names not listed) as they were, and
+// all of them when the folder cannot be read this way.
 void IdentitiesFromListing(const std::string& Folder, const std::vector<size_t>& Indices,
                            const std::vector<std::string>& Names,
                            const std::unordered_set<std::string>& MountFolders,
-                           std::vector<TIdentityResult>& Results, std::vector<TFileIdentity>& Ids,
-                           std::vector<bool>& Settled) {
+                           std::vector<TIdentityResult>& Results, std::vector<TFileIdentity>& Ids) {
     const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -465,7 +468,6 @@ void IdentitiesFromListing(const std::string& Folder, const std::vector<size_t>&
         for (auto it = found.first; it != found.second; ++it) {
             Results[it->second] = TIdentityResult::Known;
             Ids[it->second] = {static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(entry->d_ino)};
-            Settled[it->second] = true;
         }
     }
     closedir(dir);
@@ -477,17 +479,13 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
                     std::vector<TFileIdentity>& Ids) {
     Results.assign(Paths.size(), TIdentityResult::Unknown);
     Ids.assign(Paths.size(), TFileIdentity());
-    std::vector<bool> settled(Paths.size(), false);
     // The paths by the folder their text names, each with its last name.
     std::unordered_map<std::string, std::pair<std::vector<size_t>, std::vector<std::string>>> byFolder;
     for (size_t i = 0; i < Paths.size(); ++i) {
-        const size_t slash = Paths[i].rfind('/');
-        std::string name = slash == std::string::npos ? Paths[i] : Paths[i].substr(slash + 1);
+        std::string name = LastName(Paths[i]);
         if (!IsPlainName(name))
             continue;
-        auto& group = byFolder[slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : Paths[i].substr(0, slash)];
+        auto& group = byFolder[FolderName(Paths[i])];
         group.first.push_back(i);
         group.second.push_back(std::move(name));
     }
@@ -503,10 +501,11 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
         }
         if (!mountsKnown)
             break;
-        IdentitiesFromListing(folder, group.first, group.second, mountFolders, Results, Ids, settled);
+        IdentitiesFromListing(folder, group.first, group.second, mountFolders, Results, Ids);
     }
+    // What the listings did not settle is asked path by path.
     for (size_t i = 0; i < Paths.size(); ++i)
-        if (!settled[i])
+        if (Results[i] != TIdentityResult::Known)
             Results[i] = FileIdentityOf(Paths[i], Ids[i]);
 }
 
