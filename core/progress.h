@@ -29,6 +29,8 @@ public:
     // leaves the total; one that failed stays in it, so the join shows short.
     void Follow(const TStepReport& Step);
 
+    // Entries whose sizes it holds, in list order from the first.
+    int EntriesSized() const { return static_cast<int>(Sizes.size()); }
     int64_t Expected() const { return Total; }
     int64_t Done() const { return Written; }
     int EntriesTaken() const { return Taken; }

@@ -149,7 +149,6 @@ void TMainForm::ClearList() {
     View.ListClear();
     if (Job.Running()) {
         Joined.Clear();
-        SizesTaken = 0;
         ShowProgress();
     }
 }
@@ -194,7 +193,6 @@ TStartResult TMainForm::StartJoin() {
     // Sizes are asked from now on, as files may have grown since they were
     // listed.
     Joined.Begin({});
-    SizesTaken = 0;
     TakeSizes(SizeChunk);
     ShowProgress();
     return TStartResult::Started;
@@ -205,14 +203,14 @@ TStartResult TMainForm::StartJoin() {
 // SizeChunk sizes first, so the sizes stay ahead of the join.
 void TMainForm::TakeSizes(int Count) {
     const int count = View.ListCount();
-    const int end = count - SizesTaken <= Count ? count : SizesTaken + Count;
-    if (end <= SizesTaken)
+    const int first = Joined.EntriesSized();
+    const int end = count - first <= Count ? count : first + Count;
+    if (end <= first)
         return;
     std::vector<int64_t> sizes;
-    sizes.reserve(static_cast<size_t>(end - SizesTaken));
-    for (int i = SizesTaken; i < end; ++i)
+    sizes.reserve(static_cast<size_t>(end - first));
+    for (int i = first; i < end; ++i)
         sizes.push_back(Files.InputSize(View.ListItem(i)));
-    SizesTaken = end;
     Joined.Add(sizes);
 }
 
@@ -298,13 +296,11 @@ bool TMainForm::ListKeyPressed(TListKey Key, bool Control, bool ShiftOrAlt, int 
 void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes) {
     // Entries listed while earlier sizes are still to be asked get theirs
     // in turn.
-    const bool sizesKnown = SizesTaken == View.ListCount();
+    const bool sizesKnown = Joined.EntriesSized() == View.ListCount();
     View.ListAppend(Paths);
     if (Job.Running()) {
-        if (sizesKnown) {
+        if (sizesKnown)
             Joined.Add(Sizes);
-            SizesTaken = View.ListCount();
-        }
         ShowProgress();
     }
 }
@@ -316,7 +312,7 @@ bool TMainForm::NamesListedInput(const std::string& Path) {
 // Nothing shows as done until every entry's size is known: a share of part
 // of the total would run ahead.
 void TMainForm::ShowProgress() {
-    View.ShowJoining(true, SizesTaken < View.ListCount() ? 0 : Joined.PerMille());
+    View.ShowJoining(true, Joined.EntriesSized() < View.ListCount() ? 0 : Joined.PerMille());
 }
 
 std::string FolderOf(const std::string& Path) {

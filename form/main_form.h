@@ -176,7 +176,6 @@ private:
     bool RefusalUp = false;  // the "please wait" box of a second start is up
     bool EndWaiting = false; // the join ended under that box
     int EndShown = 0;        // the progress shown at the end
-    int SizesTaken = 0;      // list entries whose sizes the progress holds
 
     void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes);
     bool TakeDropChunk();
