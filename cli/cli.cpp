@@ -299,12 +299,13 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     // A name mistyped in a script must not pass for a whole join: every
     // missing input is named, and nothing is created.
     if (!options.SkipMissing) {
+        std::vector<TIdentityResult> found;
+        std::vector<TFileIdentity> identities;
+        Files.Identities(inputs, found, identities);
         std::string missing;
-        for (const std::string& path : inputs) {
-            TFileIdentity identity;
-            if (Files.Identity(path, identity) == TIdentityResult::Missing)
-                missing += Prefixed(Texts::CliMissingInput + ShownName(path)) + "\n";
-        }
+        for (size_t i = 0; i < inputs.size(); ++i)
+            if (found[i] == TIdentityResult::Missing)
+                missing += Prefixed(Texts::CliMissingInput + ShownName(inputs[i])) + "\n";
         if (!missing.empty()) {
             Console.Err(missing);
             return ExitUsage;
