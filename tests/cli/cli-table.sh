@@ -247,6 +247,16 @@ else
     skipped=$((skipped + 2))
 fi
 
+# until_written FILE: waits, at most 5 s, until a program started in the
+# background has written something to FILE.
+until_written() {
+    local i
+    for i in $(seq 1 500); do
+        [ -s "$1" ] && return
+        sleep 0.01
+    done
+}
+
 # Ctrl-C: the output keeps what was written, status 130. The program is
 # stopped once it has written something, so the interrupt comes mid-join.
 # Wine turns the signal into the console's Ctrl-C event.
@@ -259,11 +269,8 @@ interrupt() {
     cp -a "$orig" "$dir"
     truncate -s 2G "$dir/big.mp4"
     (cd "$dir" && exec "${runner[@]}" "$@" -o out.mp4 a.mp4 big.mp4 2>"$root/stderr") &
-    local pid=$! got=0 i
-    for i in $(seq 1 500); do
-        [ -s "$dir/out.mp4" ] && break
-        sleep 0.01
-    done
+    local pid=$! got=0
+    until_written "$dir/out.mp4"
     kill -STOP "$pid"
     kill -INT "$pid"
     kill -CONT "$pid"
@@ -298,11 +305,8 @@ gone_midway() {
     cp -a "$orig" "$dir"
     truncate -s 200M "$dir/big.mp4"
     (cd "$dir" && exec "${runner[@]}" --no-sync -o out.mp4 a.mp4 big.mp4 c.mp4 2>"$root/stderr") &
-    local pid=$! got=0 i
-    for i in $(seq 1 500); do
-        [ -s "$dir/out.mp4" ] && break
-        sleep 0.01
-    done
+    local pid=$! got=0
+    until_written "$dir/out.mp4"
     kill -STOP "$pid"
     rm "$dir/c.mp4"
     kill -CONT "$pid"
