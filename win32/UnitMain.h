@@ -3,9 +3,6 @@
 // decision is the core's; this file only shows and asks.
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <commctrl.h>

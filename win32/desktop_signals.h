@@ -4,9 +4,6 @@
 // what the window asks for; the system's own is SystemDesktop().
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 class TDesktopSignals {

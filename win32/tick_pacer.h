@@ -5,9 +5,6 @@
 // a dialog's nested one.
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <atomic>

@@ -3,9 +3,6 @@
 // adds FOLDER to the user's or the machine's PATH, or takes it out again,
 // keeping the value's type, and tells running programs. Exit status: 0
 // changed, 1 nothing to change, 2 failed (nothing changed).
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <shellapi.h>
