@@ -132,6 +132,17 @@ inline std::vector<std::string> PathsOf(TWindowDriver& Window, const std::vector
     return paths;
 }
 
+// A join long enough to act on mid-way: a.mp4 of three blocks and b.mp4
+// dropped and joined into out.mp4, its first block written. Returns a.mp4.
+inline std::string BeginLongJoin(TWindowDriver& W, TFindings& C) {
+    const std::string a = ScenarioFiles::Make(W, "a.mp4", 3 * TJoinJob::BlockSize);
+    ScenarioFiles::Make(W, "b.mp4", 100);
+    W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
+    W.PressStart(W.PathOf("out.mp4"));
+    C.True(W.RunUntilWritten(1), "the join begins");
+    return a;
+}
+
 // clang-format off
 inline const TScenario Scenarios[] = {
     {"AddByDialogAndJoinToTheEnd", [](TWindowDriver& W, TFindings& C) {
@@ -211,11 +222,7 @@ inline const TScenario Scenarios[] = {
     }},
     {"ClearMidJoin", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
-        const std::string a = Make(W, "a.mp4", 3 * TJoinJob::BlockSize);
-        Make(W, "b.mp4", 100);
-        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
-        W.PressStart(W.PathOf("out.mp4"));
-        C.True(W.RunUntilWritten(1), "the join begins");
+        const std::string a = BeginLongJoin(W, C);
         W.PressClear();
         C.Same(W.Entries(), {}, "the list after Clear");
         C.True(W.RunToEnd(), "the join ends");
@@ -245,10 +252,7 @@ inline const TScenario Scenarios[] = {
     }},
     {"SecondStartMidJoin", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
-        const std::string a = Make(W, "a.mp4", 3 * TJoinJob::BlockSize), b = Make(W, "b.mp4", 100);
-        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
-        W.PressStart(W.PathOf("out.mp4"));
-        C.True(W.RunUntilWritten(1), "the join begins");
+        const std::string a = BeginLongJoin(W, C), b = Read(W, "b.mp4");
         W.PressStart(std::string()); // refused: no save dialog may open
         C.Same(W.OutputText(), W.PathOf("out.mp4"), "Edit1 after the refusal");
         C.True(W.RunToEnd(), "the join ends");
@@ -257,11 +261,7 @@ inline const TScenario Scenarios[] = {
     }},
     {"CloseMidJoin", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
-        const std::string a = Make(W, "a.mp4", 3 * TJoinJob::BlockSize);
-        Make(W, "b.mp4", 100);
-        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
-        W.PressStart(W.PathOf("out.mp4"));
-        C.True(W.RunUntilWritten(1), "the join begins");
+        const std::string a = BeginLongJoin(W, C);
         W.CloseWindow();
         const std::string out = Read(W, "out.mp4");
         C.True(!out.empty() && out.size() % TJoinJob::BlockSize == 0 && a.compare(0, out.size(), out) == 0,
