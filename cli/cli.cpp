@@ -136,7 +136,9 @@ public:
     void Reserve(THandle Handle, int64_t Bytes) override { Base.Reserve(Handle, Bytes); }
     void Unreserve(THandle Handle) override { Base.Unreserve(Handle); }
 
-    THandle CreateOutput(const std::string& Path) override { return Base.CreateOutput(Path); }
+    THandle CreateOutput(const std::string& Path, TAccess& Final) override {
+        return Base.CreateOutput(Path, Final);
+    }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
         return Base.Read(Handle, Buffer, Count);
     }
@@ -156,7 +158,8 @@ public:
                     std::vector<TFileIdentity>& Ids) override {
         Base.Identities(Paths, Results, Ids);
     }
-    bool NarrowAccess(THandle Output, THandle Input) override { return Base.NarrowAccess(Output, Input); }
+    bool NarrowAccess(TAccess& Access, THandle Input) override { return Base.NarrowAccess(Access, Input); }
+    bool SetAccess(THandle Handle, TAccess Access) override { return Base.SetAccess(Handle, Access); }
     bool IsAt(THandle Handle, const std::string& Path) override { return Base.IsAt(Handle, Path); }
     int64_t InputSize(const std::string& Path) override { return Base.InputSize(Path); }
     bool IsFolder(const std::string& Path) override { return Base.IsFolder(Path); }

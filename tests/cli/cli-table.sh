@@ -143,6 +143,7 @@ check "output is in the folder joined" all 2 "保存文件不能是要合并的�
     -- -o day/seg1.mp4 day
 
 # Joins that complete: status 0, nothing said off a terminal.
+after='[ "$wine_mode" = 1 ] || [ "$(stat -c %a out.mp4)" = 644 ]'
 check "two inputs" all 0 "" "a.mp4:0 b.mp4:40" "" -- -o out.mp4 a.mp4 b.mp4
 check "long options, output last" all 0 "" "b.mp4:0 a.mp4:40" "" -- b.mp4 a.mp4 --output=out.mp4
 check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q --skip-missing -oout.mp4 b.mp4 nope.mp4 c.mp4
