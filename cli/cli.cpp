@@ -355,8 +355,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         Console.Err(Prefixed(text + ShownName(inputs[static_cast<size_t>(Step.Index)])) + "\n");
     };
     // Stopped before the join began: nothing is created.
-    if (Console.Interrupted())
-        return fail(Texts::CliInterrupted, ExitInterrupted);
+    if (const int signal = Console.Interrupted())
+        return fail(Texts::CliInterrupted, ExitSignalBase + signal);
     TJoinJob job(files);
     if (!job.Start(output))
         return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + ": " + ShownName(output),
@@ -374,9 +374,11 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
             break;
         line.Update(progress.Done(), progress.Expected(), false);
     }
+    // The output keeps what was written, and the room set aside past it is
+    // given back as the job closes it.
     if (!finished) {
         line.Break();
-        return fail(Texts::CliInterrupted, ExitInterrupted);
+        return fail(Texts::CliInterrupted, ExitSignalBase + Console.Interrupted());
     }
     line.Update(progress.Done(), progress.Expected(), true);
     line.Break();

@@ -1,6 +1,8 @@
 // Start-up of the command line: the arguments as UTF-8, the console the
-// messages go to, and Ctrl-C, which stops the join between two blocks.
+// messages go to, and Ctrl-C (and on Linux SIGTERM and SIGHUP), which stops
+// the join between two blocks.
 #include <atomic>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ public:
         DWORD mode;
         return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
     }
-    bool Interrupted() const override { return Stop; }
+    int Interrupted() const override { return Stop ? SIGINT : 0; }
 
 private:
     static void Write(DWORD Which, const std::string& Text) {
@@ -68,15 +70,17 @@ int wmain(int argc, wchar_t* argv[]) {
 
 #else
 
-#include <csignal>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
 
+// The first signal that asked to stop.
 volatile std::sig_atomic_t Stop = 0;
 
-extern "C" void OnInterrupt(int) {
-    Stop = 1;
+extern "C" void OnInterrupt(int Signal) {
+    if (Stop == 0)
+        Stop = Signal;
 }
 
 class TPosixConsole : public TCliConsole {
@@ -84,7 +88,7 @@ public:
     void Out(const std::string& Text) override { Write(STDOUT_FILENO, Text); }
     void Err(const std::string& Text) override { Write(STDERR_FILENO, Text); }
     bool ErrIsTerminal() const override { return isatty(STDERR_FILENO) == 1; }
-    bool Interrupted() const override { return Stop != 0; }
+    int Interrupted() const override { return Stop; }
 
 private:
     static void Write(int Fd, const std::string& Text) {
@@ -111,7 +115,16 @@ int main(int argc, char* argv[]) {
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, signal);
+    // A kill, a logout or a closed terminal ends the join as Ctrl-C does:
+    // the output cut to what was written, no room left reserved past it. A
+    // hangup that nohup set to be ignored stays ignored.
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    struct sigaction hangup = {};
+    if (sigaction(SIGHUP, nullptr, &hangup) != 0 || hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
     // Past a file-size limit a write fails and is reported, instead of the
     // signal ending the program without a word.
     FileIgnoreSizeLimitSignal();

@@ -30,7 +30,8 @@ inline constexpr char CliHelp[] = "用法: recjoin-cli -o 保存文件 要合并
                                   "  1    合并后的文件不完整 (读取或写入失败, 文件无法打开, 保存文件丢失)\n"
                                   "       或是空的 (没有可合并的数据)\n"
                                   "  2    用法错误, 找不到要合并的文件或拒绝合并, 没有创建任何文件\n"
-                                  "  130  合并被中断 (Ctrl-C), 保存文件保留已写入的内容\n";
+                                  "  130  合并被中断 (Ctrl-C), 保存文件保留已写入的内容;\n"
+                                  "       被 SIGTERM 中断时为 143, 被 SIGHUP 中断时为 129\n";
 
 // Usage errors; each is followed by CliSeeHelp. The option or argument
 // concerned follows the text.

@@ -258,14 +258,17 @@ until_written() {
     done
 }
 
-# Ctrl-C: the output keeps what was written, status 130. The program is
-# stopped once it has written something, so the interrupt comes mid-join.
-# Wine turns the signal into the console's Ctrl-C event.
-# interrupt NAME MESSAGE [OPTION...]: MESSAGE 1 when the message is expected.
+# Ctrl-C, SIGTERM and SIGHUP: the output keeps what was written, an exact
+# prefix with no room left reserved past its end and still its owner's
+# alone; status 128 + the signal's number. The program is stopped once it
+# has written something, so the signal comes mid-join. Wine turns SIGINT
+# into the console's Ctrl-C event.
+# interrupt NAME SIGNAL MESSAGE [OPTION...]: MESSAGE 1 when the message is
+# expected.
 interrupt() {
     name=$1
-    local said=$2
-    shift 2
+    local signal=$2 said=$3
+    shift 3
     local dir=$root/interrupt
     cp -a "$orig" "$dir"
     truncate -s 2G "$dir/big.mp4"
@@ -273,11 +276,11 @@ interrupt() {
     local pid=$! got=0
     until_written "$dir/out.mp4"
     kill -STOP "$pid"
-    kill -INT "$pid"
+    kill -"$signal" "$pid"
     kill -CONT "$pid"
     wait "$pid" || got=$?
-    local before=$failed size
-    [ "$got" = 130 ] || fail "exit status $got, expected 130"
+    local before=$failed size expected_status=$((128 + $(kill -l "$signal")))
+    [ "$got" = "$expected_status" ] || fail "exit status $got, expected $expected_status"
     if [ "$said" = 1 ]; then
         grep -qF "合并被中断, 合并后的文件不完整" "$root/stderr" || fail "message: $(cat "$root/stderr")"
     else
@@ -288,13 +291,23 @@ interrupt() {
         fail "output of $size bytes"
     cmp -s -n "$size" <(cat "$dir/a.mp4" && tail -c +41 "$dir/big.mp4") "$dir/out.mp4" ||
         fail "output is not the start of the join"
+    if [ "$wine_mode" = 0 ]; then
+        # A file system may hold a block or two of its own beyond the data;
+        # room reserved for the rest of the join would be far more.
+        local allocated
+        allocated=$(($(stat -c '%b * %B' "$dir/out.mp4")))
+        [ "$allocated" -le $((size + 1024 * 1024)) ] || fail "$allocated bytes allocated for $size"
+        [ "$(stat -c %a "$dir/out.mp4")" = 600 ] || fail "mode $(stat -c %a "$dir/out.mp4")"
+    fi
     [ "$failed" = "$before" ] && passed=$((passed + 1))
     rm -rf "$dir"
 }
-interrupt "interrupt" 1
+interrupt "interrupt" INT 1
 if [ "$wine_mode" = 0 ]; then
+    interrupt "SIGTERM" TERM 1
+    interrupt "SIGHUP" HUP 1
     runner=(bash -c 'exec "$@" 2>&-' _ "$program")
-    interrupt "interrupt, -q and descriptor 2 closed" 0 -q
+    interrupt "interrupt, -q and descriptor 2 closed" INT 0 -q
     runner=("$program")
 fi
 
