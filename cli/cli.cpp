@@ -279,14 +279,18 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     std::string error;
     if (!ParseArgs(Args, options, error))
         return fail(error + "\n" + Texts::CliSeeHelp, ExitUsage);
-    if (options.Help) {
-        Console.Out(Texts::CliHelp);
+    // What is printed must arrive, as a script may read it: a full disk or a
+    // closed pipe makes the run fail.
+    auto print = [&](const std::string& Text) {
+        Console.Out(Text);
+        if (const int error = Console.EndOut())
+            return fail(StatusWithReason(Texts::CliStdoutFailed, error), ExitIncomplete);
         return ExitComplete;
-    }
-    if (options.Version) {
-        Console.Out(std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
-        return ExitComplete;
-    }
+    };
+    if (options.Help)
+        return print(Texts::CliHelp);
+    if (options.Version)
+        return print(std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
     if (!options.HasOutput)
         return fail(std::string(Texts::CliNoOutput) + "\n" + Texts::CliSeeHelp, ExitUsage);
     const std::string& output = options.Output;

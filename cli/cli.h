@@ -21,6 +21,10 @@ class TCliConsole {
 public:
     virtual ~TCliConsole() = default;
     virtual void Out(const std::string& Text) = 0; // standard output
+    // Ends what goes to standard output: 0 when all of it got there, else
+    // the system's error code for the first write (or the flush at the
+    // close) that failed.
+    virtual int EndOut() = 0;
     virtual void Err(const std::string& Text) = 0; // standard error
     virtual bool ErrIsTerminal() const = 0;
     // The number of the signal that asked the program to stop (Ctrl-C is

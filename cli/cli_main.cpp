@@ -32,8 +32,13 @@ BOOL WINAPI OnConsoleControl(DWORD Event) {
 // gets the UTF-8 bytes.
 class TWinConsole : public TCliConsole {
 public:
-    void Out(const std::string& Text) override { Write(STD_OUTPUT_HANDLE, Text); }
+    void Out(const std::string& Text) override {
+        const DWORD error = Write(STD_OUTPUT_HANDLE, Text);
+        if (OutError == 0)
+            OutError = static_cast<int>(error);
+    }
     void Err(const std::string& Text) override { Write(STD_ERROR_HANDLE, Text); }
+    int EndOut() override { return OutError; }
     bool ErrIsTerminal() const override {
         DWORD mode;
         return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
@@ -41,18 +46,25 @@ public:
     int Interrupted() const override { return Stop ? SIGINT : 0; }
 
 private:
-    static void Write(DWORD Which, const std::string& Text) {
+    int OutError = 0; // the first failed write's Win32 error
+
+    // Returns 0, or the Win32 error of a write that failed; nowhere to
+    // write (no console, no handle given) is no failure.
+    static DWORD Write(DWORD Which, const std::string& Text) {
         const HANDLE handle = GetStdHandle(Which);
         if (handle == nullptr || handle == INVALID_HANDLE_VALUE || Text.empty())
-            return;
+            return 0;
         DWORD mode;
         DWORD done = 0;
         if (GetConsoleMode(handle, &mode)) {
             const std::wstring wide = Utf16Of(Text);
-            WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
-        } else {
-            WriteFile(handle, Text.data(), static_cast<DWORD>(Text.size()), &done, nullptr);
+            if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr))
+                return GetLastError();
+            return 0;
         }
+        if (!WriteFile(handle, Text.data(), static_cast<DWORD>(Text.size()), &done, nullptr))
+            return GetLastError();
+        return done == Text.size() ? 0 : ERROR_HANDLE_DISK_FULL;
     }
 };
 
@@ -85,20 +97,40 @@ extern "C" void OnInterrupt(int Signal) {
 
 class TPosixConsole : public TCliConsole {
 public:
-    void Out(const std::string& Text) override { Write(STDOUT_FILENO, Text); }
+    void Out(const std::string& Text) override {
+        const int error = Write(STDOUT_FILENO, Text);
+        if (OutError == 0)
+            OutError = error;
+    }
     void Err(const std::string& Text) override { Write(STDERR_FILENO, Text); }
     bool ErrIsTerminal() const override { return isatty(STDERR_FILENO) == 1; }
     int Interrupted() const override { return Stop; }
+    // Closing a copy of the descriptor reports what a file system holds back
+    // until a close (NFS), and leaves standard output open.
+    int EndOut() override {
+        const int copy = dup(STDOUT_FILENO);
+        if (copy >= 0 && close(copy) != 0 && errno != EINTR && OutError == 0)
+            OutError = errno;
+        return OutError;
+    }
 
 private:
-    static void Write(int Fd, const std::string& Text) {
+    int OutError = 0; // the first failed write's errno
+
+    // Returns 0, or the errno of the write that failed.
+    static int Write(int Fd, const std::string& Text) {
         size_t done = 0;
         while (done < Text.size()) {
             const ssize_t n = write(Fd, Text.data() + done, Text.size() - done);
-            if (n <= 0)
-                return;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                return EIO;
             done += static_cast<size_t>(n);
         }
+        return 0;
     }
 };
 

@@ -28,7 +28,7 @@ inline constexpr char CliHelp[] = "用法: recjoin-cli -o 保存文件 要合并
                                   "退出状态:\n"
                                   "  0    合并完成, 合并后的文件已写入磁盘 (--no-sync 时只保证已写完)\n"
                                   "  1    合并后的文件不完整 (读取或写入失败, 文件无法打开, 保存文件丢失)\n"
-                                  "       或是空的 (没有可合并的数据)\n"
+                                  "       或是空的 (没有可合并的数据); 无法写入标准输出\n"
                                   "  2    用法错误, 找不到要合并的文件或拒绝合并, 没有创建任何文件\n"
                                   "  130  合并被中断 (Ctrl-C), 保存文件保留已写入的内容;\n"
                                   "       被 SIGTERM 中断时为 143, 被 SIGHUP 中断时为 129\n";
@@ -52,6 +52,9 @@ inline constexpr char CliSkippedMissing[] = "找不到要合并的文件, 已跳
 inline constexpr char CliSkippedUnreadable[] = "无法打开要合并的文件, 已跳过: ";
 // An input that was there at the start and is gone when the join reaches it.
 inline constexpr char CliInputGone[] = "要合并的文件已不存在, 合并后的文件不完整: ";
+
+// Standard output (--help, --version) could not be written; the reason follows.
+inline constexpr char CliStdoutFailed[] = "无法写入标准输出";
 
 // The end of a join that did not complete.
 inline constexpr char CliInterrupted[] = "合并被中断, 合并后的文件不完整";

@@ -348,13 +348,21 @@ if [ "$wine_mode" = 0 ]; then
     [ "$failed" = "$before" ] && passed=$((passed + 1))
 fi
 
-# --help and --version on standard output.
+# --help and --version on standard output; one that cannot take them makes
+# the run fail with a message, as a full disk does.
 name="--help"
 out=$(cd "$root" && run --help) || fail "exit status $?"
 [[ "$out" == *"用法: recjoin-cli -o 保存文件 要合并的文件..."*"--output"*"--quiet"* ]] || fail "help: $out"
 name="--version"
 out=$(cd "$root" && run --version) || fail "exit status $?"
 [[ "$out" == "recjoin-cli "[0-9]* ]] || fail "version: $out"
+if [ "$wine_mode" = 0 ]; then
+    for option in --help --version; do
+        runner=(bash -c 'exec "$@" >/dev/full' _ "$program")
+        check "$option into a full disk" posix 1 "recjoin-cli: 无法写入标准输出：磁盘空间不足" - "" -- "$option"
+    done
+    runner=("$program")
+fi
 
 echo "recjoin-cli: $passed passed, $failed failed, $skipped left out"
 [ "$failed" -eq 0 ]
