@@ -9,6 +9,7 @@
 
 #include "cli_texts.h"
 #include "file_io.h"
+#include "file_repeats.h"
 #include "join_job.h"
 #include "messages.h"
 #include "output_check.h"
@@ -303,12 +304,12 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
             return fail(Texts::CliFolderUnreadable + ShownName(path), ExitUsage);
         }
     }
+    std::vector<TIdentityResult> found;
+    std::vector<TFileIdentity> identities;
+    Files.Identities(inputs, found, identities);
     // A name mistyped in a script must not pass for a whole join: every
     // missing input is named, and nothing is created.
     if (!options.SkipMissing) {
-        std::vector<TIdentityResult> found;
-        std::vector<TFileIdentity> identities;
-        Files.Identities(inputs, found, identities);
         std::string missing;
         for (size_t i = 0; i < inputs.size(); ++i)
             if (found[i] == TIdentityResult::Missing)
@@ -318,6 +319,12 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
             return ExitUsage;
         }
     }
+    // A file reached twice (a folder and one of its files, a link) is
+    // joined once, at its first place.
+    TFileRepeats repeats;
+    for (const std::string& path : LeaveOut(inputs, repeats.Mark(found, identities)))
+        if (!options.Quiet)
+            Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
     if (inputs.size() < 2)
         return fail(Texts::NoFilesToJoin, ExitUsage);
     // Refusals come before the output is created, so a refused run leaves

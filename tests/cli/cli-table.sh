@@ -150,7 +150,16 @@ check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q --skip-missing -oout.mp4 b.mp4 n
 check "--no-sync: the same join" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --no-sync -o out.mp4 a.mp4 b.mp4 c.mp4
 check "leads of 40 and 41 bytes" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 b.mp4 forty.mp4 c.mp4
 check "empty first input: the next is whole" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 empty.mp4 b.mp4 c.mp4
-check "same input twice" all 0 "" "b.mp4:0 b.mp4:40" "" -- -o out.mp4 b.mp4 b.mp4
+# One command line names a file once, at its first place; -q leaves that unsaid.
+check "same input twice: one input" all 2 "同一个文件只合并一次, 已略去: b.mp4" - "" -- -o out.mp4 b.mp4 b.mp4
+check "a folder and one of its files" all 0 "recjoin-cli: 同一个文件只合并一次, 已略去: day/seg2.mp4" \
+    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 day day/seg2.mp4
+check "two spellings of one input" all 0 "已略去: ./day/../a.mp4" "a.mp4:0 b.mp4:40" "" \
+    -- -o out.mp4 a.mp4 b.mp4 ./day/../a.mp4
+after='grep -qF "已略去: hard.mp4" "$root/stderr"'
+check "an input through a symlink and a hard link" posix 0 "已略去: sym.mp4" "a.mp4:0 b.mp4:40 c.mp4:40" \
+    "ln -s b.mp4 sym.mp4 && ln c.mp4 hard.mp4" -- -o out.mp4 a.mp4 b.mp4 sym.mp4 c.mp4 hard.mp4
+check "-q: a repeat left out in silence" all 0 "" "a.mp4:0 b.mp4:40" "" -- -q -o out.mp4 a.mp4 b.mp4 a.mp4
 check "existing output replaced" all 0 "" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" -- -o out.mp4 c.mp4 b.mp4
 check "input named like an option after --" all 0 "" "b.mp4:0 c.mp4:40" "cp b.mp4 ./-x.mp4" \
     -- -o out.mp4 -- -x.mp4 c.mp4
@@ -209,7 +218,8 @@ if [ "$wine_mode" = 0 ]; then
 fi
 
 # Nothing joined: every entry empty, or missing and skipped. Status 1.
-check "nothing joined" all 1 "recjoin-cli: 没有可合并的数据, 保存文件是空的" "" "" -- -o out.mp4 empty.mp4 empty.mp4
+check "nothing joined" all 1 "recjoin-cli: 没有可合并的数据, 保存文件是空的" "" "cp empty.mp4 e2.mp4" \
+    -- -o out.mp4 empty.mp4 e2.mp4
 check "nothing joined, all skipped" all 1 "没有可合并的数据" "" "" -- --skip-missing -o out.mp4 nope.mp4 gone.mp4
 
 # Incomplete: status 1, the output holds what could be joined.
