@@ -9,6 +9,7 @@
 
 #include "cli_texts.h"
 #include "file_io.h"
+#include "file_repeats.h"
 #include "join_job.h"
 #include "messages.h"
 #include "output_check.h"
@@ -136,7 +137,9 @@ public:
     void Reserve(THandle Handle, int64_t Bytes) override { Base.Reserve(Handle, Bytes); }
     void Unreserve(THandle Handle) override { Base.Unreserve(Handle); }
 
-    THandle CreateOutput(const std::string& Path) override { return Base.CreateOutput(Path); }
+    THandle CreateOutput(const std::string& Path, TAccess& Final) override {
+        return Base.CreateOutput(Path, Final);
+    }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
         return Base.Read(Handle, Buffer, Count);
     }
@@ -156,7 +159,8 @@ public:
                     std::vector<TFileIdentity>& Ids) override {
         Base.Identities(Paths, Results, Ids);
     }
-    bool NarrowAccess(THandle Output, THandle Input) override { return Base.NarrowAccess(Output, Input); }
+    bool NarrowAccess(TAccess& Access, THandle Input) override { return Base.NarrowAccess(Access, Input); }
+    bool SetAccess(THandle Handle, TAccess Access) override { return Base.SetAccess(Handle, Access); }
     bool IsAt(THandle Handle, const std::string& Path) override { return Base.IsAt(Handle, Path); }
     int64_t InputSize(const std::string& Path) override { return Base.InputSize(Path); }
     bool IsFolder(const std::string& Path) override { return Base.IsFolder(Path); }
@@ -276,14 +280,18 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     std::string error;
     if (!ParseArgs(Args, options, error))
         return fail(error + "\n" + Texts::CliSeeHelp, ExitUsage);
-    if (options.Help) {
-        Console.Out(Texts::CliHelp);
+    // What is printed must arrive, as a script may read it: a full disk or a
+    // closed pipe makes the run fail.
+    auto print = [&](const std::string& Text) {
+        Console.Out(Text);
+        if (const int error = Console.EndOut())
+            return fail(StatusWithReason(Texts::CliStdoutFailed, error), ExitIncomplete);
         return ExitComplete;
-    }
-    if (options.Version) {
-        Console.Out(std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
-        return ExitComplete;
-    }
+    };
+    if (options.Help)
+        return print(Texts::CliHelp);
+    if (options.Version)
+        return print(std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
     if (!options.HasOutput)
         return fail(std::string(Texts::CliNoOutput) + "\n" + Texts::CliSeeHelp, ExitUsage);
     const std::string& output = options.Output;
@@ -296,12 +304,12 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
             return fail(Texts::CliFolderUnreadable + ShownName(path), ExitUsage);
         }
     }
+    std::vector<TIdentityResult> found;
+    std::vector<TFileIdentity> identities;
+    Files.Identities(inputs, found, identities);
     // A name mistyped in a script must not pass for a whole join: every
     // missing input is named, and nothing is created.
     if (!options.SkipMissing) {
-        std::vector<TIdentityResult> found;
-        std::vector<TFileIdentity> identities;
-        Files.Identities(inputs, found, identities);
         std::string missing;
         for (size_t i = 0; i < inputs.size(); ++i)
             if (found[i] == TIdentityResult::Missing)
@@ -311,6 +319,12 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
             return ExitUsage;
         }
     }
+    // A file reached twice (a folder and one of its files, a link) is
+    // joined once, at its first place.
+    TFileRepeats repeats;
+    for (const std::string& path : LeaveOut(inputs, repeats.Mark(found, identities)))
+        if (!options.Quiet)
+            Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
     if (inputs.size() < 2)
         return fail(Texts::NoFilesToJoin, ExitUsage);
     // Refusals come before the output is created, so a refused run leaves
@@ -352,8 +366,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         Console.Err(Prefixed(text + ShownName(inputs[static_cast<size_t>(Step.Index)])) + "\n");
     };
     // Stopped before the join began: nothing is created.
-    if (Console.Interrupted())
-        return fail(Texts::CliInterrupted, ExitInterrupted);
+    if (const int signal = Console.Interrupted())
+        return fail(Texts::CliInterrupted, ExitSignalBase + signal);
     TJoinJob job(files);
     if (!job.Start(output))
         return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + ": " + ShownName(output),
@@ -371,9 +385,11 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
             break;
         line.Update(progress.Done(), progress.Expected(), false);
     }
+    // The output keeps what was written, and the room set aside past it is
+    // given back as the job closes it.
     if (!finished) {
         line.Break();
-        return fail(Texts::CliInterrupted, ExitInterrupted);
+        return fail(Texts::CliInterrupted, ExitSignalBase + Console.Interrupted());
     }
     line.Update(progress.Done(), progress.Expected(), true);
     line.Break();

@@ -12,17 +12,24 @@
 constexpr int ExitComplete = 0;
 constexpr int ExitIncomplete = 1; // it ran, but the output lacks something
 constexpr int ExitUsage = 2;      // usage error or refusal; nothing created
-constexpr int ExitInterrupted = 130;
+// Stopped by a signal (Ctrl-C's SIGINT, SIGTERM, SIGHUP): this plus its
+// number, as a shell shows a program the signal ended.
+constexpr int ExitSignalBase = 128;
 
 // What the program needs of its platform. Texts are UTF-8.
 class TCliConsole {
 public:
     virtual ~TCliConsole() = default;
     virtual void Out(const std::string& Text) = 0; // standard output
+    // Ends what goes to standard output: 0 when all of it got there, else
+    // the system's error code for the first write (or the flush at the
+    // close) that failed.
+    virtual int EndOut() = 0;
     virtual void Err(const std::string& Text) = 0; // standard error
     virtual bool ErrIsTerminal() const = 0;
-    // True once the user asked to stop (Ctrl-C).
-    virtual bool Interrupted() const = 0;
+    // The number of the signal that asked the program to stop (Ctrl-C is
+    // SIGINT, on Windows too), or 0 while none has.
+    virtual int Interrupted() const = 0;
 };
 
 // Runs the program on Args (UTF-8, without the program name), with its files

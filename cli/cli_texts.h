@@ -13,6 +13,7 @@ inline constexpr char CliHelp[] = "用法: recjoin-cli -o 保存文件 要合并
                                   "把同一段连续录像的分段文件按给出的顺序合并成一个文件:\n"
                                   "第一个有内容的文件整个写入, 之后每个文件去掉开头的 40 个字节.\n"
                                   "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
+                                  "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
                                   "已存在的保存文件会被覆盖.\n"
                                   "\n"
                                   "选项:\n"
@@ -28,9 +29,10 @@ inline constexpr char CliHelp[] = "用法: recjoin-cli -o 保存文件 要合并
                                   "退出状态:\n"
                                   "  0    合并完成, 合并后的文件已写入磁盘 (--no-sync 时只保证已写完)\n"
                                   "  1    合并后的文件不完整 (读取或写入失败, 文件无法打开, 保存文件丢失)\n"
-                                  "       或是空的 (没有可合并的数据)\n"
+                                  "       或是空的 (没有可合并的数据); 无法写入标准输出\n"
                                   "  2    用法错误, 找不到要合并的文件或拒绝合并, 没有创建任何文件\n"
-                                  "  130  合并被中断 (Ctrl-C), 保存文件保留已写入的内容\n";
+                                  "  130  合并被中断 (Ctrl-C), 保存文件保留已写入的内容;\n"
+                                  "       被 SIGTERM 中断时为 143, 被 SIGHUP 中断时为 129\n";
 
 // Usage errors; each is followed by CliSeeHelp. The option or argument
 // concerned follows the text.
@@ -45,12 +47,19 @@ inline constexpr char CliMissingInput[] = "找不到要合并的文件: ";
 inline constexpr char CliOutputNotFile[] = "保存文件不能是文件夹, 管道或设备: ";
 inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
 
+// An input that reaches a file listed before it (through a folder, a link,
+// another spelling); the path follows. Not shown with --quiet.
+inline constexpr char CliRepeatLeftOut[] = "同一个文件只合并一次, 已略去: ";
+
 // Entries passed over while joining, as the window passes them; the path
 // follows. Not shown with --quiet.
 inline constexpr char CliSkippedMissing[] = "找不到要合并的文件, 已跳过: ";
 inline constexpr char CliSkippedUnreadable[] = "无法打开要合并的文件, 已跳过: ";
 // An input that was there at the start and is gone when the join reaches it.
 inline constexpr char CliInputGone[] = "要合并的文件已不存在, 合并后的文件不完整: ";
+
+// Standard output (--help, --version) could not be written; the reason follows.
+inline constexpr char CliStdoutFailed[] = "无法写入标准输出";
 
 // The end of a join that did not complete.
 inline constexpr char CliInterrupted[] = "合并被中断, 合并后的文件不完整";

@@ -128,6 +128,12 @@ bool TMainForm::TakeDropChunk() {
             sizes.push_back(drop.OtherSizes[drop.OthersTaken]);
         }
     }
+    // One drop names a file once, at its first place.
+    if (!files.empty()) {
+        const std::vector<bool> repeats = drop.Met.Mark(Files, files);
+        LeaveOut(files, repeats);
+        LeaveOut(sizes, repeats);
+    }
     if (drop.Paths.empty() && (drop.HasSegments || drop.OthersTaken == drop.Others.size()))
         Drops.pop_front();
     if (!files.empty())

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "file_repeats.h"
 #include "join_job.h"
 #include "progress.h"
 
@@ -103,10 +104,12 @@ public:
     void AddFile();
     void AppendFile(const std::string& Path);
     // Dropped paths, appended in natural order: a folder stands for its
-    // segments (as FolderSegments finds them) in its place. A drop that holds
-    // a segment, dropped itself or found in a dropped folder, takes its
-    // segments alone, leaving out the side files cameras write beside them;
-    // a drop with none takes every file. A large drop goes in DropChunk
+    // segments (as FolderSegments finds them) in its place, and a file
+    // reached twice in one drop (or one window's arguments, which AddFiles
+    // takes as a drop) goes in once, at its first place; another drop may
+    // list it again. A drop that holds a segment, dropped itself or found in
+    // a dropped folder, takes its segments alone, leaving out the side files
+    // cameras write beside them; a drop with none takes every file. A large drop goes in DropChunk
     // paths at a time, each chunk in one append, so the window never waits
     // on thousands of file queries at once; every other command first takes
     // in what is still waiting, and Button3 clears it with the list. Before
@@ -171,6 +174,7 @@ private:
         std::vector<std::string> Others;
         std::vector<int64_t> OtherSizes;
         size_t OthersTaken = 0;
+        TFileRepeats Met; // the files it has listed
     };
     std::deque<TDrop> Drops; // in the order dropped
     bool RefusalUp = false;  // the "please wait" box of a second start is up

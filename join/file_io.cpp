@@ -10,8 +10,8 @@ namespace fs = std::filesystem;
 THandle TFileLayer::OpenInput(const std::string& Path, TOpenError& Error) {
     return FileOpenInput(Path, &Error);
 }
-THandle TFileLayer::CreateOutput(const std::string& Path) {
-    return FileCreateOutput(Path);
+THandle TFileLayer::CreateOutput(const std::string& Path, TAccess& Final) {
+    return FileCreateOutput(Path, &Final);
 }
 int32_t TFileLayer::Read(THandle Handle, void* Buffer, int32_t Count) {
     return FileRead(Handle, Buffer, Count);
@@ -38,8 +38,11 @@ void TFileLayer::Identities(const std::vector<std::string>& Paths, std::vector<T
                             std::vector<TFileIdentity>& Ids) {
     FileIdentities(Paths, Results, Ids);
 }
-bool TFileLayer::NarrowAccess(THandle Output, THandle Input) {
-    return FileNarrowAccess(Output, Input);
+bool TFileLayer::NarrowAccess(TAccess& Access, THandle Input) {
+    return FileNarrowAccess(Access, Input);
+}
+bool TFileLayer::SetAccess(THandle Handle, TAccess Access) {
+    return FileSetAccess(Handle, Access);
 }
 void TFileLayer::StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
     FileStartWriteBack(Handle, Offset, Count);

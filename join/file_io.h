@@ -12,6 +12,10 @@
 using THandle = int32_t;
 constexpr THandle NoHandle = -1;
 
+// The access a file is given: on POSIX its permission bits (0777). Windows
+// gives none: a file keeps the access its folder gives it.
+using TAccess = uint32_t;
+
 // Why an input did not open. Missing, NotRegular and OwnOutput name entries
 // that hold nothing to join; Unreadable is a file that is there but could not
 // be opened (no permission, too many open files, an I/O error, a sharing
@@ -77,7 +81,13 @@ public:
     // Returns -1 when it cannot be created, when another holder has it, or
     // when Path names anything but a regular file (FIFO, device, directory);
     // nothing is then emptied, and the open itself never blocks.
-    virtual THandle CreateOutput(const std::string& Path);
+    // Until SetAccess, only its owner can open it, so that no one else
+    // holds it open when the bytes come: a new file is created owner-only,
+    // and one already there loses its bits for group and others (where the
+    // system lets this user change them) before it is emptied. Final is set
+    // to the access it is to have once written: for a new file what the
+    // umask gives, for one already there its own bits.
+    virtual THandle CreateOutput(const std::string& Path, TAccess& Final);
 
     // Reads until Count bytes are in Buffer, the end of the file is reached
     // or a read fails, retrying interrupted and short reads. Returns the
@@ -121,11 +131,14 @@ public:
     virtual void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                             std::vector<TFileIdentity>& Ids);
 
-    // Takes from the output every permission bit that the input lacks, so a
-    // join is never more readable than any file joined into it. Returns
-    // false when the bits could not be changed. On Windows, where the output
-    // keeps the access its folder gives it, does nothing and returns true.
-    virtual bool NarrowAccess(THandle Output, THandle Input);
+    // Takes from Access every permission bit that Input lacks, so a join is
+    // never more readable than any file joined into it. Returns false when
+    // Input's bits could not be read. On Windows does nothing and returns true.
+    virtual bool NarrowAccess(TAccess& Access, THandle Input);
+
+    // Gives the file at Handle the access Access. Returns false when it could
+    // not be changed. On Windows does nothing and returns true.
+    virtual bool SetAccess(THandle Handle, TAccess Access);
 
     // Asks the system to start writing Count bytes from Offset to the disk
     // without waiting for it, so that a later flush has little left to do.

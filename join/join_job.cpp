@@ -24,7 +24,7 @@ bool TJoinJob::Start(const std::string& Path) {
     // A second start abandons the running join; its output keeps what it has.
     CloseSource();
     CloseOutput();
-    OutputHandle = Files.CreateOutput(Path);
+    OutputHandle = Files.CreateOutput(Path, FinalAccess);
     if (OutputHandle == -1) {
         CreateError = Files.LastError();
         return false;
@@ -85,8 +85,11 @@ void TJoinJob::CloseOutput() {
 }
 
 // The end of a join: "complete" must mean on the disk, under the chosen name.
+// Only now may others read it, as far as every input joined lets them; an
+// abandoned join leaves its output as private as it was while written.
 void TJoinJob::FinishOutput() {
     GiveBackRoom();
+    Files.SetAccess(OutputHandle, FinalAccess);
     if (!Files.Flush(OutputHandle))
         FailWrite(Files.LastError());
     if (!Files.IsAt(OutputHandle, OutputPath))
@@ -205,7 +208,7 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
         return TEntryResult::Output;
     }
     // What a private recording is joined into stays private.
-    Files.NarrowAccess(OutputHandle, SourceHandle);
+    Files.NarrowAccess(FinalAccess, SourceHandle);
     if (DataWritten && Files.Seek(SourceHandle, SkipBytes) != SkipBytes) {
         const int seekError = Files.LastError();
         CloseSource();

@@ -89,15 +89,16 @@ public:
     // CreateError, when the output
     // cannot be created (also when Path names a FIFO, device or directory). A
     // join still running is abandoned first: its files are closed, and the
-    // output keeps what was written.
+    // output keeps what was written (on Linux, readable by its owner alone).
     bool Start(const std::string& Path);
 
     // One slice of the join: opens the next entry or copies one block. An
     // entry that is missing or not a regular file is skipped in silence; one
     // that exists but cannot be opened is skipped and sets ReadFailed. Each
-    // input opened takes from the output the permissions it lacks itself.
-    // LastStep then tells what the call did.
-    // Returns Finished once no entry is left, with the output flushed to the
+    // input opened takes from the output's final access the permissions it
+    // lacks itself. LastStep then tells what the call did.
+    // Returns Finished once no entry is left, with the output given its
+    // final access (until then only its owner can open it), flushed to the
     // disk and closed: a failed flush or close sets WriteFailed, and a path
     // that no longer names the output sets OutputLost.
     TStepResult Step(const TInputList& List);
@@ -131,9 +132,10 @@ private:
     void FailRead(int Error);
     void FailWrite(int Error);
     void FinishOutput();
-    int64_t Reserved = 0;  // bytes of room set aside since Start
-    int64_t PieceSize = 0; // StepPiece's piece; 0 for Step's blocks
-    bool InSystem = false; // the open input is copied inside the system
+    TAccess FinalAccess = 0; // what the output is given at the end
+    int64_t Reserved = 0;    // bytes of room set aside since Start
+    int64_t PieceSize = 0;   // StepPiece's piece; 0 for Step's blocks
+    bool InSystem = false;   // the open input is copied inside the system
     int32_t CopyBlock();
     int64_t CopyPiece();
     int64_t CopyNext();

@@ -24,9 +24,9 @@ LONGLONG Now() {
 // the gaps between ticks.
 class TTimedFiles : public TFileLayer {
 public:
-    THandle CreateOutput(const std::string& Path) override {
+    THandle CreateOutput(const std::string& Path, TAccess& Final) override {
         Created = Now();
-        return TFileLayer::CreateOutput(Path);
+        return TFileLayer::CreateOutput(Path, Final);
     }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
         Stamps.push_back(Now());

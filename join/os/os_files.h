@@ -7,7 +7,7 @@
 #include "file_io.h"
 
 THandle FileOpenInput(const std::string& Path, TOpenError* Error = nullptr);
-THandle FileCreateOutput(const std::string& Path);
+THandle FileCreateOutput(const std::string& Path, TAccess* Final = nullptr);
 int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);
 int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);
 int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported);
@@ -17,7 +17,8 @@ bool FileSameIdentity(THandle A, THandle B);
 TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
 void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids);
-bool FileNarrowAccess(THandle Output, THandle Input);
+bool FileNarrowAccess(TAccess& Access, THandle Input);
+bool FileSetAccess(THandle Handle, TAccess Access);
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
 void FileReserve(THandle Handle, int64_t Bytes);
 void FileUnreserve(THandle Handle);

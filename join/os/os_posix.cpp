@@ -45,10 +45,11 @@ TOpenError OpenErrorOf(const std::string& Path, int Error) {
 }
 
 // Opens Path without blocking on a FIFO or device and keeps the descriptor
-// only when it is a regular file, then in blocking mode. Returns -1 with
-// errno set (EINVAL standing for "not a regular file") otherwise.
+// only when it is a regular file, then in blocking mode; a file it creates
+// is its owner's alone. Returns -1 with errno set (EINVAL standing for "not
+// a regular file") otherwise.
 int OpenRegular(const std::string& Path, int Flags) {
-    const int fd = open(Path.c_str(), Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = open(Path.c_str(), Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -76,10 +77,43 @@ THandle FileOpenInput(const std::string& Path, TOpenError* Error) {
     return fd;
 }
 
-THandle FileCreateOutput(const std::string& Path) {
+namespace {
+
+// The permission bits the umask leaves a new file: from the kernel's record
+// of it where there is one, else by setting it and back, which another
+// thread creating a file at that moment could see.
+mode_t UmaskMode() {
+    unsigned mask = 0;
+    bool found = false;
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (!found && fgets(line, sizeof line, status) != nullptr)
+            found = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(status);
+    }
+    if (!found) {
+        mask = umask(0);
+        umask(static_cast<mode_t>(mask));
+    }
+    return 0666 & ~static_cast<mode_t>(mask);
+}
+
+} // namespace
+
+THandle FileCreateOutput(const std::string& Path, TAccess* Final) {
     // Not O_TRUNC: the file is emptied only once it is known to be a regular
-    // file and the lock shows that no other join holds it.
-    const int fd = OpenRegular(Path, O_RDWR | O_CREAT);
+    // file and the lock shows that no other join holds it. A file made here
+    // is known to be new only when the exclusive create made it.
+    bool made = false;
+    int fd = OpenRegular(Path, O_RDWR);
+    if (fd < 0 && errno == ENOENT) {
+        fd = OpenRegular(Path, O_RDWR | O_CREAT | O_EXCL);
+        made = fd >= 0;
+        // Made meanwhile by another, or a link to a file not there yet: its
+        // bits, owner-only if made here, are then the ones it keeps.
+        if (fd < 0 && errno == EEXIST)
+            fd = OpenRegular(Path, O_RDWR | O_CREAT);
+    }
     if (fd < 0)
         return NoHandle;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -87,12 +121,27 @@ THandle FileCreateOutput(const std::string& Path) {
         return NoHandle;
     }
     struct stat st;
-    // Only a file that holds something is emptied: truncating a new one would
-    // make some file systems flush it early on close.
-    if (fstat(fd, &st) != 0 || (st.st_size > 0 && ftruncate(fd, 0) != 0)) {
+    if (fstat(fd, &st) != 0) {
         close(fd);
         return NoHandle;
     }
+    // Best effort, as narrowing has always been: a file of another user's
+    // that this one may write keeps its bits.
+    const mode_t own = st.st_mode & 0777;
+    if (!made && (own & 077) != 0)
+        (void)fchmod(fd, own & 0700);
+    // Only a file that holds something is emptied: truncating a new one would
+    // make some file systems flush it early on close.
+    if (st.st_size > 0 && ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        if (!made)
+            (void)fchmod(fd, own); // left as it was found
+        close(fd);
+        errno = error;
+        return NoHandle;
+    }
+    if (Final != nullptr)
+        *Final = made ? UmaskMode() : own;
     return fd;
 }
 
@@ -219,13 +268,21 @@ TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity)
     return TIdentityResult::Known;
 }
 
-bool FileNarrowAccess(THandle Output, THandle Input) {
-    struct stat out, in;
-    if (fstat(Output, &out) != 0 || fstat(Input, &in) != 0)
+bool FileNarrowAccess(TAccess& Access, THandle Input) {
+    struct stat in;
+    if (fstat(Input, &in) != 0)
         return false;
-    const mode_t kept = out.st_mode & 07777;
-    const mode_t narrowed = (kept & ~mode_t{0777}) | (kept & in.st_mode & 0777);
-    return narrowed == kept || fchmod(Output, narrowed) == 0;
+    Access &= in.st_mode & 0777;
+    return true;
+}
+
+// The set-ID bits go: writing the file has taken them anyway.
+bool FileSetAccess(THandle Handle, TAccess Access) {
+    struct stat st;
+    if (fstat(Handle, &st) != 0)
+        return false;
+    const auto mode = static_cast<mode_t>(Access & 0777);
+    return (st.st_mode & 07777) == mode || fchmod(Handle, mode) == 0;
 }
 
 bool FileKeepStandardDescriptors() {

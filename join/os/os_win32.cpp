@@ -150,7 +150,10 @@ THandle FileOpenInput(const std::string& Path, TOpenError* Error) {
 // Returns -1 when the file cannot be created or is not a disk file; a file
 // that another holder has open fails with a sharing violation. Either way
 // nothing is emptied: the file is opened as it is, checked, then emptied.
-THandle FileCreateOutput(const std::string& Path) {
+THandle FileCreateOutput(const std::string& Path, TAccess* Final) {
+    if (Final != nullptr) {
+        *Final = 0;
+    }
     std::wstring wide;
     if (!WidePath(Path, wide)) {
         return NoHandle;
@@ -312,7 +315,11 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
         Results[i] = FileIdentityOf(Paths[i], Ids[i]);
 }
 
-bool FileNarrowAccess(THandle, THandle) {
+bool FileNarrowAccess(TAccess&, THandle) {
+    return true;
+}
+
+bool FileSetAccess(THandle, TAccess) {
     return true;
 }
 

@@ -143,13 +143,23 @@ check "output is in the folder joined" all 2 "保存文件不能是要合并的�
     -- -o day/seg1.mp4 day
 
 # Joins that complete: status 0, nothing said off a terminal.
+after='[ "$wine_mode" = 1 ] || [ "$(stat -c %a out.mp4)" = 644 ]'
 check "two inputs" all 0 "" "a.mp4:0 b.mp4:40" "" -- -o out.mp4 a.mp4 b.mp4
 check "long options, output last" all 0 "" "b.mp4:0 a.mp4:40" "" -- b.mp4 a.mp4 --output=out.mp4
 check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q --skip-missing -oout.mp4 b.mp4 nope.mp4 c.mp4
 check "--no-sync: the same join" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --no-sync -o out.mp4 a.mp4 b.mp4 c.mp4
 check "leads of 40 and 41 bytes" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 b.mp4 forty.mp4 c.mp4
 check "empty first input: the next is whole" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 empty.mp4 b.mp4 c.mp4
-check "same input twice" all 0 "" "b.mp4:0 b.mp4:40" "" -- -o out.mp4 b.mp4 b.mp4
+# One command line names a file once, at its first place; -q leaves that unsaid.
+check "same input twice: one input" all 2 "同一个文件只合并一次, 已略去: b.mp4" - "" -- -o out.mp4 b.mp4 b.mp4
+check "a folder and one of its files" all 0 "recjoin-cli: 同一个文件只合并一次, 已略去: day/seg2.mp4" \
+    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 day day/seg2.mp4
+check "two spellings of one input" all 0 "已略去: ./day/../a.mp4" "a.mp4:0 b.mp4:40" "" \
+    -- -o out.mp4 a.mp4 b.mp4 ./day/../a.mp4
+after='grep -qF "已略去: hard.mp4" "$root/stderr"'
+check "an input through a symlink and a hard link" posix 0 "已略去: sym.mp4" "a.mp4:0 b.mp4:40 c.mp4:40" \
+    "ln -s b.mp4 sym.mp4 && ln c.mp4 hard.mp4" -- -o out.mp4 a.mp4 b.mp4 sym.mp4 c.mp4 hard.mp4
+check "-q: a repeat left out in silence" all 0 "" "a.mp4:0 b.mp4:40" "" -- -q -o out.mp4 a.mp4 b.mp4 a.mp4
 check "existing output replaced" all 0 "" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" -- -o out.mp4 c.mp4 b.mp4
 check "input named like an option after --" all 0 "" "b.mp4:0 c.mp4:40" "cp b.mp4 ./-x.mp4" \
     -- -o out.mp4 -- -x.mp4 c.mp4
@@ -208,7 +218,8 @@ if [ "$wine_mode" = 0 ]; then
 fi
 
 # Nothing joined: every entry empty, or missing and skipped. Status 1.
-check "nothing joined" all 1 "recjoin-cli: 没有可合并的数据, 保存文件是空的" "" "" -- -o out.mp4 empty.mp4 empty.mp4
+check "nothing joined" all 1 "recjoin-cli: 没有可合并的数据, 保存文件是空的" "" "cp empty.mp4 e2.mp4" \
+    -- -o out.mp4 empty.mp4 e2.mp4
 check "nothing joined, all skipped" all 1 "没有可合并的数据" "" "" -- --skip-missing -o out.mp4 nope.mp4 gone.mp4
 
 # Incomplete: status 1, the output holds what could be joined.
@@ -257,14 +268,17 @@ until_written() {
     done
 }
 
-# Ctrl-C: the output keeps what was written, status 130. The program is
-# stopped once it has written something, so the interrupt comes mid-join.
-# Wine turns the signal into the console's Ctrl-C event.
-# interrupt NAME MESSAGE [OPTION...]: MESSAGE 1 when the message is expected.
+# Ctrl-C, SIGTERM and SIGHUP: the output keeps what was written, an exact
+# prefix with no room left reserved past its end and still its owner's
+# alone; status 128 + the signal's number. The program is stopped once it
+# has written something, so the signal comes mid-join. Wine turns SIGINT
+# into the console's Ctrl-C event.
+# interrupt NAME SIGNAL MESSAGE [OPTION...]: MESSAGE 1 when the message is
+# expected.
 interrupt() {
     name=$1
-    local said=$2
-    shift 2
+    local signal=$2 said=$3
+    shift 3
     local dir=$root/interrupt
     cp -a "$orig" "$dir"
     truncate -s 2G "$dir/big.mp4"
@@ -272,11 +286,11 @@ interrupt() {
     local pid=$! got=0
     until_written "$dir/out.mp4"
     kill -STOP "$pid"
-    kill -INT "$pid"
+    kill -"$signal" "$pid"
     kill -CONT "$pid"
     wait "$pid" || got=$?
-    local before=$failed size
-    [ "$got" = 130 ] || fail "exit status $got, expected 130"
+    local before=$failed size expected_status=$((128 + $(kill -l "$signal")))
+    [ "$got" = "$expected_status" ] || fail "exit status $got, expected $expected_status"
     if [ "$said" = 1 ]; then
         grep -qF "合并被中断, 合并后的文件不完整" "$root/stderr" || fail "message: $(cat "$root/stderr")"
     else
@@ -287,13 +301,23 @@ interrupt() {
         fail "output of $size bytes"
     cmp -s -n "$size" <(cat "$dir/a.mp4" && tail -c +41 "$dir/big.mp4") "$dir/out.mp4" ||
         fail "output is not the start of the join"
+    if [ "$wine_mode" = 0 ]; then
+        # A file system may hold a block or two of its own beyond the data;
+        # room reserved for the rest of the join would be far more.
+        local allocated
+        allocated=$(($(stat -c '%b * %B' "$dir/out.mp4")))
+        [ "$allocated" -le $((size + 1024 * 1024)) ] || fail "$allocated bytes allocated for $size"
+        [ "$(stat -c %a "$dir/out.mp4")" = 600 ] || fail "mode $(stat -c %a "$dir/out.mp4")"
+    fi
     [ "$failed" = "$before" ] && passed=$((passed + 1))
     rm -rf "$dir"
 }
-interrupt "interrupt" 1
+interrupt "interrupt" INT 1
 if [ "$wine_mode" = 0 ]; then
+    interrupt "SIGTERM" TERM 1
+    interrupt "SIGHUP" HUP 1
     runner=(bash -c 'exec "$@" 2>&-' _ "$program")
-    interrupt "interrupt, -q and descriptor 2 closed" 0 -q
+    interrupt "interrupt, -q and descriptor 2 closed" INT 0 -q
     runner=("$program")
 fi
 
@@ -334,13 +358,21 @@ if [ "$wine_mode" = 0 ]; then
     [ "$failed" = "$before" ] && passed=$((passed + 1))
 fi
 
-# --help and --version on standard output.
+# --help and --version on standard output; one that cannot take them makes
+# the run fail with a message, as a full disk does.
 name="--help"
 out=$(cd "$root" && run --help) || fail "exit status $?"
 [[ "$out" == *"用法: recjoin-cli -o 保存文件 要合并的文件..."*"--output"*"--quiet"* ]] || fail "help: $out"
 name="--version"
 out=$(cd "$root" && run --version) || fail "exit status $?"
 [[ "$out" == "recjoin-cli "[0-9]* ]] || fail "version: $out"
+if [ "$wine_mode" = 0 ]; then
+    for option in --help --version; do
+        runner=(bash -c 'exec "$@" >/dev/full' _ "$program")
+        check "$option into a full disk" posix 1 "recjoin-cli: 无法写入标准输出：磁盘空间不足" - "" -- "$option"
+    done
+    runner=("$program")
+fi
 
 echo "recjoin-cli: $passed passed, $failed failed, $skipped left out"
 [ "$failed" -eq 0 ]

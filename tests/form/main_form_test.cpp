@@ -45,6 +45,16 @@ protected:
         return bytes;
     }
 
+    // Count files named Stem0.mp4, Stem1.mp4... holding Bytes; their paths.
+    std::vector<std::string> Copies(const std::string& Stem, size_t Count, const TBytes& Bytes) {
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < Count; ++i) {
+            paths.push_back(At(Stem + std::to_string(i) + ".mp4"));
+            WriteFile(paths.back(), Bytes);
+        }
+        return paths;
+    }
+
     // Lists the named files and starts a join into Output.
     void StartWith(const std::vector<std::string>& Names, const std::string& Output) {
         for (const std::string& name : Names)
@@ -340,7 +350,7 @@ TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     const int shownBefore = View.ProgressShown;
     const int appendsBefore = View.Appends;
     constexpr size_t Count = TMainForm::DropChunk * 5 / 2;
-    std::vector<std::string> drop(Count, At("c.mp4"));
+    std::vector<std::string> drop = Copies("c", Count, c);
     drop.push_back(At("missing.mp4"));
     Form.AddFiles(drop);
     EXPECT_EQ(View.Appends, appendsBefore + 1);
@@ -434,7 +444,7 @@ TEST_F(FormTest, CommandsTakeInTheRestOfADropFirst) {
     std::filesystem::create_directory(PathOf(At("d")));
     const TBytes a = Make("a.mp4", 100);
     const TBytes z = Make("z.mp4", 100);
-    const std::vector<std::string> twoChunks(2 * TMainForm::DropChunk, At("a.mp4"));
+    const std::vector<std::string> twoChunks = Copies("a", 2 * TMainForm::DropChunk, a);
 
     Form.AddFiles(twoChunks);
     Form.AppendFile(At("z.mp4"));
@@ -570,6 +580,10 @@ TEST_F(FormTest, DropTable) {
         Make(name, std::string(name).rfind("big", 0) == 0 ? 4 * Block : 100);
     }
     std::filesystem::create_directory(PathOf(At("e")));
+#ifndef _WIN32
+    std::filesystem::create_hard_link(PathOf(At("seg1.mp4")), PathOf(At("hard.mp4")));
+    std::filesystem::create_symlink(PathOf(At("seg2.mp4")), PathOf(At("link.mp4")));
+#endif
     const auto in = [this](const char* Folder, const char* Name) {
         return (PathOf(At(Folder)) / Name).u8string();
     };
@@ -593,6 +607,16 @@ TEST_F(FormTest, DropTable) {
         {"FolderInItsPlace",
          {At("seg2.mp4"), At("d"), At("seg1.mp4")},
          {in("d", "seg1.mp4"), in("d", "seg2.mp4"), in("d", "seg10.mp4"), At("seg1.mp4"), At("seg2.mp4")}},
+        // A file reached twice goes in once, at its first place.
+        {"FolderAndOneOfItsFiles",
+         {in("d", "seg2.mp4"), At("d")},
+         {in("d", "seg1.mp4"), in("d", "seg2.mp4"), in("d", "seg10.mp4")}},
+        {"TwoSpellings", {At("seg1.mp4"), At("./seg1.mp4"), At("d/../seg1.mp4")}, {At("./seg1.mp4")}},
+#ifndef _WIN32
+        {"HardLinkAndSymlink",
+         {At("seg1.mp4"), At("hard.mp4"), At("link.mp4"), At("seg2.mp4")},
+         {At("hard.mp4"), At("link.mp4")}},
+#endif
     };
     for (const bool midJoin : {false, true}) {
         if (midJoin)
@@ -608,6 +632,10 @@ TEST_F(FormTest, DropTable) {
         }
     }
     EXPECT_EQ(View.DropChunksScheduled, 0);
+    // Separate drops may list a file again.
+    Form.AddFiles({At("seg1.mp4")});
+    Form.AddFiles({At("./seg1.mp4")});
+    EXPECT_EQ(View.List.size(), 4u); // big1, big2 and the two
 }
 
 // Over chunks: files kept back while no segment was seen are left out once
@@ -630,6 +658,20 @@ TEST_F(FormTest, DropWithoutSegmentsOverChunks) {
     drop(withSegment);
     EXPECT_EQ(View.List, std::vector<std::string>{At("z.mp4")});
     EXPECT_EQ(View.DropChunksScheduled, 1);
+
+    // A file met in an earlier chunk of the same drop is not listed again.
+    View.List.clear();
+    std::vector<std::string> segments;
+    for (size_t i = 0; i <= TMainForm::DropChunk; ++i)
+        segments.push_back(At("s" + std::to_string(i) + ".mp4"));
+    for (const std::string& path : segments)
+        WriteFile(path, {});
+    std::filesystem::create_directory(PathOf(At("t")));
+    std::vector<std::string> withRepeat = segments;
+    withRepeat.push_back(At("t/../s0.mp4")); // after them all in natural order
+    drop(withRepeat);
+    NaturalSort(segments);
+    EXPECT_EQ(View.List, segments);
 
     View.List.clear();
     View.Appends = 0;

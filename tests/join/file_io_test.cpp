@@ -221,11 +221,12 @@ TEST(FileLayer, OutputHeldByAnotherJoinIsNeitherEmptiedNorTaken) {
     EXPECT_TRUE(second->Start(out)); // free again once the first join ends
 }
 
-TEST(FileLayer, HandlesAreCloseOnExecAndOutputTakesTheUmask) {
+TEST(FileLayer, HandlesAreCloseOnExecAndANewOutputIsPrivate) {
     TTempDir dir;
     WriteFile(dir / "in", Pattern(10, 1));
     const mode_t old = umask(027);
-    const THandle out = FileCreateOutput(dir / "out");
+    TAccess final = 0;
+    const THandle out = FileCreateOutput(dir / "out", &final);
     umask(old);
     const THandle in = FileOpenInput(dir / "in");
     ASSERT_NE(out, -1);
@@ -235,50 +236,80 @@ TEST(FileLayer, HandlesAreCloseOnExecAndOutputTakesTheUmask) {
     EXPECT_FALSE(fcntl(in, F_GETFL) & O_NONBLOCK);
     struct stat st;
     ASSERT_EQ(fstat(out, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(final, 0640u); // what the umask gives, once written
     FileClose(in);
     FileClose(out);
 }
 
-// What is joined into the output narrows its permissions: never more
-// readable than any input, for a new output and an existing one alike.
-TEST(FileLayer, TheOutputIsNeverMoreReadableThanAnInput) {
+// The output is its owner's alone from its creation to the end of the join,
+// so no one else can open it and read the bytes as they come; then it takes
+// what the umask gives a new file, or the bits an existing one had, never
+// more readable than any input. A join abandoned part way leaves it private:
+// whatever stopped it (another start, a closed window, a signal that ends
+// the process before any clean-up) leaves the same mode behind.
+TEST(FileLayer, TheOutputIsPrivateWhileWrittenAndNeverMoreReadableThanAnInput) {
     TTempDir dir;
-    const mode_t old = umask(022);
+    // The real layer, with the output's mode seen as its first byte is written.
+    class TModeAtFirstWrite : public TFileLayer {
+    public:
+        mode_t Seen = 0;
+        int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
+            struct stat st;
+            if (Seen == 0 && fstat(Handle, &st) == 0)
+                Seen = st.st_mode & 07777;
+            return TFileLayer::Write(Handle, Buffer, Count);
+        }
+    };
     const struct {
         const char* Name;
+        mode_t Umask;
         mode_t Before; // 0: a new output
         std::vector<mode_t> Inputs;
+        mode_t While; // from the first byte written, and when abandoned
         mode_t After;
     } cases[] = {
-        {"new, private inputs", 0, {0600, 0600}, 0600},
-        {"new, public inputs", 0, {0644, 0644}, 0644},
-        {"new, narrowed by a later input", 0, {0644, 0640, 0604}, 0600},
-        {"existing, open to all", 0666, {0600, 0644}, 0600},
-        {"existing, narrower than its inputs", 0600, {0644, 0644}, 0600},
+        {"new, private inputs", 022, 0, {0600, 0600}, 0600, 0600},
+        {"new, public inputs", 022, 0, {0644, 0644}, 0600, 0644},
+        {"new, the umask's bits", 027, 0, {0644, 0644}, 0600, 0640},
+        {"new, narrowed by a later input", 022, 0, {0644, 0640, 0604}, 0600, 0600},
+        {"existing, open to all", 022, 0666, {0600, 0644}, 0600, 0600},
+        {"existing, its own bits kept", 077, 0664, {0666, 0664}, 0600, 0664},
+        {"existing, narrower than its inputs", 022, 0600, {0644, 0644}, 0600, 0600},
+        {"existing, set-ID bits dropped", 022, 06755, {0755, 0755}, 0700, 0755},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string out = dir / "out.mp4";
-        std::remove(out.c_str());
-        if (c.Before != 0) {
-            WriteFile(out, Pattern(10, 1));
-            chmod(out.c_str(), c.Before);
+    for (const bool abandoned : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (abandoned ? ", abandoned" : ""));
+            const std::string out = dir / "out.mp4";
+            std::remove(out.c_str());
+            if (c.Before != 0) {
+                WriteFile(out, Pattern(10, 1));
+                chmod(out.c_str(), c.Before);
+            }
+            TVectorList list;
+            for (size_t i = 0; i < c.Inputs.size(); ++i) {
+                list.Items.push_back(dir / ("in" + std::to_string(i)));
+                WriteFile(list.Items.back(), Pattern(100, 2));
+                chmod(list.Items.back().c_str(), c.Inputs[i]);
+            }
+            TModeAtFirstWrite files;
+            auto job = std::make_unique<TJoinJob>(files);
+            const mode_t old = umask(c.Umask);
+            ASSERT_TRUE(job->Start(out));
+            umask(old);
+            if (abandoned) {
+                job->Step(list);
+                job.reset();
+            } else {
+                RunToEnd(*job, list);
+            }
+            EXPECT_EQ(files.Seen, c.While);
+            struct stat st;
+            ASSERT_EQ(stat(out.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, abandoned ? c.While : c.After);
         }
-        TVectorList list;
-        for (size_t i = 0; i < c.Inputs.size(); ++i) {
-            list.Items.push_back(dir / ("in" + std::to_string(i)));
-            WriteFile(list.Items.back(), Pattern(100, 2));
-            chmod(list.Items.back().c_str(), c.Inputs[i]);
-        }
-        auto job = std::make_unique<TJoinJob>();
-        ASSERT_TRUE(job->Start(out));
-        RunToEnd(*job, list);
-        struct stat st;
-        ASSERT_EQ(stat(out.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.After);
     }
-    umask(old);
 }
 
 // A closed standard descriptor is filled with /dev/null, so that the next

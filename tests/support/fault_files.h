@@ -47,8 +47,8 @@ public:
         }
         return Opened(TFileLayer::OpenInput(Path, Error));
     }
-    THandle CreateOutput(const std::string& Path) override {
-        Output = Opened(TFileLayer::CreateOutput(Path));
+    THandle CreateOutput(const std::string& Path, TAccess& Final) override {
+        Output = Opened(TFileLayer::CreateOutput(Path, Final));
         return Output;
     }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {

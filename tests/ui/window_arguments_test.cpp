@@ -102,9 +102,9 @@ private slots:
         Dir.reset();
     }
 
-    // Relative, dotted and doubled-separator spellings, a folder, a side
-    // file, a name that is not UTF-8 and one that does not exist give the
-    // list a drop of the same files gives.
+    // Relative, dotted and doubled-separator spellings, a folder and one of
+    // its files (listed once), a side file, a name that is not UTF-8 and one
+    // that does not exist give the list a drop of the same files gives.
     void ArgumentsAreTakenAsTheirDrop() {
 #ifdef Q_OS_WIN
         QSKIP("the window takes Windows arguments from the wide command line");
@@ -121,11 +121,12 @@ private slots:
         const std::unique_ptr<TFrmMain> opened = NewWindow();
         QVERIFY(opened != nullptr);
         PassArguments(*opened, {"seg10.mp4", "./seg2.mp4", PathOf("seg1.mp4").replace('/', "//"), "",
-                                "folder/", "seg1.jpg", gbkName, "gone.mp4"});
+                                "folder/", "folder/inner.mp4", "seg1.jpg", gbkName, "gone.mp4"});
         const std::unique_ptr<TFrmMain> dropped = NewWindow();
         QVERIFY(dropped != nullptr);
-        DropPaths(*dropped, {PathOf("seg10.mp4"), PathOf("seg2.mp4"), PathOf("seg1.mp4"), PathOf("folder"),
-                             PathOf("seg1.jpg"), PathOf(gbkName), PathOf("gone.mp4")});
+        DropPaths(*dropped,
+                  {PathOf("seg10.mp4"), PathOf("seg2.mp4"), PathOf("seg1.mp4"), PathOf("folder"),
+                   PathOf("folder/inner.mp4"), PathOf("seg1.jpg"), PathOf(gbkName), PathOf("gone.mp4")});
 
         QVERIFY(opened->ListBox1->count() >= 3);
         QCOMPARE(Entries(*opened), Entries(*dropped));
@@ -141,6 +142,7 @@ private slots:
         const qsizetype seg2 = texts.indexOf(QFile::decodeName(PathOf("seg2.mp4")));
         const qsizetype seg10 = texts.indexOf(QFile::decodeName(PathOf("seg10.mp4")));
         QVERIFY(seg1 >= 0 && seg1 < seg2 && seg2 < seg10);
+        QCOMPARE(texts.count(QFile::decodeName(PathOf("folder/inner.mp4"))), 1);
         QVERIFY(Catcher->Messages.isEmpty());
     }
 
