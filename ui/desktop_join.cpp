@@ -3,6 +3,7 @@
 #ifdef RECJOIN_DESKTOP_DBUS
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -28,14 +29,43 @@ const QString LoginService = QStringLiteral("org.freedesktop.login1");
 const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
 const QString LoginManager = QStringLiteral("org.freedesktop.login1.Manager");
 
-// How long a closing window waits for the portal to take back its hold.
-constexpr int CloseTimeoutMs = 1000;
+// No desktop call is waited on by the window. An answer that takes longer
+// than this counts as none; the portal's then gives way to logind's.
+constexpr int AnswerTimeoutMs = 2000;
+// A closing window waits only for the bus itself to have taken its last
+// messages, never for the service they are for, which may not answer.
+constexpr int FlushTimeoutMs = 250;
+
+// The portal's request object for a call made with HandleToken: its path
+// is known before the answer, from the caller's name on the bus.
+QString RequestPath(const QDBusConnection& Bus, const QString& HandleToken) {
+    QString sender = Bus.baseService();
+    sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0).replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, HandleToken);
+}
+
+// Sends Message, not waiting for any answer, and makes sure the bus has it
+// before the process may end: the bus answers a question of its own only
+// after it took what came before it on this connection.
+void SendBeforeEnd(QDBusConnection Bus, const QDBusMessage& Message) {
+    Bus.send(Message);
+    Bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                            QStringLiteral("/org/freedesktop/DBus"),
+                                            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+             QDBus::Block, FlushTimeoutMs);
+}
+
+QDBusMessage CloseRequest(const QString& Handle) {
+    return QDBusMessage::createMethodCall(PortalService, Handle, PortalRequest, QStringLiteral("Close"));
+}
 
 } // namespace
 
 // One hold at a time: asked for (Pending), then held through the portal
 // (Handle) or logind (Descriptor, held while open), then given back. A hold
-// no longer wanted when its answer comes is given back at once.
+// no longer wanted when its answer comes is given back at once. A portal
+// request's path is known from the start (PendingHandle), so that one
+// whose answer is late, or never heard, can still be closed.
 struct TDesktopJoin::TState {
     bool Shown = false;
     int ShownPerMille = -1;
@@ -43,6 +73,8 @@ struct TDesktopJoin::TState {
     QString Why;
     QDBusPendingCallWatcher* Pending = nullptr;
     bool PendingFromPortal = false;
+    QString PendingHandle;
+    int Requests = 0;
     QString Handle;
     QDBusUnixFileDescriptor Descriptor;
     bool Closing = false; // the window goes: give back before it is gone
@@ -54,12 +86,11 @@ TDesktopJoin::~TDesktopJoin() {
     ShowProgress(false, 0);
     State->Closing = true;
     State->Wanted = false;
-    if (QDBusPendingCallWatcher* pending = State->Pending) {
-        // Delivers the answer, unless it was delivered already.
-        pending->waitForFinished();
-        if (State->Pending == pending)
-            Answered(pending);
-    }
+    // An answer still to come is not waited for: a portal request is closed
+    // by its path, and a logind answer that comes after its call is gone is
+    // dropped, and the hold with it.
+    if (State->Pending != nullptr && State->PendingFromPortal)
+        SendBeforeEnd(QDBusConnection::sessionBus(), CloseRequest(State->PendingHandle));
     GiveBack();
 }
 
@@ -107,14 +138,18 @@ void TDesktopJoin::Ask(bool Portal) {
     if (Portal) {
         inhibit = QDBusMessage::createMethodCall(PortalService, PortalPath, PortalInhibit,
                                                  QStringLiteral("Inhibit"));
-        inhibit << QString() << PortalSuspend << QVariantMap{{QStringLiteral("reason"), State->Why}};
+        const QString token = QStringLiteral("recjoin%1").arg(++State->Requests);
+        State->PendingHandle = RequestPath(bus, token);
+        inhibit << QString() << PortalSuspend
+                << QVariantMap{{QStringLiteral("reason"), State->Why},
+                               {QStringLiteral("handle_token"), token}};
     } else {
         inhibit =
             QDBusMessage::createMethodCall(LoginService, LoginPath, LoginManager, QStringLiteral("Inhibit"));
         inhibit << QStringLiteral("sleep") << QStringLiteral("recjoin") << State->Why
                 << QStringLiteral("block");
     }
-    State->Pending = new QDBusPendingCallWatcher(bus.asyncCall(inhibit), this);
+    State->Pending = new QDBusPendingCallWatcher(bus.asyncCall(inhibit, AnswerTimeoutMs), this);
     State->PendingFromPortal = Portal;
     connect(State->Pending, &QDBusPendingCallWatcher::finished, this, &TDesktopJoin::Answered);
 }
@@ -126,6 +161,9 @@ void TDesktopJoin::Answered(QDBusPendingCallWatcher* Call) {
         const QDBusPendingReply<QDBusObjectPath> reply = *Call;
         if (!reply.isError())
             State->Handle = reply.value().path();
+        else if (reply.error().type() == QDBusError::NoReply)
+            // Made late, the hold would outlast the join.
+            QDBusConnection::sessionBus().asyncCall(CloseRequest(State->PendingHandle), AnswerTimeoutMs);
     } else {
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *Call;
         if (!reply.isError())
@@ -140,12 +178,11 @@ void TDesktopJoin::Answered(QDBusPendingCallWatcher* Call) {
 
 void TDesktopJoin::GiveBack() {
     if (!State->Handle.isEmpty()) {
-        const QDBusMessage close = QDBusMessage::createMethodCall(
-            PortalService, std::exchange(State->Handle, QString()), PortalRequest, QStringLiteral("Close"));
+        const QDBusMessage close = CloseRequest(std::exchange(State->Handle, QString()));
         if (State->Closing)
-            QDBusConnection::sessionBus().call(close, QDBus::Block, CloseTimeoutMs);
+            SendBeforeEnd(QDBusConnection::sessionBus(), close);
         else
-            QDBusConnection::sessionBus().asyncCall(close);
+            QDBusConnection::sessionBus().asyncCall(close, AnswerTimeoutMs);
     }
     // The reply's own copy goes with its watcher.
     State->Descriptor = QDBusUnixFileDescriptor();

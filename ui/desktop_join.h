@@ -1,8 +1,10 @@
 // A join as the Linux desktop shows and keeps it, over D-Bus: its progress
 // on the dock or taskbar (the com.canonical.Unity.LauncherEntry signal) and
 // sleep held off while it runs (the desktop portal's Inhibit, else logind's).
-// Where there is no bus, or nobody answers, it does nothing; elsewhere than
-// Linux it is empty. The bus is first reached when a join starts.
+// Where there is no bus, or nobody answers, it does nothing; no call waits
+// on a service's answer, so neither the window nor its closing waits on the
+// desktop. Elsewhere than Linux it is empty. The bus is first reached when a
+// join starts.
 #pragma once
 
 #include <QObject>

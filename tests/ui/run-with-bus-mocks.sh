@@ -2,6 +2,8 @@
 # Runs a test program on a private session bus and a private system bus, with
 # python3-dbusmock standing in for the desktop portal on the first (an object
 # whose methods the test adds) and for logind on the second, then stops them.
+# With RECJOIN_SILENT_DESKTOP=1 the two names are held instead by clients
+# that never read what comes to them, so no call to them is ever answered.
 # Usage: run-with-bus-mocks.sh PROGRAM [ARGS...]
 set -euo pipefail
 
@@ -29,11 +31,25 @@ read -r address <"$fifo"
 rm -f "$fifo"
 export DBUS_SYSTEM_BUS_ADDRESS=$address
 
-"$python" -m dbusmock --system --template logind >/dev/null 2>&1 &
-pids+=($!)
-"$python" -m dbusmock org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
-    org.freedesktop.portal.Inhibit >/dev/null 2>&1 &
-pids+=($!)
+if [ "${RECJOIN_SILENT_DESKTOP:-}" = 1 ]; then
+    # silent BUS NAME: owns NAME on the system or session bus, never dispatching.
+    silent() {
+        "$python" -c '
+import dbus, signal, sys
+bus = dbus.SystemBus() if sys.argv[1] == "system" else dbus.SessionBus()
+bus.request_name(sys.argv[2], dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+signal.pause()' "$@" &
+        pids+=($!)
+    }
+    silent system org.freedesktop.login1
+    silent session org.freedesktop.portal.Desktop
+else
+    "$python" -m dbusmock --system --template logind >/dev/null 2>&1 &
+    pids+=($!)
+    "$python" -m dbusmock org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+        org.freedesktop.portal.Inhibit >/dev/null 2>&1 &
+    pids+=($!)
+fi
 
 # The test waits for the mocks' names itself.
 "$@"
