@@ -5,7 +5,7 @@
 # users (an administrator's default) and two for the current user put the
 # programs, the Start-menu and Send To entries, the uninstall entry and the
 # folder on PATH in place; each silent uninstall leaves nothing of them
-# behind and PATH exactly as it was.
+# behind and PATH exactly as it was, an empty value and its type included.
 # Usage: run-installer-test.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 source "$(dirname "$0")/cross-build.sh" "$@"
@@ -95,7 +95,13 @@ install() {
         before=$machine_before other="$user_env" other_before=$user_before
     fi
     after=$(path_of "$env")
-    if [ -n "$before" ]; then expected="$before;$folder"; else expected="    Path    REG_EXPAND_SZ    $folder"; fi
+    if [ -z "$before" ]; then
+        expected="    Path    REG_EXPAND_SZ    $folder"
+    elif [[ "$before" == *"SZ    " ]]; then
+        expected="$before$folder" # an empty value
+    else
+        expected="$before;$folder"
+    fi
     [ "$after" = "$expected" ] || fail "$mode: PATH after the install is '$after', not '$expected'"
     [ "$(path_of "$other")" = "$other_before" ] || fail "$mode: the install changed $other"
 
@@ -128,6 +134,11 @@ install "" HKLM "$machine_env" "$programs" "/D=C:\\recjoin-installer-test"
 install /CurrentUser HKCU "$user_env" "$user_programs"
 # A user's PATH of odd shape, with an empty entry and a trailing separator.
 wine_run reg add "$user_env" /v Path /t REG_EXPAND_SZ /d 'C:\before;;D:\x y;' /f >/dev/null
+install /CurrentUser HKCU "$user_env" "$user_programs"
+# An empty value stays; so does a plain REG_SZ one, as plain.
+wine_run reg add "$user_env" /v Path /t REG_SZ /d '' /f >/dev/null
+install /CurrentUser HKCU "$user_env" "$user_programs"
+wine_run reg add "$user_env" /v Path /t REG_SZ /d 'C:\a;D:\b' /f >/dev/null
 install /CurrentUser HKCU "$user_env" "$user_programs"
 wine_run reg delete "$user_env" /v Path /f >/dev/null
 echo "zip and installer: all in place, then nothing left"
