@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "ascii.h"
@@ -324,6 +325,25 @@ void TMainForm::ShowProgress() {
 std::string FolderOf(const std::string& Path) {
     const size_t slash = LastSeparator(Path);
     return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+int ToolkitArgumentCount(int Count, const char* const* Arguments) {
+    for (int i = 1; i < Count; ++i)
+        if (std::string_view(Arguments[i]) == "--")
+            return i;
+    return Count;
+}
+
+std::vector<std::string> FileArguments(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (const std::string& argument : Arguments) {
+        if (argument == "--" && !optionsEnded)
+            optionsEnded = true;
+        else if (!argument.empty())
+            files.push_back(argument);
+    }
+    return files;
 }
 
 std::string ApplicationTitle(const std::string& ExecutablePath) {

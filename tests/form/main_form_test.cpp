@@ -554,6 +554,29 @@ TEST(FolderOf, UpToTheLastSeparator) {
         EXPECT_EQ(FolderOf(path), folder) << path;
 }
 
+// A window's command line: the toolkit reads options only before the first
+// "--"; the files are every argument but that "--", empty ones left out.
+TEST(FileArguments, DashesEndTheOptions) {
+    struct TCase {
+        std::vector<const char*> Line; // after the program's name
+        int ToolkitCount;              // the program's name included
+        std::vector<std::string> Files;
+    };
+    const TCase cases[] = {
+        {{}, 1, {}},
+        {{"a.mp4", "-style", "b.mp4"}, 4, {"a.mp4", "-style", "b.mp4"}},
+        {{"--"}, 1, {}},
+        {{"-reverse", "--", "-x.mp4", "tail.mp4"}, 2, {"-reverse", "-x.mp4", "tail.mp4"}},
+        {{"a.mp4", "--", "--", "", "-style"}, 2, {"a.mp4", "--", "-style"}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<const char*> line{"recjoin"};
+        line.insert(line.end(), c.Line.begin(), c.Line.end());
+        EXPECT_EQ(ToolkitArgumentCount(static_cast<int>(line.size()), line.data()), c.ToolkitCount);
+        EXPECT_EQ(FileArguments(std::vector<std::string>(c.Line.begin(), c.Line.end())), c.Files);
+    }
+}
+
 // Dropped files after the entries already listed, in natural order, in one
 // append; a drop of empty folders alone adds nothing.
 TEST_F(FormTest, DroppedFilesInNaturalOrder) {

@@ -620,7 +620,9 @@ TEST_F(WindowTest, FocusAsInADialog) {
 }
 
 // The program given files and a folder on its command line lists what a drop
-// of the same would: full paths, in natural order, the folder left out.
+// of the same would: full paths, in natural order, the folder left out;
+// "--" only ends the options, and a name after it that looks like one is a
+// file.
 TEST_F(WindowTest, FileArgumentsListAsADrop) {
     const char* exe = std::getenv("RECJOIN_EXE");
     if (exe == nullptr)
@@ -629,13 +631,13 @@ TEST_F(WindowTest, FileArgumentsListAsADrop) {
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::vector<std::wstring> named{Scratch.Write(L"seg10.mp4", "x"),
                                           Scratch.Write(L"第 2 段.mp4", "x"), folder,
-                                          Scratch.Write(L"seg2.mp4", "x")};
+                                          Scratch.Write(L"seg2.mp4", "x"), Scratch.Write(L"-x.mp4", "x")};
     DropFiles(Form.Handle, named);
     const std::vector<std::wstring> dropped = Items(Form.ListBox1);
-    ASSERT_EQ(dropped.size(), 3U);
+    ASSERT_EQ(dropped.size(), 4U);
 
     // Relative names, as typed in a command prompt in that folder.
-    std::wstring line = L"\"" + Utf16Of(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 seg2.mp4";
+    std::wstring line = L"\"" + Utf16Of(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 -- seg2.mp4 -x.mp4";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
