@@ -178,8 +178,7 @@ TStartResult TMainForm::StartJoin() {
         View.ShowMessage(Texts::NoFilesToJoin);
         return TStartResult::TooFewEntries;
     }
-    // The output most often goes beside the segments.
-    std::string path = OutputDialogPath.empty() ? FolderOf(View.ListItem(0)) : OutputDialogPath;
+    std::string path = OutputDialogStart();
     if (!View.AskOutputPath(path) || path.empty())
         return TStartResult::Cancelled;
     OutputDialogPath = path;
@@ -203,6 +202,47 @@ TStartResult TMainForm::StartJoin() {
     TakeSizes(SizeChunk);
     ShowProgress();
     return TStartResult::Started;
+}
+
+namespace {
+
+#ifdef _WIN32
+constexpr char Separator = '\\';
+#else
+constexpr char Separator = '/';
+#endif
+
+bool IsAbsolute(const std::string& Path) {
+#ifdef _WIN32
+    // A drive ("C:"), a share or the current drive's root.
+    return (Path.size() >= 2 && Path[1] == ':') || (!Path.empty() && (Path[0] == '\\' || Path[0] == '/'));
+#else
+    return !Path.empty() && Path[0] == '/';
+#endif
+}
+
+} // namespace
+
+// Where the save dialog opens. On the path typed into Edit1, so that
+// accepting the dialog as it comes keeps it: a relative one taken from the
+// folder the dialog would open in otherwise, a folder opened as such, and
+// from a folder that is not there the name alone kept. Without one, on the
+// path chosen last, else in the first entry's folder, as the output most
+// often goes beside the segments.
+std::string TMainForm::OutputDialogStart() {
+    const std::string usual = OutputDialogPath.empty() ? FolderOf(View.ListItem(0)) : OutputDialogPath;
+    const std::string typed = View.OutputText();
+    if (typed.empty())
+        return usual;
+    const std::string path = IsAbsolute(typed) ? typed : FolderOf(usual) + typed;
+    if (LastSeparator(path) == path.size() - 1)
+        return path;
+    if (Files.IsFolder(path))
+        return path + Separator;
+    const std::string folder = FolderOf(path);
+    if (!folder.empty() && !Files.IsFolder(folder))
+        return FolderOf(usual) + NameOf(path);
+    return path;
 }
 
 // Asks the sizes of up to Count more entries, in list order, for the

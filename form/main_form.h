@@ -125,7 +125,9 @@ public:
     void ClearList();
     // Button2: refused with a message while a join runs, with fewer than two
     // entries, or when the output names a listed input; a cancelled dialog
-    // changes nothing. Edit1 shows the path, and Start gets it read back from
+    // changes nothing. The dialog opens on a path typed into Edit1, else on
+    // the one chosen last, else in the first entry's folder; only its
+    // answer is joined into. Edit1 shows the path, and Start gets it read back from
     // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
     // says a join runs and Timer1 starts. The start asks the sizes of the
     // first SizeChunk entries and each tick those of SizeChunk more, so a
@@ -185,6 +187,7 @@ private:
     bool TakeDropChunk();
     void FinishDrop();
     void TakeSizes(int Count);
+    std::string OutputDialogStart();
     bool NamesListedInput(const std::string& Path);
     void ShowProgress();
     void ShowEnd();
