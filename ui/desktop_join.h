@@ -27,9 +27,14 @@ public:
     void KeepAwake(bool Keep, const QString& Why);
 
 private:
+    enum class TBusState { Unknown, Probing, Answers, Silent };
+    enum { SessionBus, SystemBus };
     struct TState;
     std::unique_ptr<TState> State;
 
+    bool Reachable(int Which);
+    void Probe(int Which, const QString& Socket, bool Abstract);
+    void Resume();
     void Ask(bool Portal);
     void Answered(QDBusPendingCallWatcher* Call);
     void GiveBack();

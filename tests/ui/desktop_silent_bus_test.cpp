@@ -1,5 +1,6 @@
 // The real window on buses where the desktop portal's and logind's names
-// are held by clients that never answer: a join looks and ends as it does
+// are held by clients that never answer, or on buses that themselves never
+// answer (RECJOIN_SILENT_DESKTOP=daemons): a join looks and ends as it does
 // without a bus, and a window closed mid-join, its holds still unanswered,
 // lets its process end at once. The close runs in a child process, this
 // same program, so that the test can wait for that process's end.
@@ -57,6 +58,9 @@ class TDesktopSilentBusTest : public QObject {
 private slots:
     void initTestCase() {
         QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
+        // A bus that never answers would hold the test's own questions.
+        if (qEnvironmentVariable("RECJOIN_SILENT_DESKTOP") == QStringLiteral("daemons"))
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                      QStringLiteral("org.freedesktop.portal.Desktop")),
                                  30000);
