@@ -14,7 +14,9 @@ int main(int argc, char* argv[]) {
     // Past a file-size limit a write then fails and the join reports it,
     // rather than the process ending without a word.
     FileIgnoreSizeLimitSignal();
-    QApplication application(argc, argv);
+    // Qt reads its own options only before "--"; what follows it are files.
+    TCommandLine commandLine(argc, argv);
+    QApplication application(commandLine.QtCount, argv);
     // Without the catalogue Qt's own texts stay English; the program works all the same.
     LoadQtTranslation();
     QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
@@ -29,6 +31,6 @@ int main(int argc, char* argv[]) {
     frmMain.show();
     // What is left once Qt took its own options: files to open, as from a
     // file manager's "Open with".
-    frmMain.AddFileArguments(argc, argv);
+    frmMain.AddFileArguments(commandLine.Arguments());
     return QApplication::exec();
 }

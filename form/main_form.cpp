@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "ascii.h"
@@ -177,8 +178,7 @@ TStartResult TMainForm::StartJoin() {
         View.ShowMessage(Texts::NoFilesToJoin);
         return TStartResult::TooFewEntries;
     }
-    // The output most often goes beside the segments.
-    std::string path = OutputDialogPath.empty() ? FolderOf(View.ListItem(0)) : OutputDialogPath;
+    std::string path = OutputDialogStart();
     if (!View.AskOutputPath(path) || path.empty())
         return TStartResult::Cancelled;
     OutputDialogPath = path;
@@ -202,6 +202,47 @@ TStartResult TMainForm::StartJoin() {
     TakeSizes(SizeChunk);
     ShowProgress();
     return TStartResult::Started;
+}
+
+namespace {
+
+#ifdef _WIN32
+constexpr char Separator = '\\';
+#else
+constexpr char Separator = '/';
+#endif
+
+bool IsAbsolute(const std::string& Path) {
+#ifdef _WIN32
+    // A drive ("C:"), a share or the current drive's root.
+    return (Path.size() >= 2 && Path[1] == ':') || (!Path.empty() && (Path[0] == '\\' || Path[0] == '/'));
+#else
+    return !Path.empty() && Path[0] == '/';
+#endif
+}
+
+} // namespace
+
+// Where the save dialog opens. On the path typed into Edit1, so that
+// accepting the dialog as it comes keeps it: a relative one taken from the
+// folder the dialog would open in otherwise, a folder opened as such, and
+// from a folder that is not there the name alone kept. Without one, on the
+// path chosen last, else in the first entry's folder, as the output most
+// often goes beside the segments.
+std::string TMainForm::OutputDialogStart() {
+    const std::string usual = OutputDialogPath.empty() ? FolderOf(View.ListItem(0)) : OutputDialogPath;
+    const std::string typed = View.OutputText();
+    if (typed.empty())
+        return usual;
+    const std::string path = IsAbsolute(typed) ? typed : FolderOf(usual) + typed;
+    if (LastSeparator(path) == path.size() - 1)
+        return path;
+    if (Files.IsFolder(path))
+        return path + Separator;
+    const std::string folder = FolderOf(path);
+    if (!folder.empty() && !Files.IsFolder(folder))
+        return FolderOf(usual) + NameOf(path);
+    return path;
 }
 
 // Asks the sizes of up to Count more entries, in list order, for the
@@ -324,6 +365,25 @@ void TMainForm::ShowProgress() {
 std::string FolderOf(const std::string& Path) {
     const size_t slash = LastSeparator(Path);
     return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+int ToolkitArgumentCount(int Count, const char* const* Arguments) {
+    for (int i = 1; i < Count; ++i)
+        if (std::string_view(Arguments[i]) == "--")
+            return i;
+    return Count;
+}
+
+std::vector<std::string> FileArguments(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (const std::string& argument : Arguments) {
+        if (argument == "--" && !optionsEnded)
+            optionsEnded = true;
+        else if (!argument.empty())
+            files.push_back(argument);
+    }
+    return files;
 }
 
 std::string ApplicationTitle(const std::string& ExecutablePath) {

@@ -125,7 +125,9 @@ public:
     void ClearList();
     // Button2: refused with a message while a join runs, with fewer than two
     // entries, or when the output names a listed input; a cancelled dialog
-    // changes nothing. Edit1 shows the path, and Start gets it read back from
+    // changes nothing. The dialog opens on a path typed into Edit1, else on
+    // the one chosen last, else in the first entry's folder; only its
+    // answer is joined into. Edit1 shows the path, and Start gets it read back from
     // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
     // says a join runs and Timer1 starts. The start asks the sizes of the
     // first SizeChunk entries and each tick those of SizeChunk more, so a
@@ -185,6 +187,7 @@ private:
     bool TakeDropChunk();
     void FinishDrop();
     void TakeSizes(int Count);
+    std::string OutputDialogStart();
     bool NamesListedInput(const std::string& Path);
     void ShowProgress();
     void ShowEnd();
@@ -197,3 +200,13 @@ std::string ApplicationTitle(const std::string& ExecutablePath);
 // The folder part of Path, up to and including its last separator; empty
 // when Path names no folder.
 std::string FolderOf(const std::string& Path);
+
+// A window's command line, Count arguments with the program's name first:
+// how many of them a toolkit may read for options of its own. Those before
+// the first "--", so that the names after it stay files whatever they look
+// like.
+int ToolkitArgumentCount(int Count, const char* const* Arguments);
+// The files a window's command line names, Arguments being what follows
+// the program's name once the toolkit took its options: every one but the
+// first "--", which only ends the options. An empty one names nothing.
+std::vector<std::string> FileArguments(const std::vector<std::string>& Arguments);

@@ -32,7 +32,11 @@
 #include <string_view>
 #include <utility>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -339,21 +343,44 @@ void TFrmMain::AppendFile(const QString& Path) {
     Form->AppendFile(ToUtf8(QDir::toNativeSeparators(Path)));
 }
 
+TCommandLine::TCommandLine(int Count, char** Arguments)
+    : QtCount(ToolkitArgumentCount(Count, Arguments)), Values(Arguments),
+      Rest(Arguments + QtCount, Arguments + Count) {}
+
 // On Windows the names come from the wide command line, as main's are in
-// the ANSI code page and lose what it cannot spell.
-void TFrmMain::AddFileArguments(int Count, const char* const* Arguments) {
-    std::vector<std::string> paths;
+// the ANSI code page and lose what it cannot spell. Qt's own list holds the
+// whole line unless Qt took an option, and then only what it left of its
+// part.
+std::vector<std::string> TCommandLine::Arguments() const {
+    std::vector<std::string> arguments;
 #ifdef Q_OS_WIN
-    Q_UNUSED(Count);
-    Q_UNUSED(Arguments);
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (!arguments[i].isEmpty())
-            paths.push_back(ArgumentPath(arguments[i]));
+    const QStringList qtLeft = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < qtLeft.size() && qtLeft[i] != QStringLiteral("--"); ++i)
+        arguments.push_back(ToUtf8(qtLeft[i]));
+    int count = 0;
+    if (wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        int i = 1;
+        while (i < count && std::wstring_view(words[i]) != L"--")
+            ++i;
+        for (; i < count; ++i)
+            arguments.push_back(ToUtf8(QString::fromWCharArray(words[i])));
+        LocalFree(words);
+    }
 #else
-    for (int i = 1; i < Count; ++i)
-        if (Arguments[i][0] != '\0')
-            paths.push_back(ArgumentPath(Arguments[i]));
+    // QApplication moved what it left to the front and counted it in QtCount.
+    arguments.assign(Values + 1, Values + QtCount);
+    arguments.insert(arguments.end(), Rest.begin(), Rest.end());
+#endif
+    return arguments;
+}
+
+void TFrmMain::AddFileArguments(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> paths = FileArguments(Arguments);
+    for (std::string& path : paths)
+#ifdef Q_OS_WIN
+        path = ArgumentPath(FromUtf8(path));
+#else
+        path = ArgumentPath(path.c_str());
 #endif
     Form->AddFiles(std::move(paths));
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "join_job.h"
 #include "main_form.h"
@@ -23,6 +24,23 @@ class QTimer;
 // The title shown on message boxes: the executable's file name without
 // directory and extension, every character after the first in lower case.
 QString ApplicationTitle(const QString& ExecutablePath);
+
+// The program's command line at start-up. Qt is handed only the arguments
+// before "--" (QtCount of them, the program's name first, in main's argv;
+// QApplication keeps a reference to QtCount, so this outlives it), so that a
+// file named like one of Qt's options after "--" stays a file.
+class TCommandLine {
+public:
+    TCommandLine(int Count, char** Arguments);
+    int QtCount;
+    // Once QApplication took its options: what it left after the program's
+    // name, then "--" and all after it.
+    std::vector<std::string> Arguments() const;
+
+private:
+    char** Values;
+    std::vector<std::string> Rest;
+};
 
 // The window as a view of TMainForm, which makes every decision; each
 // handler forwards to it.
@@ -57,9 +75,9 @@ public:
 
     // Appends one path to the end of the input list, as Button1 does.
     void AppendFile(const QString& Path);
-    // The files named on the command line, Arguments as QApplication leaves
-    // them (the program first): into the list as a drop of the same files.
-    void AddFileArguments(int Count, const char* const* Arguments);
+    // The files named on the command line, Arguments as TCommandLine gives
+    // them: into the list as a drop of the same files.
+    void AddFileArguments(const std::vector<std::string>& Arguments);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;

@@ -1,8 +1,10 @@
 // A join as the Linux desktop shows and keeps it, over D-Bus: its progress
 // on the dock or taskbar (the com.canonical.Unity.LauncherEntry signal) and
 // sleep held off while it runs (the desktop portal's Inhibit, else logind's).
-// Where there is no bus, or nobody answers, it does nothing; elsewhere than
-// Linux it is empty. The bus is first reached when a join starts.
+// Where there is no bus, or nobody answers, it does nothing; no call waits
+// on a service's answer, so neither the window nor its closing waits on the
+// desktop. Elsewhere than Linux it is empty. The bus is first reached when a
+// join starts.
 #pragma once
 
 #include <QObject>
@@ -25,9 +27,14 @@ public:
     void KeepAwake(bool Keep, const QString& Why);
 
 private:
+    enum class TBusState { Unknown, Probing, Answers, Silent };
+    enum { SessionBus, SystemBus };
     struct TState;
     std::unique_ptr<TState> State;
 
+    bool Reachable(int Which);
+    void Probe(int Which, const QString& Socket, bool Abstract);
+    void Resume();
     void Ask(bool Portal);
     void Answered(QDBusPendingCallWatcher* Call);
     void GiveBack();

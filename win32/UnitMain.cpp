@@ -467,14 +467,19 @@ bool TFrmMain::DialogKey(MSG& Message) {
 
 // Names from a command line may be relative; Explorer gives full paths, and
 // so does this, so the list shows the same either way.
-void TFrmMain::OpenFiles(const std::vector<std::wstring>& Paths) {
-    std::vector<std::string> paths;
-    paths.reserve(Paths.size());
-    for (const std::wstring& path : Paths) {
-        const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+void TFrmMain::OpenArguments(const std::vector<std::wstring>& Arguments) {
+    std::vector<std::string> arguments;
+    arguments.reserve(Arguments.size());
+    for (const std::wstring& argument : Arguments)
+        arguments.push_back(Utf8Of(argument));
+    std::vector<std::string> paths = FileArguments(arguments);
+    for (std::string& path : paths) {
+        const std::wstring name = Utf16Of(path);
+        const DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
         std::wstring full(length, L'\0');
-        full.resize(length == 0 ? 0 : GetFullPathNameW(path.c_str(), length, &full[0], nullptr));
-        paths.push_back(Utf8Of(full.empty() ? path : full));
+        full.resize(length == 0 ? 0 : GetFullPathNameW(name.c_str(), length, &full[0], nullptr));
+        if (!full.empty())
+            path = Utf8Of(full);
     }
     Form.AddFiles(std::move(paths));
 }

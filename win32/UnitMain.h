@@ -58,8 +58,9 @@ public:
     // window); tests leave it off.
     bool QuitOnDestroy = false;
 
-    // Files named to the program, taken in as a drop of the same files.
-    void OpenFiles(const std::vector<std::wstring>& Paths);
+    // The program's command line after its name: the files it names (as
+    // FileArguments tells them) taken in as a drop of the same files.
+    void OpenArguments(const std::vector<std::wstring>& Arguments);
     // For the message loop: Tab, Shift+Tab and Enter as in a dialog. True
     // when Message was handled (and dispatched) here.
     bool DialogKey(MSG& Message);

@@ -13,7 +13,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int Show) {
     int count = 0;
     if (wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count)) {
         if (count > 1)
-            frmMain.OpenFiles(std::vector<std::wstring>(arguments + 1, arguments + count));
+            frmMain.OpenArguments(std::vector<std::wstring>(arguments + 1, arguments + count));
         LocalFree(arguments);
     }
     ShowWindow(frmMain.Handle, Show);

@@ -1,8 +1,11 @@
 // The installer's helper for PATH, with no limit on its length:
-//   path_entry add|remove user|machine FOLDER
+//   path_entry add|remove|remove-made user|machine FOLDER
 // adds FOLDER to the user's or the machine's PATH, or takes it out again,
-// keeping the value's type, and tells running programs. Exit status: 0
-// changed, 1 nothing to change, 2 failed (nothing changed).
+// keeping the value's type, and tells running programs. A value left empty
+// stays, also when it was empty before the folder came, but for
+// remove-made: the value was made by the add, and goes as it came. Exit
+// status: 0 changed, 1 nothing to change, 2 failed (nothing changed), 3 (add
+// only) changed by making the value.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -17,10 +20,13 @@ namespace {
 constexpr int Changed = 0;
 constexpr int Unchanged = 1;
 constexpr int Failed = 2;
+constexpr int Made = 3;
 
 int Run(const std::wstring& Action, const std::wstring& Scope, const std::wstring& Folder) {
     const bool add = Action == L"add";
-    if ((!add && Action != L"remove") || (Scope != L"user" && Scope != L"machine") || Folder.empty())
+    const bool removeMade = Action == L"remove-made";
+    if ((!add && !removeMade && Action != L"remove") || (Scope != L"user" && Scope != L"machine") ||
+        Folder.empty())
         return Failed;
     const HKEY root = Scope == L"user" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     const wchar_t* subKey = Scope == L"user"
@@ -53,9 +59,8 @@ int Run(const std::wstring& Action, const std::wstring& Scope, const std::wstrin
         RegCloseKey(key);
         return Unchanged;
     }
-    // A value this made and now empties again goes away as it came.
     const LSTATUS written =
-        list.empty() && !add
+        list.empty() && removeMade
             ? RegDeleteValueW(key, L"Path")
             : RegSetValueExW(key, L"Path", 0, type, reinterpret_cast<const BYTE*>(list.c_str()),
                              static_cast<DWORD>((list.size() + 1) * sizeof(wchar_t)));
@@ -64,7 +69,7 @@ int Run(const std::wstring& Action, const std::wstring& Scope, const std::wstrin
         return Failed;
     SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
                         SMTO_ABORTIFHUNG, 5000, nullptr);
-    return Changed;
+    return add && !exists ? Made : Changed;
 }
 
 } // namespace

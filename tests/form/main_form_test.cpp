@@ -521,6 +521,53 @@ TEST_F(FormTest, WhereTheDialogsOpen) {
     EXPECT_EQ(View.OutputOpenedOn, (std::vector<std::string>{"/first/", "/first/", At("out.mp4")}));
 }
 
+// A path typed into Edit1 is where the save dialog opens, so that accepting
+// the dialog as it comes keeps it: relative to the folder it would open in
+// otherwise, a folder opened as such, a missing folder's name kept alone.
+// Only the dialog's answer is joined into; a cancel leaves the typed path.
+TEST_F(FormTest, TheSaveDialogOpensOnTheTypedPath) {
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    std::filesystem::create_directory(PathOf(At("sub")));
+    Make("a.mp4", 100);
+    Make("b.mp4", 100);
+    const std::pair<std::string, std::string> cases[] = {
+        {"", FolderOf(At("a.mp4"))},
+        {At("sub/typed.mp4"), At("sub/typed.mp4")},
+        {"typed.mp4", At("typed.mp4")},
+        {"sub/typed.mp4", At("sub/typed.mp4")},
+        {At("sub"), At("sub") + separator},
+        {At("sub") + separator, At("sub") + separator},
+        {At("nowhere/typed.mp4"), At("typed.mp4")},
+    };
+    for (const auto& [typed, opensOn] : cases) {
+        View.List = {At("a.mp4"), At("b.mp4")};
+        View.Edit1 = typed;
+        View.OutputOpenedOn.clear();
+        View.OutputAnswers.push_back(std::nullopt);
+        EXPECT_EQ(Form.StartJoin(), TStartResult::Cancelled);
+        EXPECT_EQ(View.OutputOpenedOn, std::vector<std::string>{opensOn}) << typed;
+        EXPECT_EQ(View.Edit1, typed);
+    }
+    // The answer replaces what was typed, and is what the join writes.
+    View.Edit1 = At("sub/typed.mp4");
+    View.OutputAnswers.push_back(At("answer.mp4"));
+    EXPECT_EQ(Form.StartJoin(), TStartResult::Started);
+    EXPECT_EQ(View.Edit1, At("answer.mp4"));
+    TickToEnd();
+    EXPECT_TRUE(std::filesystem::exists(PathOf(At("answer.mp4"))));
+    EXPECT_FALSE(std::filesystem::exists(PathOf(At("sub/typed.mp4"))));
+    // Next time the dialog opens on the path the last join wrote.
+    View.List = {At("a.mp4"), At("b.mp4")};
+    View.OutputOpenedOn.clear();
+    View.OutputAnswers.push_back(std::nullopt);
+    Form.StartJoin();
+    EXPECT_EQ(View.OutputOpenedOn, std::vector<std::string>{At("answer.mp4")});
+}
+
 // The one layout table both views and their tests read: the window at
 // (192, 107), 611 x 414 outside, and every control in its place, at 96 dpi.
 TEST(Layout, PlacesAt96Dpi) {
@@ -552,6 +599,29 @@ TEST(FolderOf, UpToTheLastSeparator) {
     };
     for (const auto& [path, folder] : cases)
         EXPECT_EQ(FolderOf(path), folder) << path;
+}
+
+// A window's command line: the toolkit reads options only before the first
+// "--"; the files are every argument but that "--", empty ones left out.
+TEST(FileArguments, DashesEndTheOptions) {
+    struct TCase {
+        std::vector<const char*> Line; // after the program's name
+        int ToolkitCount;              // the program's name included
+        std::vector<std::string> Files;
+    };
+    const TCase cases[] = {
+        {{}, 1, {}},
+        {{"a.mp4", "-style", "b.mp4"}, 4, {"a.mp4", "-style", "b.mp4"}},
+        {{"--"}, 1, {}},
+        {{"-reverse", "--", "-x.mp4", "tail.mp4"}, 2, {"-reverse", "-x.mp4", "tail.mp4"}},
+        {{"a.mp4", "--", "--", "", "-style"}, 2, {"a.mp4", "--", "-style"}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<const char*> line{"recjoin"};
+        line.insert(line.end(), c.Line.begin(), c.Line.end());
+        EXPECT_EQ(ToolkitArgumentCount(static_cast<int>(line.size()), line.data()), c.ToolkitCount);
+        EXPECT_EQ(FileArguments(std::vector<std::string>(c.Line.begin(), c.Line.end())), c.Files);
+    }
 }
 
 // Dropped files after the entries already listed, in natural order, in one

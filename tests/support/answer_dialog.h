@@ -19,22 +19,27 @@ inline int& PendingFileAnswers() {
     return pending;
 }
 
-// Answers the next file dialog the window opens: types Path into its name
-// box and confirms, or cancels when Path is empty. Waits for the dialog by
-// re-arming itself until it is the active modal widget and active window;
-// Inspect sees it first.
-inline void AnswerFileDialog(const QString& Path, std::function<void(QFileDialog*)> Inspect = {},
-                             bool Arranged = false) {
+// Runs Act on the next file dialog the window opens, once it is the active
+// modal widget and active window (so that its name box can take the focus
+// as a user's typing would), re-arming itself until then.
+inline void WhenFileDialogUp(std::function<void(QFileDialog*)> Act, bool Arranged = false) {
     if (!Arranged)
         ++PendingFileAnswers();
-    QTimer::singleShot(0, [Path, Inspect] {
+    QTimer::singleShot(0, [Act] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        // Active, so that its name box can take the focus as a user's typing would.
         if (dialog == nullptr || !dialog->isActiveWindow()) {
-            AnswerFileDialog(Path, Inspect, true);
+            WhenFileDialogUp(Act, true);
             return;
         }
         --PendingFileAnswers();
+        Act(dialog);
+    });
+}
+
+// Answers the next file dialog the window opens: types Path into its name
+// box and confirms, or cancels when Path is empty; Inspect sees it first.
+inline void AnswerFileDialog(const QString& Path, std::function<void(QFileDialog*)> Inspect = {}) {
+    WhenFileDialogUp([Path, Inspect](QFileDialog* dialog) {
         if (Inspect)
             Inspect(dialog);
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -52,5 +57,21 @@ inline void AnswerFileDialog(const QString& Path, std::function<void(QFileDialog
                     answer = button;
         }
         QTest::mouseClick(answer, Qt::LeftButton);
+    });
+}
+
+// Accepts the next file dialog as it opens, by Return in its name box, as a
+// user keeping what it shows would; Inspect sees it first.
+inline void AcceptFileDialogAsShown(std::function<void(QFileDialog*)> Inspect = {}) {
+    WhenFileDialogUp([Inspect](QFileDialog* dialog) {
+        if (Inspect)
+            Inspect(dialog);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(name, Qt::Key_Return);
+        // Nothing there to keep: cancelled, so the test fails on it rather
+        // than waiting on the dialog.
+        if (dialog->isVisible())
+            dialog->reject();
     });
 }

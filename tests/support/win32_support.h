@@ -77,6 +77,8 @@ public:
     }
     // Fill the file-name box with Path and press Open or Save.
     void ChooseFile(const std::wstring& Path) { Answers.push_back({Path, false, nullptr}); }
+    // Press Open or Save with the file-name box as the dialog opened with it.
+    void Accept() { Answers.push_back({L"", false, nullptr, true}); }
     void Cancel() { Answers.push_back({L"", true, nullptr}); }
     // Press OK, once When() holds.
     void Dismiss(std::function<bool()> When = nullptr) { Answers.push_back({L"", false, std::move(When)}); }
@@ -93,6 +95,7 @@ private:
         std::wstring Path;
         bool Cancel;
         std::function<bool()> When;
+        bool AsShown = false;
     };
     static inline TDialogAnswerer* Current = nullptr;
     UINT_PTR Timer = 0;
@@ -200,7 +203,7 @@ private:
         }
         const TAnswer answer = Answers.front();
         Answers.pop_front();
-        if (fileDialog)
+        if (fileDialog && !answer.AsShown)
             SetWindowTextW(name, answer.Path.c_str());
         SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
     }

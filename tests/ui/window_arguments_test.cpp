@@ -47,13 +47,13 @@ void DropPaths(TFrmMain& Window, const QList<QByteArray>& Paths) {
     QVERIFY(drop.isAccepted());
 }
 
-// Hands the window an argument vector as main has it after Qt's own options.
+// Hands the window the arguments after the program's name, as main has them
+// after Qt's own options.
 void PassArguments(TFrmMain& Window, const QList<QByteArray>& Arguments) {
-    std::vector<const char*> argv{"recjoin"};
+    std::vector<std::string> arguments;
     for (const QByteArray& argument : Arguments)
-        argv.push_back(argument.constData());
-    argv.push_back(nullptr);
-    Window.AddFileArguments(static_cast<int>(argv.size() - 1), argv.data());
+        arguments.push_back(argument.toStdString());
+    Window.AddFileArguments(arguments);
 }
 
 } // namespace
@@ -104,7 +104,9 @@ private slots:
 
     // Relative, dotted and doubled-separator spellings, a folder and one of
     // its files (listed once), a side file, a name that is not UTF-8 and one
-    // that does not exist give the list a drop of the same files gives.
+    // that does not exist give the list a drop of the same files gives; "--"
+    // only ends the options, and a name after it that looks like one is a
+    // file.
     void ArgumentsAreTakenAsTheirDrop() {
 #ifdef Q_OS_WIN
         QSKIP("the window takes Windows arguments from the wide command line");
@@ -112,21 +114,23 @@ private slots:
         const QByteArray gbkName("\xc2\xbc\xcf\xf1"
                                  "3.mp4"); // "录像3.mp4" in GBK
         const auto removeGbk = qScopeGuard([&] { std::remove(PathOf(gbkName).constData()); });
-        for (const QByteArray& name : {QByteArray("seg10.mp4"), QByteArray("seg2.mp4"),
-                                       QByteArray("seg1.mp4"), QByteArray("seg1.jpg"), gbkName})
+        for (const QByteArray& name :
+             {QByteArray("seg10.mp4"), QByteArray("seg2.mp4"), QByteArray("seg1.mp4"), QByteArray("seg1.jpg"),
+              QByteArray("-x.mp4"), gbkName})
             MakeFile(name, 100);
         QVERIFY(QDir(Dir->path()).mkpath("folder"));
         MakeFile("folder/inner.mp4", 100);
 
         const std::unique_ptr<TFrmMain> opened = NewWindow();
         QVERIFY(opened != nullptr);
-        PassArguments(*opened, {"seg10.mp4", "./seg2.mp4", PathOf("seg1.mp4").replace('/', "//"), "",
-                                "folder/", "folder/inner.mp4", "seg1.jpg", gbkName, "gone.mp4"});
+        PassArguments(*opened,
+                      {"seg10.mp4", "./seg2.mp4", PathOf("seg1.mp4").replace('/', "//"), "", "folder/",
+                       "folder/inner.mp4", "seg1.jpg", "--", gbkName, "-x.mp4", "gone.mp4"});
         const std::unique_ptr<TFrmMain> dropped = NewWindow();
         QVERIFY(dropped != nullptr);
-        DropPaths(*dropped,
-                  {PathOf("seg10.mp4"), PathOf("seg2.mp4"), PathOf("seg1.mp4"), PathOf("folder"),
-                   PathOf("folder/inner.mp4"), PathOf("seg1.jpg"), PathOf(gbkName), PathOf("gone.mp4")});
+        DropPaths(*dropped, {PathOf("seg10.mp4"), PathOf("seg2.mp4"), PathOf("seg1.mp4"), PathOf("folder"),
+                             PathOf("folder/inner.mp4"), PathOf("seg1.jpg"), PathOf(gbkName),
+                             PathOf("-x.mp4"), PathOf("gone.mp4")});
 
         QVERIFY(opened->ListBox1->count() >= 3);
         QCOMPARE(Entries(*opened), Entries(*dropped));
@@ -143,6 +147,8 @@ private slots:
         const qsizetype seg10 = texts.indexOf(QFile::decodeName(PathOf("seg10.mp4")));
         QVERIFY(seg1 >= 0 && seg1 < seg2 && seg2 < seg10);
         QCOMPARE(texts.count(QFile::decodeName(PathOf("folder/inner.mp4"))), 1);
+        QVERIFY(texts.contains(QFile::decodeName(PathOf("-x.mp4"))));
+        QVERIFY(!texts.contains(QFile::decodeName(PathOf("--"))));
         QVERIFY(Catcher->Messages.isEmpty());
     }
 

@@ -316,8 +316,8 @@ private slots:
         Window->Edit1->setText("typed by hand");
         StartJoin(PathOf("no-such-folder/out.mp4"));
         QCOMPARE(Window->Edit1->text(), QString());
-        QCOMPARE(Window->Label3->text(),
-                 QString::fromUtf8(Expected::CreateFailed) + "：" + QString::fromUtf8(Expected::NoSuchFolder));
+        QCOMPARE(Window->Label3->text(), QString::fromUtf8(Expected::CreateFailed) + "：" +
+                                             QString::fromUtf8(Expected::NoSuchFolder));
         QVERIFY(!Window->Timer1->isActive());
         QVERIFY(!Window->ProgressBar1->isVisible());
         QCOMPARE(Window->ListBox1->count(), 2);
@@ -356,6 +356,41 @@ private slots:
         AnswerFileDialog(QString(), [&](QFileDialog* dialog) { shownSelection = dialog->selectedFiles(); });
         QTest::mouseClick(Window->Button2, Qt::LeftButton);
         QCOMPARE(shownSelection, QStringList(PathOf("out.mp4")));
+    }
+
+    // A path typed into Edit1 comes up in the real save dialog, its folder
+    // open and its name filled in, so that Return keeps it: the join then
+    // writes there. A relative one is taken from the first entry's folder.
+    void TypedPathKeptByReturn_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("absolute") << QStringLiteral("mine/typed.mp4") << QStringLiteral("mine/typed.mp4");
+        QTest::newRow("relative") << QStringLiteral("") << QStringLiteral("sub/rel.mp4");
+    }
+
+    void TypedPathKeptByReturn() {
+        QFETCH(QString, typed);
+        QFETCH(QString, output);
+        QVERIFY(QDir(Dir->path()).mkpath(QStringLiteral("sub")));
+        QVERIFY(QDir(Dir->path()).mkpath(QStringLiteral("mine")));
+        const QByteArray a = MakeFile("sub/a.mp4", BlockSize + 100);
+        const QByteArray b = MakeFile("b.mp4", 300);
+        Window->AppendFile(PathOf("sub/a.mp4"));
+        Window->AppendFile(PathOf("b.mp4"));
+        Window->Edit1->setText(typed.isEmpty() ? QStringLiteral("rel.mp4") : PathOf(typed));
+
+        QString shownDirectory, shownName;
+        AcceptFileDialogAsShown([&](QFileDialog* dialog) {
+            shownDirectory = dialog->directory().absolutePath();
+            shownName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        });
+        QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        QCOMPARE(shownDirectory, QFileInfo(PathOf(output)).absolutePath());
+        QCOMPARE(shownName, QFileInfo(output).fileName());
+        QCOMPARE(Window->Edit1->text(), PathOf(output));
+        WaitForEnd();
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
+        QCOMPARE(ReadBytes(PathOf(output)), a + b.mid(TJoinJob::SkipBytes));
     }
 
     // Enter on a focused button presses it, as Space does; with Ctrl or Alt

@@ -332,6 +332,36 @@ TEST_F(WindowTest, SaveDialogOpensBesideTheSegments) {
     RemoveDirectoryW(other.c_str());
 }
 
+// A path typed into Edit1 comes up in the real save dialog, its folder open
+// and its name filled in, so that Save as it opens keeps it and the join
+// writes there. A relative one is taken from the folder the dialog would
+// open in otherwise: that of the path chosen last.
+TEST_F(WindowTest, TypedOutputPathKept) {
+    const std::wstring other = Scratch.Folder + L"\\其他";
+    CreateDirectoryW(other.c_str(), nullptr);
+    const struct {
+        std::wstring Typed, Folder, Name;
+    } cases[] = {{other + L"\\我的.mp4", other, L"我的.mp4"}, {L"相对.mp4", other, L"相对.mp4"}};
+    for (const auto& c : cases) {
+        Dialogs.Seen.clear();
+        DropFiles(Form.Handle, {Scratch.Write(L"seg1.mp4", PatternText(100, 1)),
+                                Scratch.Write(L"seg2.mp4", PatternText(100, 2))});
+        SetWindowTextW(Form.Edit1, c.Typed.c_str());
+        Dialogs.Accept();
+        Dialogs.Dismiss();
+        Click(Form.Button2);
+        ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+        ASSERT_EQ(Dialogs.Seen.size(), 2U);
+        EXPECT_EQ(Dialogs.Seen[0].Folder, c.Folder);
+        EXPECT_NE(Dialogs.Seen[0].Text.find(c.Name), std::wstring::npos) << Utf8Of(Dialogs.Seen[0].Text);
+        const std::wstring output = c.Folder + L"\\" + c.Name;
+        EXPECT_EQ(Text(Form.Edit1), output);
+        EXPECT_EQ(ReadAll(output), PatternText(100, 1) + PatternText(100, 2).substr(40));
+        DeleteFileW(output.c_str());
+    }
+    RemoveDirectoryW(other.c_str());
+}
+
 // A list of one entry: the message, and no save dialog.
 TEST_F(WindowTest, OneEntryIsRefusedWithAMessage) {
     DropFiles(Form.Handle, {Scratch.Write(L"only.mp4", "x")});
@@ -620,7 +650,9 @@ TEST_F(WindowTest, FocusAsInADialog) {
 }
 
 // The program given files and a folder on its command line lists what a drop
-// of the same would: full paths, in natural order, the folder left out.
+// of the same would: full paths, in natural order, the folder left out;
+// "--" only ends the options, and a name after it that looks like one is a
+// file.
 TEST_F(WindowTest, FileArgumentsListAsADrop) {
     const char* exe = std::getenv("RECJOIN_EXE");
     if (exe == nullptr)
@@ -629,13 +661,13 @@ TEST_F(WindowTest, FileArgumentsListAsADrop) {
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::vector<std::wstring> named{Scratch.Write(L"seg10.mp4", "x"),
                                           Scratch.Write(L"第 2 段.mp4", "x"), folder,
-                                          Scratch.Write(L"seg2.mp4", "x")};
+                                          Scratch.Write(L"seg2.mp4", "x"), Scratch.Write(L"-x.mp4", "x")};
     DropFiles(Form.Handle, named);
     const std::vector<std::wstring> dropped = Items(Form.ListBox1);
-    ASSERT_EQ(dropped.size(), 3U);
+    ASSERT_EQ(dropped.size(), 4U);
 
     // Relative names, as typed in a command prompt in that folder.
-    std::wstring line = L"\"" + Utf16Of(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 seg2.mp4";
+    std::wstring line = L"\"" + Utf16Of(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 -- seg2.mp4 -x.mp4";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

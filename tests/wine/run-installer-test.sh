@@ -5,7 +5,8 @@
 # users (an administrator's default) and two for the current user put the
 # programs, the Start-menu and Send To entries, the uninstall entry and the
 # folder on PATH in place; each silent uninstall leaves nothing of them
-# behind and PATH exactly as it was.
+# behind and PATH exactly as it was, an empty value and its type included.
+# While the program runs, an uninstall removes nothing and says so.
 # Usage: run-installer-test.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 source "$(dirname "$0")/cross-build.sh" "$@"
@@ -95,7 +96,13 @@ install() {
         before=$machine_before other="$user_env" other_before=$user_before
     fi
     after=$(path_of "$env")
-    if [ -n "$before" ]; then expected="$before;$folder"; else expected="    Path    REG_EXPAND_SZ    $folder"; fi
+    if [ -z "$before" ]; then
+        expected="    Path    REG_EXPAND_SZ    $folder"
+    elif [[ "$before" == *"SZ    " ]]; then
+        expected="$before$folder" # an empty value
+    else
+        expected="$before;$folder"
+    fi
     [ "$after" = "$expected" ] || fail "$mode: PATH after the install is '$after', not '$expected'"
     [ "$(path_of "$other")" = "$other_before" ] || fail "$mode: the install changed $other"
 
@@ -129,5 +136,42 @@ install /CurrentUser HKCU "$user_env" "$user_programs"
 # A user's PATH of odd shape, with an empty entry and a trailing separator.
 wine_run reg add "$user_env" /v Path /t REG_EXPAND_SZ /d 'C:\before;;D:\x y;' /f >/dev/null
 install /CurrentUser HKCU "$user_env" "$user_programs"
+# An empty value stays; so does a plain REG_SZ one, as plain.
+wine_run reg add "$user_env" /v Path /t REG_SZ /d '' /f >/dev/null
+install /CurrentUser HKCU "$user_env" "$user_programs"
+wine_run reg add "$user_env" /v Path /t REG_SZ /d 'C:\a;D:\b' /f >/dev/null
+install /CurrentUser HKCU "$user_env" "$user_programs"
+
+# Uninstalled while recjoin.exe runs: nothing is removed, and a silent
+# uninstall run in place (as the copy it starts of itself runs) ends with a
+# status that says so. Then, the program gone, the uninstall goes through.
+run_setup "$setup" /S /CurrentUser
+folder=$(value_of "HKCU\\$key" InstallLocation)
+unix_folder=$(unix "$folder")
+path_installed=$(path_of "$user_env")
+"$wine" "$folder\\recjoin.exe" &
+program=$!
+# Running once its image is mapped.
+for _ in $(seq 600); do
+    grep -q 'recjoin\.exe' "/proc/$program/maps" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q 'recjoin\.exe' "/proc/$program/maps" || fail "recjoin.exe did not start"
+status=0
+wine_run "$folder\\uninstall.exe" /S "_?=$folder" || status=$?
+[ "$status" -ne 0 ] || fail "the uninstall ended with status 0 while the program ran"
+for file in recjoin.exe recjoin-cli.exe readme.txt uninstall.exe; do
+    [ -f "$unix_folder/$file" ] || fail "the refused uninstall removed $file"
+done
+[ -f "$user_programs/$name.lnk" ] || fail "the refused uninstall removed the Start-menu entry"
+[ -f "$sendto" ] || fail "the refused uninstall removed the Send To entry"
+[ -n "$(value_of "HKCU\\$key" InstallLocation)" ] || fail "the refused uninstall removed the uninstall entry"
+[ "$(path_of "$user_env")" = "$path_installed" ] || fail "the refused uninstall changed PATH"
+echo "uninstall while running: refused with status $status, nothing removed"
+# run_setup stops the program with the server first.
+run_setup "$folder\\uninstall.exe" /S
+wait "$program" || true
+[ ! -e "$unix_folder" ] || fail "the uninstall after the program ended left: $(ls -A "$unix_folder")"
+[ "$(path_of "$user_env")" = '    Path    REG_SZ    C:\a;D:\b' ] || fail "PATH after the last uninstall is '$(path_of "$user_env")'"
 wine_run reg delete "$user_env" /v Path /f >/dev/null
 echo "zip and installer: all in place, then nothing left"
