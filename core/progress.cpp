@@ -54,7 +54,7 @@ void TJoinProgress::Follow(const TStepReport& Step) {
     Taken = Step.Index + 1;
     const auto index = static_cast<size_t>(Step.Index);
     const bool added = Step.Entry == TEntryResult::Joined || Step.Entry == TEntryResult::Unreadable ||
-                       Step.Entry == TEntryResult::ReadFailed;
+                       Step.Entry == TEntryResult::ReadFailed || Step.Entry == TEntryResult::Gone;
     if (added && index < Sizes.size())
         TakenBytes += Contribution(std::max<int64_t>(0, Sizes[index]), Step.Whole);
     DataSeen = DataSeen || Step.Entry == TEntryResult::Joined;

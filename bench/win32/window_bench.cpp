@@ -22,15 +22,15 @@ LONGLONG Now() {
 // Stamps the job's file calls: the output's creation starts the join, and
 // each read is one Step that opens or copies, so the gaps between reads are
 // the gaps between ticks.
-class TTimedFiles : public TFileLayer {
+class TTimedFiles : public TForwardingFileLayer {
 public:
-    THandle CreateOutput(const std::string& Path, TAccess& Final) override {
+    THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override {
         Created = Now();
-        return TFileLayer::CreateOutput(Path, Final);
+        return Inner.CreateOutput(Path, Final, Error);
     }
-    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
         Stamps.push_back(Now());
-        return TFileLayer::Read(Handle, Buffer, Count);
+        return Inner.Read(Handle, Buffer, Count, Error);
     }
     LONGLONG Created = 0;
     std::vector<LONGLONG> Stamps;

@@ -44,36 +44,46 @@ TOpenError OpenErrorOf(const std::string& Path, int Error) {
     return TOpenError::Unreadable;
 }
 
+// Puts Code where the caller asked for the cause, if it did.
+void Report(int* Error, int Code) {
+    if (Error != nullptr)
+        *Error = Code;
+}
+
 // Opens Path without blocking on a FIFO or device and keeps the descriptor
 // only when it is a regular file, then in blocking mode; a file it creates
-// is its owner's alone. Returns -1 with errno set (EINVAL standing for "not
+// is its owner's alone. Returns -1 with Error set (EINVAL standing for "not
 // a regular file") otherwise.
-int OpenRegular(const std::string& Path, int Flags) {
+int OpenRegular(const std::string& Path, int Flags, int& Error) {
     const int fd = open(Path.c_str(), Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        Error = errno;
         return -1;
+    }
     struct stat st;
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
-        const int error = known ? EINVAL : errno;
+        Error = known ? EINVAL : errno;
         close(fd);
-        errno = error;
         return -1;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    Error = 0;
     return fd;
 }
 
 } // namespace
 
-THandle FileOpenInput(const std::string& Path, TOpenError* Error) {
-    if (Error != nullptr)
-        *Error = TOpenError::None;
-    const int fd = OpenRegular(Path, O_RDONLY);
-    if (fd < 0 && Error != nullptr)
-        *Error = errno == EINVAL ? TOpenError::NotRegular : OpenErrorOf(Path, errno);
+THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
+    int error = 0;
+    const int fd = OpenRegular(Path, O_RDONLY, error);
+    Report(Error, error);
+    if (Kind != nullptr)
+        *Kind = fd >= 0           ? TOpenError::None
+                : error == EINVAL ? TOpenError::NotRegular
+                                  : OpenErrorOf(Path, error);
     return fd;
 }
 
@@ -100,29 +110,35 @@ mode_t UmaskMode() {
 
 } // namespace
 
-THandle FileCreateOutput(const std::string& Path, TAccess* Final) {
+THandle FileCreateOutput(const std::string& Path, TAccess* Final, int* Error) {
     // Not O_TRUNC: the file is emptied only once it is known to be a regular
     // file and the lock shows that no other join holds it. A file made here
     // is known to be new only when the exclusive create made it.
     bool made = false;
-    int fd = OpenRegular(Path, O_RDWR);
-    if (fd < 0 && errno == ENOENT) {
-        fd = OpenRegular(Path, O_RDWR | O_CREAT | O_EXCL);
+    int error = 0;
+    int fd = OpenRegular(Path, O_RDWR, error);
+    if (fd < 0 && error == ENOENT) {
+        fd = OpenRegular(Path, O_RDWR | O_CREAT | O_EXCL, error);
         made = fd >= 0;
         // Made meanwhile by another, or a link to a file not there yet: its
         // bits, owner-only if made here, are then the ones it keeps.
-        if (fd < 0 && errno == EEXIST)
-            fd = OpenRegular(Path, O_RDWR | O_CREAT);
+        if (fd < 0 && error == EEXIST)
+            fd = OpenRegular(Path, O_RDWR | O_CREAT, error);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        Report(Error, error);
         return NoHandle;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         close(fd);
+        Report(Error, EWOULDBLOCK);
         return NoHandle;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
+        error = errno;
         close(fd);
+        Report(Error, error);
         return NoHandle;
     }
     // Best effort, as narrowing has always been: a file of another user's
@@ -133,19 +149,20 @@ THandle FileCreateOutput(const std::string& Path, TAccess* Final) {
     // Only a file that holds something is emptied: truncating a new one would
     // make some file systems flush it early on close.
     if (st.st_size > 0 && ftruncate(fd, 0) != 0) {
-        const int error = errno;
+        error = errno;
         if (!made)
             (void)fchmod(fd, own); // left as it was found
         close(fd);
-        errno = error;
+        Report(Error, error);
         return NoHandle;
     }
     if (Final != nullptr)
         *Final = made ? UmaskMode() : own;
+    Report(Error, 0);
     return fd;
 }
 
-int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
+int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
     auto* at = static_cast<char*>(Buffer);
     int32_t done = 0;
     while (done < Count) {
@@ -153,16 +170,18 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            Report(Error, errno);
             return -1;
         }
         if (n == 0)
             break;
         done += static_cast<int32_t>(n);
     }
+    Report(Error, 0);
     return done;
 }
 
-int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
+int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error) {
     const auto* at = static_cast<const char*>(Buffer);
     int32_t done = 0;
     while (done < Count) {
@@ -170,40 +189,55 @@ int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            Report(Error, errno);
             return -1;
         }
-        if (n == 0)
+        if (n == 0) { // no progress, and no cause given
+            Report(Error, 0);
             return -1;
+        }
         done += static_cast<int32_t>(n);
     }
+    Report(Error, 0);
     return done;
 }
 
-int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported) {
+int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int* Error) {
     Unsupported = false;
 #ifdef __linux__
     ssize_t n;
     do
         n = copy_file_range(In, nullptr, Out, nullptr, static_cast<size_t>(Count), 0);
     while (n < 0 && errno == EINTR);
+    const int error = n < 0 ? errno : 0;
+    Report(Error, error);
     if (n < 0)
-        Unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                      errno == ETXTBSY || errno == EPERM;
+        Unsupported = error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+                      error == ETXTBSY || error == EPERM;
     return n;
 #else
     (void)In, (void)Out, (void)Count;
     Unsupported = true;
+    Report(Error, ENOSYS);
     return -1;
 #endif
 }
 
-int64_t FileSeek(THandle Handle, int64_t Offset) {
-    return lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
+int64_t FileSeek(THandle Handle, int64_t Offset, int* Error) {
+    const off_t at = lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
+    Report(Error, at < 0 ? errno : 0);
+    return at;
 }
 
-bool FileClose(THandle Handle) {
+bool FileClose(THandle Handle, int* Error) {
+    if (Handle == NoHandle) {
+        Report(Error, EBADF);
+        return false;
+    }
     // Linux frees the descriptor even when close fails, EINTR included: no retry.
-    return Handle != NoHandle && close(Handle) == 0;
+    const bool closed = close(Handle) == 0;
+    Report(Error, closed ? 0 : errno);
+    return closed;
 }
 
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
@@ -237,11 +271,12 @@ void FileReserve(THandle Handle, int64_t Bytes) {
 #endif
 }
 
-bool FileFlush(THandle Handle) {
+bool FileFlush(THandle Handle, int* Error) {
     int result;
     do
         result = fdatasync(Handle);
     while (result != 0 && errno == EINTR);
+    Report(Error, result == 0 ? 0 : errno);
     return result == 0;
 }
 
@@ -564,10 +599,6 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
     for (size_t i = 0; i < Paths.size(); ++i)
         if (Results[i] != TIdentityResult::Known)
             Results[i] = FileIdentityOf(Paths[i], Ids[i]);
-}
-
-int FileLastError() {
-    return errno;
 }
 
 TFailureCause FileFailureCause(int Error) {

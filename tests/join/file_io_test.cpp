@@ -251,14 +251,14 @@ TEST(FileLayer, HandlesAreCloseOnExecAndANewOutputIsPrivate) {
 TEST(FileLayer, TheOutputIsPrivateWhileWrittenAndNeverMoreReadableThanAnInput) {
     TTempDir dir;
     // The real layer, with the output's mode seen as its first byte is written.
-    class TModeAtFirstWrite : public TFileLayer {
+    class TModeAtFirstWrite : public TForwardingFileLayer {
     public:
         mode_t Seen = 0;
-        int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
+        int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override {
             struct stat st;
             if (Seen == 0 && fstat(Handle, &st) == 0)
                 Seen = st.st_mode & 07777;
-            return TFileLayer::Write(Handle, Buffer, Count);
+            return Inner.Write(Handle, Buffer, Count, Error);
         }
     };
     const struct {

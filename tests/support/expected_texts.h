@@ -15,5 +15,6 @@ inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并�
 inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件是空的";
 // A reason added to a failure.
 inline constexpr char NoSuchFolder[] = "文件夹不存在";
+inline constexpr char InUse[] = "文件正被其他程序使用";
 
 } // namespace Expected

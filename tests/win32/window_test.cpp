@@ -429,6 +429,27 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
     EXPECT_TRUE(ReadAll(output) == a + b.substr(40) + c.substr(40));
 }
 
+// An input another program holds without sharing is passed over, and the
+// end message says why on its second line.
+TEST_F(WindowTest, HeldInputSaysWhy) {
+    const std::string a = PatternText(500, 8);
+    const std::string c = PatternText(300, 9);
+    const std::wstring held = Scratch.Write(L"seg2.mp4", PatternText(200, 10));
+    const HANDLE holder =
+        CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    DropFiles(Form.Handle, {Scratch.Write(L"seg1.mp4", a), held, Scratch.Write(L"seg3.mp4", c)});
+    const std::wstring output = Scratch.Path(L"out.mp4");
+    Dialogs.ChooseFile(output);
+    Dialogs.Dismiss();
+    Click(Form.Button2);
+    ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+    CloseHandle(holder);
+    ASSERT_EQ(Dialogs.Seen.size(), 2U);
+    EXPECT_EQ(Dialogs.Seen[1].Text, Utf16Of(std::string(Expected::ReadFailed) + "\n" + Expected::InUse));
+    EXPECT_TRUE(ReadAll(output) == a + c.substr(40));
+}
+
 // A refusal left up until the join ends is closed by the window before the
 // end message shows, not left behind it.
 TEST_F(WindowTest, StaleRefusalClosesBeforeTheEnd) {
