@@ -28,6 +28,9 @@ public:
     // Paths whose identity cannot be asked, as past a folder that cannot be
     // searched.
     std::set<std::string> UnknownIdentity;
+    // The system copies nothing between files: every byte goes through
+    // Read and Write, on every platform alike.
+    bool NoSystemCopy = false;
     bool FailFlush = false;
     bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
@@ -57,6 +60,12 @@ public:
     }
     int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override {
         return ++Writes == FailWrite ? Injected(Error) : Inner.Write(Handle, Buffer, Count, Error);
+    }
+    int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override {
+        if (!NoSystemCopy)
+            return Inner.CopyRange(In, Out, Count, Unsupported, Error);
+        Unsupported = true;
+        return Injected(Error);
     }
     bool Close(THandle Handle, int& Error) override {
         if (Handle != NoHandle)
