@@ -9,16 +9,20 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/magic.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <system_error>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -363,48 +367,11 @@ bool FileIsFolder(const std::string& Path) {
 
 namespace {
 
-// Path made absolute from the current folder, with ".", ".." and doubled
-// slashes resolved by spelling; ".." above the root stays at the root.
-std::string CleanAbsolutePath(const std::string& Path) {
-    std::string full = Path;
-    if (full.empty() || full[0] != '/') {
-        std::string cwd(4096, '\0');
-        while (getcwd(&cwd[0], cwd.size()) == nullptr) {
-            if (errno != ERANGE)
-                return Path;
-            cwd.resize(cwd.size() * 2);
-        }
-        full = std::string(cwd.c_str()) + "/" + full;
-    }
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= full.size()) {
-        size_t end = full.find('/', at);
-        if (end == std::string::npos)
-            end = full.size();
-        const std::string part = full.substr(at, end - at);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = end + 1;
-    }
-    std::string clean;
-    for (const std::string& part : parts)
-        clean += "/" + part;
-    return clean.empty() ? "/" : clean;
-}
-
 // The system's own reading of Path, or empty when some part is missing.
 std::string RealPath(const std::string& Path) {
-    char* real = realpath(Path.c_str(), nullptr);
-    if (real == nullptr)
-        return std::string();
-    std::string result(real);
-    free(real);
-    return result;
+    std::error_code ec;
+    const fs::path real = fs::canonical(fs::path(Path), ec);
+    return ec ? std::string() : real.native();
 }
 
 // The last name of Path: what follows its last slash.
@@ -420,19 +387,23 @@ std::string FolderName(const std::string& Path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
 }
 
-// Path with its links followed as far as it exists: the whole path when it
-// exists, else its folder with the last name added, else by spelling alone.
+// Path made absolute, with its links followed as far as it exists and the
+// rest taken by spelling ("." and ".." resolved, ".." above the root staying
+// there), without a separator at the end; by spelling alone when the
+// existing part cannot be asked about. The bytes of each name stay as they
+// are.
 std::string ResolvedPath(const std::string& Path) {
-    std::string real = RealPath(Path);
-    if (!real.empty())
-        return real;
-    const std::string name = LastName(Path);
-    if (name.empty() || name == "." || name == "..")
-        return CleanAbsolutePath(Path);
-    real = RealPath(FolderName(Path));
-    if (real.empty())
-        return CleanAbsolutePath(Path);
-    return (real == "/" ? "" : real) + "/" + name;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(Path), ec);
+    if (ec)
+        return Path;
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    if (ec)
+        resolved = absolute.lexically_normal();
+    // "a/b/" and "a/b" name one place.
+    if (!resolved.has_filename() && resolved.has_relative_path())
+        resolved = resolved.parent_path();
+    return resolved.native();
 }
 
 bool IsPlainName(const std::string& Name) {
