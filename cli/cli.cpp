@@ -215,7 +215,7 @@ std::string ShownName(const std::string& Name) {
 
 // A message as the command line shows it: after the program's name.
 std::string Prefixed(const std::string& Message) {
-    return std::string(Texts::CliProgram) + ": " + Message;
+    return std::string(Texts::CliProgram) + Texts::NameSeparator + Message;
 }
 
 } // namespace
@@ -282,7 +282,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
     const TPathList list(inputs);
     if (OutputNamesInput(Files, output, list))
-        return fail(std::string(Texts::OutputIsInput) + ": " + ShownName(output), ExitUsage);
+        return fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output), ExitUsage);
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
     TProgress line(Console, shown);
@@ -320,7 +320,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     // Unless told to pass over missing inputs, every one was found above.
     job.ListChecked = !options.SkipMissing;
     if (!job.Start(output))
-        return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + ": " + ShownName(output),
+        return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator +
+                                         ShownName(output),
                                      job.CreateError),
                     ExitUsage);
     if (fresh)

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int PerMilleFull = 1000;
-
 // What an entry of Size bytes adds to the output: all of it when it is the
 // first with data, else all but its lead.
 int64_t Contribution(int64_t Size, bool Whole) {

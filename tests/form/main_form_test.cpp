@@ -792,12 +792,20 @@ TEST_F(FormTest, EditingOnlyWhileIdle) {
     EXPECT_FALSE(Form.DeleteEntry(2));
     EXPECT_FALSE(Form.DeleteEntry(-1));
     EXPECT_FALSE(Form.MoveEntry(0, 2));
+    // Dropped on an entry it takes its place; below the last, the end.
+    View.List = {"a", "b", "c"};
+    EXPECT_TRUE(Form.DropEntry(0, TMainForm::BelowLastEntry));
+    EXPECT_EQ(View.List, (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_TRUE(Form.DropEntry(2, 1));
+    EXPECT_EQ(View.List, (std::vector<std::string>{"b", "a", "c"}));
+    View.List = {At("b.mp4"), At("a.mp4")};
 
     View.OutputAnswers.push_back(At("out.mp4"));
     ASSERT_EQ(Form.StartJoin(), TStartResult::Started);
     EXPECT_FALSE(Form.ListEditable());
     EXPECT_FALSE(Form.DeleteEntry(0));
     EXPECT_FALSE(Form.MoveEntry(1, 0));
+    EXPECT_FALSE(Form.DropEntry(0, TMainForm::BelowLastEntry));
     EXPECT_EQ(View.List, (std::vector<std::string>{At("b.mp4"), At("a.mp4")}));
     TickToEnd();
     EXPECT_TRUE(Form.ListEditable());

@@ -57,15 +57,18 @@ void PressKey(HWND Window, WORD Key, bool Control = false) {
     SetKeyboardState(keys);
 }
 
-// Drags entry From of the list onto entry To, as the drag-list control
-// reports it. Returns false when the window refuses to begin the drag.
+// Drags entry From of the list onto entry To, or for To past the last entry
+// into the room below it, as the drag-list control reports it. Returns
+// false when the window refuses to begin the drag.
 bool DragEntry(const TFrmMain& Form, int From, int To) {
     static const UINT message = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    const int count = static_cast<int>(SendMessageW(Form.ListBox1, LB_GETCOUNT, 0, 0));
     const auto centre = [&](int Index) {
         RECT item{};
-        SendMessageW(Form.ListBox1, LB_GETITEMRECT, static_cast<WPARAM>(Index),
+        SendMessageW(Form.ListBox1, LB_GETITEMRECT, static_cast<WPARAM>(std::min(Index, count - 1)),
                      reinterpret_cast<LPARAM>(&item));
-        POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        const LONG below = Index >= count ? 2 * (item.bottom - item.top) : 0;
+        POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2 + below};
         ClientToScreen(Form.ListBox1, &point);
         return point;
     };
@@ -560,6 +563,15 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg2, seg1, seg10}));
     // Dragging the first entry onto the last.
     EXPECT_TRUE(DragEntry(Form, 0, 2));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, seg10, seg2}));
+    // Dragging it below the last entry takes it to the end.
+    EXPECT_TRUE(DragEntry(Form, 0, 3));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg10, seg2, seg1}));
+    EXPECT_TRUE(DragEntry(Form, 0, 1));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg2, seg10, seg1}));
+    EXPECT_TRUE(DragEntry(Form, 1, 0));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg10, seg2, seg1}));
+    EXPECT_TRUE(DragEntry(Form, 2, 0));
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, seg10, seg2}));
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 0, 0);
     PressKey(Form.ListBox1, VK_DELETE);
