@@ -2,22 +2,12 @@
 
 #include <algorithm>
 
-namespace {
-
-// What an entry of Size bytes adds to the output: all of it when it is the
-// first with data, else all but its lead.
-int64_t Contribution(int64_t Size, bool Whole) {
-    return Whole ? Size : std::max<int64_t>(0, Size - TJoinJob::SkipBytes);
-}
-
-} // namespace
-
 int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole) {
     int64_t total = 0;
     bool whole = FirstWhole;
     for (size_t i = 0; i < Count; ++i) {
         const int64_t size = std::max<int64_t>(0, Sizes[i]);
-        total += Contribution(size, whole);
+        total += TJoinJob::Contribution(size, whole);
         if (size > 0)
             whole = false;
     }
@@ -54,7 +44,7 @@ void TJoinProgress::Follow(const TStepReport& Step) {
     const bool added = Step.Entry == TEntryResult::Joined || Step.Entry == TEntryResult::Unreadable ||
                        Step.Entry == TEntryResult::ReadFailed || Step.Entry == TEntryResult::Gone;
     if (added && index < Sizes.size())
-        TakenBytes += Contribution(std::max<int64_t>(0, Sizes[index]), Step.Whole);
+        TakenBytes += TJoinJob::Contribution(Sizes[index], Step.Whole);
     DataSeen = DataSeen || Step.Entry == TEntryResult::Joined;
     Recount();
 }

@@ -57,6 +57,13 @@ public:
     static constexpr int32_t BlockSize = 1024000;
     static constexpr int32_t SkipBytes = 40;
 
+    // What an input of Size bytes adds to the output when it reads to its
+    // end: all of it when it is read whole (the first to give data), else
+    // what lies past its lead; nothing for a size below 0.
+    static int64_t Contribution(int64_t Size, bool Whole) {
+        return Size <= 0 ? 0 : Whole ? Size : Size > SkipBytes ? Size - SkipBytes : 0;
+    }
+
     // The job's file operations come from Files, which must outlive the job;
     // tests pass a fault-injecting layer here.
     explicit TJoinJob(TFileLayer& Files = SystemFileLayer());

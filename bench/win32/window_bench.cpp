@@ -13,6 +13,9 @@
 
 namespace {
 
+// The lead every later segment loses, as the bench counts it.
+constexpr int64_t Lead = 40;
+
 LONGLONG Now() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -55,7 +58,7 @@ int main() {
     int64_t steps = 1;
     int64_t total = 0;
     for (size_t i = 0; i < sizes.size(); ++i) {
-        const int64_t copied = i == 0 ? sizes[i] : std::max<int64_t>(0, sizes[i] - TJoinJob::SkipBytes);
+        const int64_t copied = i == 0 ? sizes[i] : std::max<int64_t>(0, sizes[i] - Lead);
         steps += copied / Block + 1;
         total += copied;
     }

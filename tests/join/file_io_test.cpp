@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "expected_texts.h"
 #include "in_child.h"
 #include "os_files.h"
 #include "test_files.h"
@@ -434,7 +435,7 @@ TEST(FileLayer, ReservedRoomLeavesTheSizeAndIsGivenBack) {
             while (job->StepPiece(list, 1 << 20) != TStepResult::Finished) {
             }
             EXPECT_EQ(job->Outcome(), TJoinOutcome::Complete);
-            Append(expected, b, TJoinJob::SkipBytes);
+            Append(expected, b, Expected::Lead);
         }
         EXPECT_TRUE(ReadFile(out) == expected);
         // Whole blocks for the bytes, and at most a few for the file's own records.

@@ -29,7 +29,7 @@ namespace {
 QByteArray ExpectedOutput(const QList<QByteArray>& Contents) {
     QByteArray out;
     for (const QByteArray& content : Contents)
-        out += out.isEmpty() ? content : content.mid(TJoinJob::SkipBytes);
+        out += out.isEmpty() ? content : content.mid(Expected::Lead);
     return out;
 }
 
