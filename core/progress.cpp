@@ -58,7 +58,8 @@ int TJoinProgress::PerMille() const {
 // The total: what the taken entries add, what cleared entries were expected
 // to add, and every entry still ahead.
 void TJoinProgress::Recount() {
-    const bool whole = !DataSeen && TakenBytes == 0;
+    // As the job reads it: whole until an entry has given data.
+    const bool whole = !DataSeen;
     const size_t begin = std::min(Sizes.size(), static_cast<size_t>(std::max(0, Taken)));
     Total = TakenBytes + ClearedBytes + ExpectedBytes(Sizes.data() + begin, Sizes.size() - begin, whole);
 }
