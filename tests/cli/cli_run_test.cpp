@@ -60,6 +60,7 @@ private:
 //   read=N write=N  the Nth read or write fails      flush  the flush fails
 //   nocopy          every byte is read and written    lost   the output is renamed over
 //   unreadable=F    F is there but will not open      gone=F F is missing when reached
+//   unlistable=D    folder D cannot be listed
 //   held=F          (Windows) another program holds F unshared
 //   space io denied the cause the injected failures report
 //   interrupt=N     Ctrl-C at the Nth question        tty    standard error is a terminal
@@ -95,6 +96,8 @@ const TRow Rows[] = {
     {"empty first input",             "",               "-o out.mp4 empty.mp4 b.mp4 c.mp4",         0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
     {"folder in natural order",       "",               "-o out.mp4 day b.mp4",                     0, "",                                                      "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40"},
     {"empty folder",                  "",               "-o out.mp4 none b.mp4 c.mp4",              0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
+    {"folder that cannot be read",    "unlistable=day", "-o out.mp4 b.mp4 day c.mp4",               2, "recjoin-cli: 无法读取文件夹: day\n",                  "",               "-"},
+    {"folder's files before the next", "",              "-o out.mp4 b.mp4 day c.mp4",               0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 c.mp4:40"},
     {"nothing joined",                "",               "-o out.mp4 empty.mp4 empty.mp4",           1, "没有可合并的数据, 保存文件是空的",                     "",               ""},
     {"unreadable input says why",     "unreadable=b.mp4 denied", "-o out.mp4 a.mp4 b.mp4 c.mp4",    1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限", "", "a.mp4:0 c.mp4:40"},
     {"read fails mid-input",          "nocopy read=2 io", "-o out.mp4 a.mp4 b.mp4",                 1, "读取要合并的文件失败, 合并后的文件不完整：磁盘读写出错", "",              "a.mp4:0:1024000 b.mp4:40"},
@@ -195,6 +198,8 @@ TEST_P(CliRun, StatusMessageAndBytes) {
             files.FailWrite = std::stoi(w);
         else if (const std::string u = ValueOf(word, "unreadable"); !u.empty())
             files.Unreadable.insert(u);
+        else if (const std::string l = ValueOf(word, "unlistable"); !l.empty())
+            files.Unlistable.insert(l);
         else if (const std::string g = ValueOf(word, "gone"); !g.empty())
             files.OpenFailures[g] = TOpenError::Missing;
         else if (const std::string h = ValueOf(word, "held"); !h.empty())

@@ -823,6 +823,12 @@ const TOrderCase OrderCases[] = {
     {"x99999999999999999999", "x100000000000000000000", true}, // no overflow
     {"seg02", "seg2", true},                                   // same value: by bytes
     {"seg2", "seg02", false},
+    {"a01", "a1", true}, // a tie of values, then the bytes
+    {"a1", "a01", false},
+    {"a01.mp4", "a1.mp4", true},
+    {"a1b", "a01c", true}, // the rest decides before the tie
+    {"a01c", "a1b", false},
+    {"a1", "a01b", true}, // and so does the length left
     {"seg007", "seg7a", true},
     {"Seg1", "seg2", true}, // ASCII without case
     {"a", "B", true},
@@ -847,6 +853,12 @@ TEST(NaturalOrder, SortsFileNames) {
     std::vector<std::string> names = {"/d/seg10.mp4", "/d/seg1.mp4", "/d/SEG3.mp4", "/d/seg2.mp4"};
     NaturalSort(names);
     EXPECT_EQ(names, (std::vector<std::string>{"/d/seg1.mp4", "/d/seg2.mp4", "/d/SEG3.mp4", "/d/seg10.mp4"}));
+    // Names of equal value come in one order, whichever order they came in.
+    for (std::vector<std::string> tied : {std::vector<std::string>{"/d/a1", "/d/a01", "/d/a001"},
+                                          std::vector<std::string>{"/d/a001", "/d/a1", "/d/a01"}}) {
+        NaturalSort(tied);
+        EXPECT_EQ(tied, (std::vector<std::string>{"/d/a001", "/d/a01", "/d/a1"}));
+    }
 }
 
 TEST(ApplicationTitle, NameWithoutFolderAndExtensionLoweredAfterTheFirst) {

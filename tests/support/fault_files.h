@@ -28,6 +28,8 @@ public:
     // Paths whose identity cannot be asked, as past a folder that cannot be
     // searched.
     std::set<std::string> UnknownIdentity;
+    // Folders that cannot be listed.
+    std::set<std::string> Unlistable;
     // The system copies nothing between files: every byte goes through
     // Read and Write, on every platform alike.
     bool NoSystemCopy = false;
@@ -96,6 +98,9 @@ public:
         for (size_t i = 0; i < Paths.size(); ++i)
             if (UnknownIdentity.count(Paths[i]) != 0)
                 Results[i] = TIdentityResult::Unknown;
+    }
+    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
+        return Unlistable.count(Folder) == 0 && Inner.ListFiles(Folder, Paths);
     }
     int64_t InputSize(const std::string& Path) override {
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
