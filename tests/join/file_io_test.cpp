@@ -12,12 +12,37 @@
 #include "test_files.h"
 
 #ifndef _WIN32
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#ifdef RECJOIN_WRAPPED_FDATASYNC
+// The test program is linked with fdatasync wrapped (-Wl,--wrap), so that a
+// test can make the system's flush fail as it chooses.
+namespace {
+int FlushInterruptions = 0; // the flushes still to be interrupted
+int FlushFailure = 0;       // the errno the next flush fails with; 0 for none
+} // namespace
+
+extern "C" int __real_fdatasync(int Fd);
+extern "C" int __wrap_fdatasync(int Fd) {
+    if (FlushInterruptions > 0) {
+        --FlushInterruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (FlushFailure != 0) {
+        errno = FlushFailure;
+        FlushFailure = 0;
+        return -1;
+    }
+    return __real_fdatasync(Fd);
+}
 #endif
 
 namespace {
@@ -400,6 +425,26 @@ TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
     EXPECT_EQ(SizeOf(dir / "out"), 160);
 }
 
+#ifdef RECJOIN_WRAPPED_FDATASYNC
+// A flush that a signal interrupts is asked again; one that fails tells why.
+TEST(FileLayer, InterruptedFlushIsRetried) {
+    TTempDir dir;
+    const THandle out = FileCreateOutput(dir / "out");
+    ASSERT_NE(out, NoHandle);
+    int error = -1;
+    FlushInterruptions = 3;
+    EXPECT_TRUE(FileFlush(out, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(FlushInterruptions, 0);
+    FlushInterruptions = 1;
+    FlushFailure = EIO;
+    EXPECT_FALSE(FileFlush(out, &error));
+    EXPECT_EQ(error, EIO);
+    EXPECT_TRUE(FileFlush(out, &error));
+    FileClose(out);
+}
+#endif
+
 // Room set aside for a join never shows in the output's size, and what was
 // not written is given back when the output closes, whether the join ran to
 // its end or was abandoned part way.
@@ -426,8 +471,10 @@ TEST(FileLayer, ReservedRoomLeavesTheSizeAndIsGivenBack) {
             GTEST_SKIP() << "this file system sets no room aside";
 
         TBytes expected = a;
+        // Kept while the join runs, not given back at once.
+        job->StepPiece(list, 1 << 20);
+        EXPECT_GE(allocated(out), Room);
         if (abandoned) {
-            job->StepPiece(list, 1 << 20);
             job->StepPiece(list, 1 << 20);
             expected.resize(static_cast<size_t>(job->BytesWritten));
             job.reset();
