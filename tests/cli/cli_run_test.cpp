@@ -48,9 +48,11 @@ public:
     bool Terminal = false;
     int InterruptAt = 0; // the question answered "yes" first, counted from 1; 0: never
     void Out(const std::string& Text) override { Output += Text; }
+    int EndOut() override { return 0; }
     void Err(const std::string& Text) override { Errors += Text; }
     bool ErrIsTerminal() const override { return Terminal; }
-    bool Interrupted() const override { return InterruptAt != 0 && ++Asked >= InterruptAt; }
+    // Ctrl-C is SIGINT, 2, on every system.
+    int Interrupted() const override { return InterruptAt != 0 && ++Asked >= InterruptAt ? 2 : 0; }
 
 private:
     mutable int Asked = 0;
@@ -92,13 +94,14 @@ const TRow Rows[] = {
     {"missing inputs all named",      "",               "-o out.mp4 nope.mp4 b.mp4 gone.mp4",       2, "找不到要合并的文件: nope.mp4\nrecjoin-cli: 找不到要合并的文件: gone.mp4", "", "-"},
     {"missing inputs skipped",        "",               "--skip-missing -o out.mp4 nope.mp4 b.mp4 c.mp4", 0, "找不到要合并的文件, 已跳过: nope.mp4",           "",               "b.mp4:0 c.mp4:40"},
     {"quiet skips in silence",        "",               "-q --skip-missing -o out.mp4 nope.mp4 b.mp4 c.mp4", 0, "",                                         "",               "b.mp4:0 c.mp4:40"},
+    {"a file named twice joins once", "",              "-o out.mp4 a.mp4 b.mp4 ./a.mp4",            0, "同一个文件只合并一次, 已略去: ./a.mp4",                 "",               "a.mp4:0 b.mp4:40"},
     {"leads of 40 and 41 bytes",      "",               "-o out.mp4 b.mp4 forty.mp4 c.mp4",         0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
     {"empty first input",             "",               "-o out.mp4 empty.mp4 b.mp4 c.mp4",         0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
     {"folder in natural order",       "",               "-o out.mp4 day b.mp4",                     0, "",                                                      "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40"},
     {"empty folder",                  "",               "-o out.mp4 none b.mp4 c.mp4",              0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
     {"folder that cannot be read",    "unlistable=day", "-o out.mp4 b.mp4 day c.mp4",               2, "recjoin-cli: 无法读取文件夹: day\n",                  "",               "-"},
     {"folder's files before the next", "",              "-o out.mp4 b.mp4 day c.mp4",               0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 c.mp4:40"},
-    {"nothing joined",                "",               "-o out.mp4 empty.mp4 empty.mp4",           1, "没有可合并的数据, 保存文件是空的",                     "",               ""},
+    {"nothing joined",                "",               "-o out.mp4 empty.mp4 nil.mp4",             1, "没有可合并的数据, 保存文件是空的",                     "",               ""},
     {"unreadable input says why",     "unreadable=b.mp4 denied", "-o out.mp4 a.mp4 b.mp4 c.mp4",    1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限", "", "a.mp4:0 c.mp4:40"},
     {"read fails mid-input",          "nocopy read=2 io", "-o out.mp4 a.mp4 b.mp4",                 1, "读取要合并的文件失败, 合并后的文件不完整：磁盘读写出错", "",              "a.mp4:0:1024000 b.mp4:40"},
     {"write fails",                   "nocopy write=1 space", "-o out.mp4 a.mp4 b.mp4",             1, "写入保存文件失败, 合并后的文件不完整：磁盘空间不足",   "",               "a.mp4:1024000 b.mp4:40"},
@@ -149,6 +152,7 @@ protected:
         WriteFile(Dir / "c.mp4", Pattern(41, 3));
         WriteFile(Dir / "forty.mp4", Pattern(40, 4));
         WriteFile(Dir / "empty.mp4", {});
+        WriteFile(Dir / "nil.mp4", {});
         fs::create_directories(PathOf(Dir / "day/sub.mp4"));
         fs::create_directories(PathOf(Dir / "none"));
         for (int n : {1, 2, 10})
