@@ -57,6 +57,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The lead every later segment loses, as the bench counts it.
+constexpr int64_t Lead = 40;
 constexpr int Segments = 10;
 constexpr int64_t SegmentSize = 100 * 1024 * 1024 + 4321;
 
@@ -98,7 +100,7 @@ double PlainLoop() {
     for (int i = 0; i < Segments; ++i) {
         const int in = open(("s" + std::to_string(i)).c_str(), O_RDONLY);
         if (i > 0)
-            lseek(in, TJoinJob::SkipBytes, SEEK_SET);
+            lseek(in, Lead, SEEK_SET);
         ssize_t n;
         while ((n = read(in, buffer.data(), buffer.size())) > 0)
             if (write(out, buffer.data(), static_cast<size_t>(n)) != n)
@@ -142,7 +144,7 @@ int main() {
     fs::create_directories(dir);
     fs::current_path(dir);
     MakeSegments();
-    const double bytes = static_cast<double>(Segments * SegmentSize - (Segments - 1) * TJoinJob::SkipBytes);
+    const double bytes = static_cast<double>(Segments * SegmentSize - (Segments - 1) * Lead);
 
     auto job = std::make_unique<TJoinJob>();
     constexpr int Rounds = 7;

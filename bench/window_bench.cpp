@@ -31,6 +31,8 @@
 
 namespace {
 
+// The lead every later segment loses, as the bench counts it.
+constexpr qint64 Lead = 40;
 constexpr int Segments = 4;
 // 52.5 blocks each, about 215 MB in all: recorder segments of this size or
 // more are common, and the rest of a block at each end costs a tick.
@@ -279,9 +281,8 @@ int main(int argc, char* argv[]) {
     posting = false;
     poster.join();
 
-    const qint64 expectedBytes = SegmentSize + (Segments - 1) * (SegmentSize - TJoinJob::SkipBytes);
-    const qint64 expectedTicks =
-        TicksFor(SegmentSize) + (Segments - 1) * TicksFor(SegmentSize - TJoinJob::SkipBytes) + 1;
+    const qint64 expectedBytes = SegmentSize + (Segments - 1) * (SegmentSize - Lead);
+    const qint64 expectedTicks = TicksFor(SegmentSize) + (Segments - 1) * TicksFor(SegmentSize - Lead) + 1;
     const double seconds = static_cast<double>(endedAt - startedAt) / 1e9;
     const double rate = static_cast<double>(bytesWritten) / seconds;
     // The best the segments allow: every block a tick, each tick on time.

@@ -107,71 +107,20 @@ bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::str
 // The job's files over the layer the program was given. The output goes to
 // the disk block by block as it is written, so the flush at the end has
 // little left to wait for; with NoSync the program leaves both to the
-// system and ends as soon as the last block is written. Unless SkipMissing,
-// every input was there at the start, so one missing now went away during
-// the join: it is taken as unreadable, and Gone tells so.
-class TCliFiles : public TFileLayer {
+// system and ends as soon as the last block is written.
+class TCliFiles : public TForwardingFileLayer {
 public:
-    explicit TCliFiles(TFileLayer& Base) : Base(Base) {}
+    using TForwardingFileLayer::TForwardingFileLayer;
     bool NoSync = false;
-    bool SkipMissing = false;
-    bool Gone = false; // the last input opened was missing though listed
-    bool GoneUntold = false;
 
-    THandle OpenInput(const std::string& Path, TOpenError& Error) override {
-        const THandle handle = Base.OpenInput(Path, Error);
-        Gone = Error == TOpenError::Missing && !SkipMissing;
-        GoneUntold = Gone;
-        if (Gone)
-            Error = TOpenError::Unreadable;
-        return handle;
-    }
-    // An input gone since it was listed has no system cause to tell: "no
-    // such file" would read as a missing folder.
-    int LastError() override { return std::exchange(GoneUntold, false) ? 0 : Base.LastError(); }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         if (!NoSync)
-            Base.StartWriteBack(Handle, Offset, Count);
+            Inner.StartWriteBack(Handle, Offset, Count);
     }
-    bool Flush(THandle Handle) override { return NoSync || Base.Flush(Handle); }
-    void Reserve(THandle Handle, int64_t Bytes) override { Base.Reserve(Handle, Bytes); }
-    void Unreserve(THandle Handle) override { Base.Unreserve(Handle); }
-
-    THandle CreateOutput(const std::string& Path, TAccess& Final) override {
-        return Base.CreateOutput(Path, Final);
+    bool Flush(THandle Handle, int& Error) override {
+        Error = 0;
+        return NoSync || Inner.Flush(Handle, Error);
     }
-    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
-        return Base.Read(Handle, Buffer, Count);
-    }
-    int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
-        return Base.Write(Handle, Buffer, Count);
-    }
-    int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported) override {
-        return Base.CopyRange(In, Out, Count, Unsupported);
-    }
-    int64_t Seek(THandle Handle, int64_t Offset) override { return Base.Seek(Handle, Offset); }
-    bool Close(THandle Handle) override { return Base.Close(Handle); }
-    bool SameIdentity(THandle A, THandle B) override { return Base.SameIdentity(A, B); }
-    TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
-        return Base.Identity(Path, Id);
-    }
-    void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
-                    std::vector<TFileIdentity>& Ids) override {
-        Base.Identities(Paths, Results, Ids);
-    }
-    bool NarrowAccess(TAccess& Access, THandle Input) override { return Base.NarrowAccess(Access, Input); }
-    bool SetAccess(THandle Handle, TAccess Access) override { return Base.SetAccess(Handle, Access); }
-    bool IsAt(THandle Handle, const std::string& Path) override { return Base.IsAt(Handle, Path); }
-    int64_t InputSize(const std::string& Path) override { return Base.InputSize(Path); }
-    bool IsFolder(const std::string& Path) override { return Base.IsFolder(Path); }
-    bool IsOtherThanFile(const std::string& Path) override { return Base.IsOtherThanFile(Path); }
-    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
-        return Base.ListFiles(Folder, Paths);
-    }
-    bool SamePath(const std::string& A, const std::string& B) override { return Base.SamePath(A, B); }
-
-private:
-    TFileLayer& Base;
 };
 
 // The progress line on a terminal, rewritten in place.
@@ -266,7 +215,7 @@ std::string ShownName(const std::string& Name) {
 
 // A message as the command line shows it: after the program's name.
 std::string Prefixed(const std::string& Message) {
-    return std::string(Texts::CliProgram) + ": " + Message;
+    return std::string(Texts::CliProgram) + Texts::NameSeparator + Message;
 }
 
 } // namespace
@@ -333,7 +282,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
     const TPathList list(inputs);
     if (OutputNamesInput(Files, output, list))
-        return fail(std::string(Texts::OutputIsInput) + ": " + ShownName(output), ExitUsage);
+        return fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output), ExitUsage);
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
     TProgress line(Console, shown);
@@ -351,15 +300,14 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     }
     TCliFiles files(Files);
     files.NoSync = options.NoSync;
-    files.SkipMissing = options.SkipMissing;
     // Entries passed over are told as the join reaches them.
     auto tell = [&](const TStepReport& Step) {
         if (options.Quiet || Step.Kind != TStepKind::EntryTaken)
             return;
         const char* text = Step.Entry == TEntryResult::Missing      ? Texts::CliSkippedMissing
-                           : Step.Entry != TEntryResult::Unreadable ? nullptr
-                           : files.Gone                             ? Texts::CliInputGone
-                                                                    : Texts::CliSkippedUnreadable;
+                           : Step.Entry == TEntryResult::Gone       ? Texts::CliInputGone
+                           : Step.Entry == TEntryResult::Unreadable ? Texts::CliSkippedUnreadable
+                                                                    : nullptr;
         if (text == nullptr)
             return;
         line.Break();
@@ -369,8 +317,11 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     if (const int signal = Console.Interrupted())
         return fail(Texts::CliInterrupted, ExitSignalBase + signal);
     TJoinJob job(files);
+    // Unless told to pass over missing inputs, every one was found above.
+    job.ListChecked = !options.SkipMissing;
     if (!job.Start(output))
-        return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + ": " + ShownName(output),
+        return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator +
+                                         ShownName(output),
                                      job.CreateError),
                     ExitUsage);
     if (fresh)

@@ -48,7 +48,7 @@ std::string FailureReason(int Error) {
 
 std::string MessageWithReason(const std::string& Text, int Error) {
     const std::string reason = FailureReason(Error);
-    return reason.empty() ? Text : Text + "\n" + reason;
+    return reason.empty() ? Text : Text + Texts::ReasonLine + reason;
 }
 
 std::string StatusWithReason(const std::string& Text, int Error) {

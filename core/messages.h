@@ -35,8 +35,13 @@ inline constexpr char ReasonTooLarge[] = "文件太大";
 inline constexpr char ReasonNameTooLong[] = "文件名太长";
 inline constexpr char ReasonMissingFolder[] = "文件夹不存在";
 inline constexpr char ReasonInUse[] = "文件正被其他程序使用";
-// Between a one-line text and its reason.
+// Between a text and its reason: a message puts the reason on a second
+// line, a one-line status behind "：".
+inline constexpr char ReasonLine[] = "\n";
 inline constexpr char ReasonSeparator[] = "：";
+// Between a text and the name it is about (and a program's name and its
+// message).
+inline constexpr char NameSeparator[] = ": ";
 
 } // namespace Texts
 

@@ -17,3 +17,11 @@ inline std::string NameOf(const std::string& Path) {
     const size_t slash = LastSeparator(Path);
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
+
+// A name given on a command line or by a drop as the path the list shows:
+// absolute from the current folder, without "." steps or doubled
+// separators. On Linux it keeps its own bytes and its ".." steps, which only
+// the file system can resolve where links are on the way; Windows resolves
+// them by the name alone, with its own separators. Name itself when the
+// current folder cannot be had.
+std::string ArgumentPath(const std::string& Name);

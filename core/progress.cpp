@@ -2,24 +2,12 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int PerMilleFull = 1000;
-
-// What an entry of Size bytes adds to the output: all of it when it is the
-// first with data, else all but its lead.
-int64_t Contribution(int64_t Size, bool Whole) {
-    return Whole ? Size : std::max<int64_t>(0, Size - TJoinJob::SkipBytes);
-}
-
-} // namespace
-
 int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole) {
     int64_t total = 0;
     bool whole = FirstWhole;
     for (size_t i = 0; i < Count; ++i) {
         const int64_t size = std::max<int64_t>(0, Sizes[i]);
-        total += Contribution(size, whole);
+        total += TJoinJob::Contribution(size, whole);
         if (size > 0)
             whole = false;
     }
@@ -54,9 +42,9 @@ void TJoinProgress::Follow(const TStepReport& Step) {
     Taken = Step.Index + 1;
     const auto index = static_cast<size_t>(Step.Index);
     const bool added = Step.Entry == TEntryResult::Joined || Step.Entry == TEntryResult::Unreadable ||
-                       Step.Entry == TEntryResult::ReadFailed;
+                       Step.Entry == TEntryResult::ReadFailed || Step.Entry == TEntryResult::Gone;
     if (added && index < Sizes.size())
-        TakenBytes += Contribution(std::max<int64_t>(0, Sizes[index]), Step.Whole);
+        TakenBytes += TJoinJob::Contribution(Sizes[index], Step.Whole);
     DataSeen = DataSeen || Step.Entry == TEntryResult::Joined;
     Recount();
 }
@@ -70,7 +58,8 @@ int TJoinProgress::PerMille() const {
 // The total: what the taken entries add, what cleared entries were expected
 // to add, and every entry still ahead.
 void TJoinProgress::Recount() {
-    const bool whole = !DataSeen && TakenBytes == 0;
+    // As the job reads it: whole until an entry has given data.
+    const bool whole = !DataSeen;
     const size_t begin = std::min(Sizes.size(), static_cast<size_t>(std::max(0, Taken)));
     Total = TakenBytes + ClearedBytes + ExpectedBytes(Sizes.data() + begin, Sizes.size() - begin, whole);
 }

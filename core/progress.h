@@ -9,6 +9,11 @@
 
 #include "join_job.h"
 
+// A window's join takes one Step per tick of this many milliseconds.
+inline constexpr int TickMs = 50;
+// Progress is shown in thousandths: a share runs from 0 to PerMilleFull.
+inline constexpr int PerMilleFull = 1000;
+
 // What entries of the given sizes add to a join, in list order: the first
 // with data whole when FirstWhole, every other less its lead. A size below 0
 // (no such file, or plainly unreadable) adds nothing.

@@ -12,12 +12,6 @@
 #include "segments.h"
 #include "texts.h"
 
-namespace {
-
-constexpr int PerMilleFull = 1000;
-
-} // namespace
-
 TMainForm::TMainForm(TMainView& View, TJoinJob& Job, TFileLayer& Files)
     : View(View), Job(Job), Files(Files), Inputs(View) {}
 
@@ -320,6 +314,10 @@ bool TMainForm::MoveEntry(int From, int To) {
     if (From != To)
         View.ListMove(From, To);
     return true;
+}
+
+bool TMainForm::DropEntry(int From, int At) {
+    return MoveEntry(From, At == BelowLastEntry ? View.ListCount() - 1 : At);
 }
 
 bool TMainForm::ListKeyPressed(TListKey Key, bool Control, bool ShiftOrAlt, int Selected) {

@@ -43,8 +43,8 @@ public:
     virtual void SetOutputText(const std::string& Text) = 0; // Edit1
     virtual std::string OutputText() const = 0;
     virtual void SetStatus(const std::string& Text) = 0; // Label3
-    virtual void SetTimerRunning(bool Running) = 0;      // Timer1, 50 ms
-    // Joining: progress shown (PerMille of 1000) and the list not editable
+    virtual void SetTimerRunning(bool Running) = 0;      // Timer1, every TickMs
+    // Joining: progress shown (PerMille of PerMilleFull) and the list not editable
     // by hand; idle: no progress, the list editable.
     virtual void ShowJoining(bool Joining, int PerMille) = 0;
     // Sleep held off from Keep true, as a join starts, to Keep false, as it
@@ -145,6 +145,11 @@ public:
     bool ListEditable() const;
     bool DeleteEntry(int Index);
     bool MoveEntry(int From, int To);
+    // An entry dragged and dropped on the entry At, or on the list's room
+    // below its last entry (BelowLastEntry): it takes At's place, or goes to
+    // the end. Refused as MoveEntry is.
+    static constexpr int BelowLastEntry = -1;
+    bool DropEntry(int From, int At);
     // A key pressed on the list with the entry at Selected (-1: none)
     // selected: Delete alone takes the entry out, Ctrl+Up and Ctrl+Down move
     // it one place. Returns true when the key is one of these, also when

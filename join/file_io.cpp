@@ -7,71 +7,77 @@
 
 namespace fs = std::filesystem;
 
-THandle TFileLayer::OpenInput(const std::string& Path, TOpenError& Error) {
-    return FileOpenInput(Path, &Error);
-}
-THandle TFileLayer::CreateOutput(const std::string& Path, TAccess& Final) {
-    return FileCreateOutput(Path, &Final);
-}
-int32_t TFileLayer::Read(THandle Handle, void* Buffer, int32_t Count) {
-    return FileRead(Handle, Buffer, Count);
-}
-int32_t TFileLayer::Write(THandle Handle, const void* Buffer, int32_t Count) {
-    return FileWrite(Handle, Buffer, Count);
-}
-int64_t TFileLayer::CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported) {
-    return FileCopyRange(In, Out, Count, Unsupported);
-}
-int64_t TFileLayer::Seek(THandle Handle, int64_t Offset) {
-    return FileSeek(Handle, Offset);
-}
-bool TFileLayer::Close(THandle Handle) {
-    return FileClose(Handle);
-}
-bool TFileLayer::SameIdentity(THandle A, THandle B) {
-    return FileSameIdentity(A, B);
-}
-TIdentityResult TFileLayer::Identity(const std::string& Path, TFileIdentity& Id) {
-    return FileIdentityOf(Path, Id);
-}
-void TFileLayer::Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
-                            std::vector<TFileIdentity>& Ids) {
-    FileIdentities(Paths, Results, Ids);
-}
-bool TFileLayer::NarrowAccess(TAccess& Access, THandle Input) {
-    return FileNarrowAccess(Access, Input);
-}
-bool TFileLayer::SetAccess(THandle Handle, TAccess Access) {
-    return FileSetAccess(Handle, Access);
-}
-void TFileLayer::StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
-    FileStartWriteBack(Handle, Offset, Count);
-}
-void TFileLayer::Reserve(THandle Handle, int64_t Bytes) {
-    FileReserve(Handle, Bytes);
-}
-void TFileLayer::Unreserve(THandle Handle) {
-    FileUnreserve(Handle);
-}
-bool TFileLayer::Flush(THandle Handle) {
-    return FileFlush(Handle);
-}
-bool TFileLayer::IsAt(THandle Handle, const std::string& Path) {
-    return FileIsAt(Handle, Path);
-}
-int64_t TFileLayer::InputSize(const std::string& Path) {
-    return FileInputSize(Path);
-}
-bool TFileLayer::IsFolder(const std::string& Path) {
-    return FileIsFolder(Path);
-}
-bool TFileLayer::SamePath(const std::string& A, const std::string& B) {
-    return FileSamePath(A, B);
-}
+namespace {
 
-int TFileLayer::LastError() {
-    return FileLastError();
-}
+// Each call passes to the platform's (os_files.h); the two that need no
+// platform call of their own use the standard library's.
+class TSystemFileLayer final : public TFileLayer {
+public:
+    THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override {
+        return FileOpenInput(Path, &Kind, &Error);
+    }
+    THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override {
+        return FileCreateOutput(Path, &Final, &Error);
+    }
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
+        return FileRead(Handle, Buffer, Count, &Error);
+    }
+    int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override {
+        return FileWrite(Handle, Buffer, Count, &Error);
+    }
+    int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override {
+        return FileCopyRange(In, Out, Count, Unsupported, &Error);
+    }
+    int64_t Seek(THandle Handle, int64_t Offset, int& Error) override {
+        return FileSeek(Handle, Offset, &Error);
+    }
+    bool Close(THandle Handle, int& Error) override { return FileClose(Handle, &Error); }
+    bool SameIdentity(THandle A, THandle B) override { return FileSameIdentity(A, B); }
+    TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
+        return FileIdentityOf(Path, Id);
+    }
+    void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids) override {
+        FileIdentities(Paths, Results, Ids);
+    }
+    bool NarrowAccess(TAccess& Access, THandle Input) override { return FileNarrowAccess(Access, Input); }
+    bool SetAccess(THandle Handle, TAccess Access) override { return FileSetAccess(Handle, Access); }
+    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
+        FileStartWriteBack(Handle, Offset, Count);
+    }
+    void Reserve(THandle Handle, int64_t Bytes) override { FileReserve(Handle, Bytes); }
+    void Unreserve(THandle Handle) override { FileUnreserve(Handle); }
+    bool Flush(THandle Handle, int& Error) override { return FileFlush(Handle, &Error); }
+    bool IsAt(THandle Handle, const std::string& Path) override { return FileIsAt(Handle, Path); }
+    int64_t InputSize(const std::string& Path) override { return FileInputSize(Path); }
+    bool IsFolder(const std::string& Path) override { return FileIsFolder(Path); }
+    bool SamePath(const std::string& A, const std::string& B) override { return FileSamePath(A, B); }
+
+    bool IsOtherThanFile(const std::string& Path) override {
+        std::error_code ec;
+        const fs::file_status status = fs::status(fs::u8path(Path), ec);
+        return fs::exists(status) && !fs::is_regular_file(status);
+    }
+
+    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
+        std::error_code ec;
+        std::vector<std::string> found;
+        fs::directory_iterator it(fs::u8path(Folder), ec);
+        if (ec)
+            return false;
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            std::error_code statusError;
+            if (it->is_regular_file(statusError))
+                found.push_back(it->path().u8string());
+        }
+        if (ec)
+            return false;
+        Paths.insert(Paths.end(), found.begin(), found.end());
+        return true;
+    }
+};
+
+} // namespace
 
 TFailureCause FailureCauseOf(int Error) {
     return FileFailureCause(Error);
@@ -80,30 +86,7 @@ std::string SystemErrorText(int Error) {
     return FileErrorText(Error);
 }
 
-bool TFileLayer::IsOtherThanFile(const std::string& Path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(fs::u8path(Path), ec);
-    return fs::exists(status) && !fs::is_regular_file(status);
-}
-
-bool TFileLayer::ListFiles(const std::string& Folder, std::vector<std::string>& Paths) {
-    std::error_code ec;
-    std::vector<std::string> found;
-    fs::directory_iterator it(fs::u8path(Folder), ec);
-    if (ec)
-        return false;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        std::error_code statusError;
-        if (it->is_regular_file(statusError))
-            found.push_back(it->path().u8string());
-    }
-    if (ec)
-        return false;
-    Paths.insert(Paths.end(), found.begin(), found.end());
-    return true;
-}
-
 TFileLayer& SystemFileLayer() {
-    static TFileLayer layer;
+    static TSystemFileLayer layer;
     return layer;
 }

@@ -1,8 +1,15 @@
 // The file operations the join engine needs, over the platform's file API:
 // POSIX calls on Linux, the wide-character Win32 calls on Windows. Paths are
 // UTF-8. A handle is a 32-bit value; -1 means none and is what a failed open
-// or create yields. SystemFileLayer() is the one way in; tests substitute a
-// layer that injects faults.
+// or create yields. TFileLayer is the interface; SystemFileLayer() is the
+// platform's own, and TForwardingFileLayer the base of every layer that
+// changes a few of its calls (the command line's, and the tests' that
+// inject faults).
+//
+// A call that can fail fills its Error with why: the system's error code
+// (errno on POSIX, the Win32 error on Windows), read right after the system
+// call that failed and kept across whatever cleanup follows; 0 when the call
+// succeeded, or failed with no system cause to tell.
 #pragma once
 
 #include <cstdint>
@@ -64,17 +71,16 @@ enum class TFailureCause {
 TFailureCause FailureCauseOf(int Error);
 std::string SystemErrorText(int Error);
 
-// The seam the job and every front end reach files through. Each method
-// passes to the platform's call; a subclass overrides what it injects.
+// The seam the job and every front end reach files through.
 class TFileLayer {
 public:
     virtual ~TFileLayer() = default;
 
     // Opens an existing regular file for reading, shared for reading and
     // writing by others; never blocks on a FIFO or device. Returns -1 when
-    // it cannot be opened or is not a regular file, with why in Error
-    // (TOpenError::None on success).
-    virtual THandle OpenInput(const std::string& Path, TOpenError& Error);
+    // it cannot be opened or is not a regular file, with what kind of
+    // failure in Kind (TOpenError::None on success) and why in Error.
+    virtual THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) = 0;
 
     // Creates the output at Path for reading and writing, held exclusively
     // for as long as it is open, and empties a regular file already there.
@@ -87,40 +93,40 @@ public:
     // system lets this user change them) before it is emptied. Final is set
     // to the access it is to have once written: for a new file what the
     // umask gives, for one already there its own bits.
-    virtual THandle CreateOutput(const std::string& Path, TAccess& Final);
+    virtual THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) = 0;
 
     // Reads until Count bytes are in Buffer, the end of the file is reached
     // or a read fails, retrying interrupted and short reads. Returns the
     // count read (0 at end of file), or -1 when a read failed.
-    virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count);
+    virtual int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) = 0;
 
     // Writes all Count bytes, retrying interrupted and partial writes.
     // Returns Count, or -1 when a write failed or made no progress.
-    virtual int32_t Write(THandle Handle, const void* Buffer, int32_t Count);
+    virtual int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) = 0;
 
     // Copies up to Count bytes from In's position to Out's, inside the
     // system where it can, moving both positions. Returns the count copied
     // (0 at the end of In), or -1; Unsupported is then set when the system
     // cannot copy between these two files at all (other file systems, no
     // such call), so that the caller reads and writes instead.
-    virtual int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported);
+    virtual int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) = 0;
 
     // Moves to absolute Offset from the start. Returns the new position, or -1.
-    virtual int64_t Seek(THandle Handle, int64_t Offset);
+    virtual int64_t Seek(THandle Handle, int64_t Offset, int& Error) = 0;
 
     // Closes Handle. Returns false when the close reported an error (a write
     // that had not reached the disk failed), or for -1.
-    virtual bool Close(THandle Handle);
+    virtual bool Close(THandle Handle, int& Error) = 0;
 
     // True when both handles are open on the same file (same volume and file
     // number), however each was reached: through a symlink, a hard link, or
     // another spelling of the path.
-    virtual bool SameIdentity(THandle A, THandle B);
+    virtual bool SameIdentity(THandle A, THandle B) = 0;
 
     // Asks which file Path names without opening it for its data, so neither
     // a descriptor limit nor a sharing mode stands in the way; links are
     // followed. Id is set only when the result is Known.
-    virtual TIdentityResult Identity(const std::string& Path, TFileIdentity& Id);
+    virtual TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) = 0;
 
     // Identity for each of Paths at once, each result and identity as
     // Identity gives it (Ids[i] set only when Results[i] is Known). On Linux
@@ -129,21 +135,21 @@ public:
     // in it: a regular file listed there takes the folder's device and its
     // listed number. Every other path is asked on its own.
     virtual void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
-                            std::vector<TFileIdentity>& Ids);
+                            std::vector<TFileIdentity>& Ids) = 0;
 
     // Takes from Access every permission bit that Input lacks, so a join is
     // never more readable than any file joined into it. Returns false when
     // Input's bits could not be read. On Windows does nothing and returns true.
-    virtual bool NarrowAccess(TAccess& Access, THandle Input);
+    virtual bool NarrowAccess(TAccess& Access, THandle Input) = 0;
 
     // Gives the file at Handle the access Access. Returns false when it could
     // not be changed. On Windows does nothing and returns true.
-    virtual bool SetAccess(THandle Handle, TAccess Access);
+    virtual bool SetAccess(THandle Handle, TAccess Access) = 0;
 
     // Asks the system to start writing Count bytes from Offset to the disk
     // without waiting for it, so that a later flush has little left to do.
     // Does nothing where the system offers no such request.
-    virtual void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
+    virtual void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) = 0;
 
     // Sets aside room on the disk for the first Bytes of the file at Handle
     // without changing its size, so that the writes that follow find their
@@ -151,38 +157,38 @@ public:
     // effort: where the system or file system cannot, or the room is not
     // there, nothing is kept reserved and the writes tell. Does nothing on
     // Windows.
-    virtual void Reserve(THandle Handle, int64_t Bytes);
+    virtual void Reserve(THandle Handle, int64_t Bytes) = 0;
 
     // Frees the blocks set aside past the end of the file at Handle; its
     // size and bytes stay as they are.
-    virtual void Unreserve(THandle Handle);
+    virtual void Unreserve(THandle Handle) = 0;
 
     // Waits until what was written through Handle is on the disk. Returns
     // false when that failed.
-    virtual bool Flush(THandle Handle);
+    virtual bool Flush(THandle Handle, int& Error) = 0;
 
     // True when Path still names the file open at Handle; false when it
     // names nothing (deleted, its folder removed) or another file (renamed
     // over). An answer that cannot be had (a path not searchable) counts as
     // true.
-    virtual bool IsAt(THandle Handle, const std::string& Path);
+    virtual bool IsAt(THandle Handle, const std::string& Path) = 0;
 
     // The size of the regular file at Path, asked without opening it.
     // Returns -1 when there is none, or when it is plainly not readable (on
     // Linux, by its permission bits); a file it counts may still fail to open.
-    virtual int64_t InputSize(const std::string& Path);
+    virtual int64_t InputSize(const std::string& Path) = 0;
 
     // True when Path names an existing folder; links are followed.
-    virtual bool IsFolder(const std::string& Path);
+    virtual bool IsFolder(const std::string& Path) = 0;
 
     // True when something other than a regular file stands at Path (a
     // folder, FIFO, device or socket); links are followed.
-    virtual bool IsOtherThanFile(const std::string& Path);
+    virtual bool IsOtherThanFile(const std::string& Path) = 0;
 
     // Appends the paths of the regular files in Folder (links followed; not
     // recursive), in the order the system lists them. Returns false, having
     // appended nothing, when Folder cannot be listed.
-    virtual bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths);
+    virtual bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) = 0;
 
     // True when A and B name the same place, neither needing to exist.
     // Relative paths are taken from the current folder. On Linux the folders
@@ -190,15 +196,66 @@ public:
     // beside the link's target) and by spelling below that; on Windows, as
     // the system itself reads paths, ".." is taken by spelling and case is
     // ignored.
-    virtual bool SamePath(const std::string& A, const std::string& B);
-
-    // The system's error code for the call of this layer that failed last
-    // (errno on POSIX, the Win32 error on Windows), read right after it.
-    virtual int LastError();
+    virtual bool SamePath(const std::string& A, const std::string& B) = 0;
 };
 
 // The platform's own layer, for the life of the program.
 TFileLayer& SystemFileLayer();
+
+// A layer that passes every call to Inner: the base of a layer that changes
+// some calls and leaves the rest, so that a call added to TFileLayer later
+// reaches Inner without anyone writing it out again.
+class TForwardingFileLayer : public TFileLayer {
+public:
+    explicit TForwardingFileLayer(TFileLayer& Inner = SystemFileLayer()) : Inner(Inner) {}
+
+    THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override {
+        return Inner.OpenInput(Path, Kind, Error);
+    }
+    THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override {
+        return Inner.CreateOutput(Path, Final, Error);
+    }
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
+        return Inner.Read(Handle, Buffer, Count, Error);
+    }
+    int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override {
+        return Inner.Write(Handle, Buffer, Count, Error);
+    }
+    int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override {
+        return Inner.CopyRange(In, Out, Count, Unsupported, Error);
+    }
+    int64_t Seek(THandle Handle, int64_t Offset, int& Error) override {
+        return Inner.Seek(Handle, Offset, Error);
+    }
+    bool Close(THandle Handle, int& Error) override { return Inner.Close(Handle, Error); }
+    bool SameIdentity(THandle A, THandle B) override { return Inner.SameIdentity(A, B); }
+    TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
+        return Inner.Identity(Path, Id);
+    }
+    void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids) override {
+        Inner.Identities(Paths, Results, Ids);
+    }
+    bool NarrowAccess(TAccess& Access, THandle Input) override { return Inner.NarrowAccess(Access, Input); }
+    bool SetAccess(THandle Handle, TAccess Access) override { return Inner.SetAccess(Handle, Access); }
+    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
+        Inner.StartWriteBack(Handle, Offset, Count);
+    }
+    void Reserve(THandle Handle, int64_t Bytes) override { Inner.Reserve(Handle, Bytes); }
+    void Unreserve(THandle Handle) override { Inner.Unreserve(Handle); }
+    bool Flush(THandle Handle, int& Error) override { return Inner.Flush(Handle, Error); }
+    bool IsAt(THandle Handle, const std::string& Path) override { return Inner.IsAt(Handle, Path); }
+    int64_t InputSize(const std::string& Path) override { return Inner.InputSize(Path); }
+    bool IsFolder(const std::string& Path) override { return Inner.IsFolder(Path); }
+    bool IsOtherThanFile(const std::string& Path) override { return Inner.IsOtherThanFile(Path); }
+    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
+        return Inner.ListFiles(Folder, Paths);
+    }
+    bool SamePath(const std::string& A, const std::string& B) override { return Inner.SamePath(A, B); }
+
+protected:
+    TFileLayer& Inner;
+};
 
 // Start-up of a program, once, before any file is opened; process-wide, so
 // never called by the job.

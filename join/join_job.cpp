@@ -24,9 +24,10 @@ bool TJoinJob::Start(const std::string& Path) {
     // A second start abandons the running join; its output keeps what it has.
     CloseSource();
     CloseOutput();
-    OutputHandle = Files.CreateOutput(Path, FinalAccess);
+    int error = 0;
+    OutputHandle = Files.CreateOutput(Path, FinalAccess, error);
     if (OutputHandle == -1) {
-        CreateError = Files.LastError();
+        CreateError = error;
         return false;
     }
     CreateError = 0;
@@ -69,9 +70,12 @@ void TJoinJob::FailWrite(int Error) {
     WriteFailed = true;
 }
 
+// An input is only read, and an abandoned output's close has no one to
+// tell: their close errors go unheeded.
 void TJoinJob::CloseSource() {
     if (SourceHandle != -1) {
-        Files.Close(SourceHandle);
+        int unheeded = 0;
+        Files.Close(SourceHandle, unheeded);
         SourceHandle = -1;
     }
 }
@@ -79,7 +83,8 @@ void TJoinJob::CloseSource() {
 void TJoinJob::CloseOutput() {
     if (OutputHandle != -1) {
         GiveBackRoom();
-        Files.Close(OutputHandle);
+        int unheeded = 0;
+        Files.Close(OutputHandle, unheeded);
         OutputHandle = -1;
     }
 }
@@ -90,12 +95,13 @@ void TJoinJob::CloseOutput() {
 void TJoinJob::FinishOutput() {
     GiveBackRoom();
     Files.SetAccess(OutputHandle, FinalAccess);
-    if (!Files.Flush(OutputHandle))
-        FailWrite(Files.LastError());
+    int error = 0;
+    if (!Files.Flush(OutputHandle, error))
+        FailWrite(error);
     if (!Files.IsAt(OutputHandle, OutputPath))
         OutputLost = true;
-    if (!Files.Close(OutputHandle))
-        FailWrite(Files.LastError());
+    if (!Files.Close(OutputHandle, error))
+        FailWrite(error);
     OutputHandle = -1;
 }
 
@@ -103,8 +109,8 @@ void TJoinJob::FinishOutput() {
 // short of a full block ends the input: end of file, or a failed read.
 // Returns the count read, -1 for a failed read.
 int32_t TJoinJob::CopyBlock() {
-    const int32_t count = Files.Read(SourceHandle, Buffer.get(), BlockSize);
-    const int error = count < 0 ? Files.LastError() : 0;
+    int error = 0;
+    const int32_t count = Files.Read(SourceHandle, Buffer.get(), BlockSize, error);
     if (count != BlockSize)
         CloseSource();
     if (count < 0) {
@@ -114,8 +120,8 @@ int32_t TJoinJob::CopyBlock() {
     if (count == 0)
         return count;
     DataWritten = true;
-    if (Files.Write(OutputHandle, Buffer.get(), count) != count) {
-        FailWrite(Files.LastError());
+    if (Files.Write(OutputHandle, Buffer.get(), count, error) != count) {
+        FailWrite(error);
         return count;
     }
     // Writing the block out now, in the background, keeps the final flush short.
@@ -130,7 +136,8 @@ int32_t TJoinJob::CopyBlock() {
 // nothing), the input goes on through Buffer, which finds out which.
 int64_t TJoinJob::CopyPiece() {
     bool unsupported = false;
-    const int64_t count = Files.CopyRange(SourceHandle, OutputHandle, PieceSize, unsupported);
+    int unheeded = 0; // the read that follows tells
+    const int64_t count = Files.CopyRange(SourceHandle, OutputHandle, PieceSize, unsupported, unheeded);
     if (count <= 0) {
         InSystem = false;
         return CopyBlock();
@@ -181,15 +188,20 @@ TStepResult TJoinJob::Advance(const TInputList& List) {
 // Opens the entry at NextIndex, moves past it, and copies its first block.
 TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
     LastStep.Whole = !DataWritten;
-    TOpenError error = TOpenError::None;
-    SourceHandle = Files.OpenInput(Path, error);
-    const int openError = SourceHandle == -1 ? Files.LastError() : 0;
+    TOpenError kind = TOpenError::None;
+    int error = 0;
+    SourceHandle = Files.OpenInput(Path, kind, error);
     ++NextIndex;
     if (SourceHandle == -1) {
-        switch (error) {
-        // Passed over on purpose: there is nothing to join.
+        switch (kind) {
         case TOpenError::Missing:
-            return TEntryResult::Missing;
+            if (!ListChecked)
+                return TEntryResult::Missing;
+            // It was there at the start: "no such file" would read as a
+            // missing folder, so no cause is told.
+            FailRead(0);
+            return TEntryResult::Gone;
+        // Passed over on purpose: there is nothing to join.
         case TOpenError::NotRegular:
             return TEntryResult::NotRegular;
         case TOpenError::OwnOutput:
@@ -199,7 +211,7 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
         case TOpenError::Unreadable:
             break;
         }
-        FailRead(openError);
+        FailRead(error);
         return TEntryResult::Unreadable;
     }
     // The output itself, listed as an input, would feed on what it is given.
@@ -209,10 +221,9 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
     }
     // What a private recording is joined into stays private.
     Files.NarrowAccess(FinalAccess, SourceHandle);
-    if (DataWritten && Files.Seek(SourceHandle, SkipBytes) != SkipBytes) {
-        const int seekError = Files.LastError();
+    if (DataWritten && Files.Seek(SourceHandle, SkipBytes, error) != SkipBytes) {
         CloseSource();
-        FailRead(seekError);
+        FailRead(error);
         return TEntryResult::ReadFailed;
     }
     InSystem = true;

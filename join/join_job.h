@@ -31,6 +31,8 @@ enum class TEntryResult {
     Output,     // passed over: the output itself
     Unreadable, // there but refused: the join is incomplete
     ReadFailed, // it opened, but its seek or first read failed: the join is incomplete
+    Gone,       // missing, though every entry was there as the join started
+                // (ListChecked): the join is incomplete
 };
 
 struct TStepReport {
@@ -55,6 +57,13 @@ public:
     static constexpr int32_t BlockSize = 1024000;
     static constexpr int32_t SkipBytes = 40;
 
+    // What an input of Size bytes adds to the output when it reads to its
+    // end: all of it when it is read whole (the first to give data), else
+    // what lies past its lead; nothing for a size below 0.
+    static int64_t Contribution(int64_t Size, bool Whole) {
+        return Size <= 0 ? 0 : Whole ? Size : Size > SkipBytes ? Size - SkipBytes : 0;
+    }
+
     // The job's file operations come from Files, which must outlive the job;
     // tests pass a fault-injecting layer here.
     explicit TJoinJob(TFileLayer& Files = SystemFileLayer());
@@ -77,9 +86,13 @@ public:
     int64_t BytesWritten = 0; // bytes written to the output since Start
     bool OutputLost = false;  // the output path no longer names the file written
     TStepReport LastStep;     // what the last Step did
-    // Why, as the file layer's LastError gave it (0 when unknown): the last
-    // Start that failed, and the first read (or open) and the first write
-    // (or flush or close) that failed since Start.
+    // Set by a caller that made sure every entry was there before Start
+    // (the command line): an entry missing when the join reaches it has
+    // then gone since, which leaves the join incomplete. Kept across joins.
+    bool ListChecked = false;
+    // Why, as the file layer's call that failed gave it (0 when unknown):
+    // the last Start that failed, and the first read (or open) and the first
+    // write (or flush or close) that failed since Start.
     int CreateError = 0;
     int ReadError = 0;
     int WriteError = 0;
@@ -94,9 +107,10 @@ public:
 
     // One slice of the join: opens the next entry or copies one block. An
     // entry that is missing or not a regular file is skipped in silence; one
-    // that exists but cannot be opened is skipped and sets ReadFailed. Each
-    // input opened takes from the output's final access the permissions it
-    // lacks itself. LastStep then tells what the call did.
+    // that exists but cannot be opened, or is missing under ListChecked, is
+    // skipped and sets ReadFailed. Each input opened takes from the output's
+    // final access the permissions it lacks itself. LastStep then tells what
+    // the call did.
     // Returns Finished once no entry is left, with the output given its
     // final access (until then only its owner can open it), flushed to the
     // disk and closed: a failed flush or close sets WriteFailed, and a path

@@ -27,7 +27,6 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -42,6 +41,7 @@
 
 #include "desktop_join.h"
 #include "layout.h"
+#include "path_names.h"
 #include "texts.h"
 #include "window_place.h"
 
@@ -50,7 +50,6 @@ namespace {
 QRect RectOf(const TPlace& Place) {
     return QRect(Place.Left, Place.Top, Place.Width, Place.Height);
 }
-constexpr int ProgressSteps = 1000;
 
 // Items 13 pixels high, whatever the style would make of them.
 class TItemHeightDelegate : public QStyledItemDelegate {
@@ -143,38 +142,6 @@ std::string LocalPathBytes(const QUrl& Url) {
     return QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 #endif
 }
-
-// A command-line argument as the path a drop of that file would give:
-// absolute, without "." steps or doubled separators. On Linux it keeps its
-// own bytes and its ".." steps, which only the file system can resolve
-// where links are on the way; Windows resolves them by the name alone.
-#ifdef Q_OS_WIN
-std::string ArgumentPath(const QString& Argument) {
-    return ToUtf8(QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(Argument).absoluteFilePath())));
-}
-#else
-std::string ArgumentPath(const char* Argument) {
-    std::string path = Argument;
-    if (path.front() != '/') {
-        const std::unique_ptr<char, decltype(&std::free)> here(getcwd(nullptr, 0), &std::free);
-        if (here == nullptr)
-            return path;
-        path = std::string(here.get()) + "/" + path;
-    }
-    std::string clean;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string_view step(path.data() + start, end - start);
-        if (!step.empty() && step != ".")
-            (clean += '/') += step;
-        start = end + 1;
-    }
-    return clean.empty() ? "/" : clean;
-}
-#endif
 
 // Opens the dialog in Path when it is a folder, and on it when it names a
 // file in a folder that exists; anything else would send the dialog
@@ -283,7 +250,7 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
 
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(RectOf(Layout::ProgressBar1));
-    ProgressBar1->setRange(0, ProgressSteps);
+    ProgressBar1->setRange(0, PerMilleFull);
     ProgressBar1->setValue(0);
 
     QWidget* const stops[] = {ListBox1, Button1, Button2, Edit1, Button3};
@@ -301,7 +268,7 @@ TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(50);
+    Timer1->setInterval(TickMs);
 
     connect(Button1, &QPushButton::clicked, this, &TFrmMain::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TFrmMain::Button3Click);
@@ -377,11 +344,7 @@ std::vector<std::string> TCommandLine::Arguments() const {
 void TFrmMain::AddFileArguments(const std::vector<std::string>& Arguments) {
     std::vector<std::string> paths = FileArguments(Arguments);
     for (std::string& path : paths)
-#ifdef Q_OS_WIN
-        path = ArgumentPath(FromUtf8(path));
-#else
-        path = ArgumentPath(path.c_str());
-#endif
+        path = ArgumentPath(path);
     Form->AddFiles(std::move(paths));
 }
 
@@ -471,12 +434,11 @@ int TFrmMain::DraggedRow(const QMimeData* Data) const {
     return row;
 }
 
-// An entry dragged within the list takes the place of the entry it is
-// dropped on (the last one's below the end), through the core; the list
+// An entry dragged within the list goes where the core puts it; the list
 // itself moves nothing.
 void TFrmMain::MoveDraggedEntry(int From, QDropEvent* Drop) {
     const int at = ListBox1->indexAt(Drop->position().toPoint()).row();
-    Form->MoveEntry(From, at < 0 ? ListBox1->count() - 1 : at);
+    Form->DropEntry(From, at < 0 ? TMainForm::BelowLastEntry : at);
     Drop->setDropAction(Qt::IgnoreAction);
     Drop->accept();
 }

@@ -1,5 +1,7 @@
 #include "desktop_join.h"
 
+#include "progress.h"
+
 #ifdef RECJOIN_DESKTOP_DBUS
 
 #include <QDBusConnection>
@@ -242,7 +244,7 @@ void TDesktopJoin::ShowProgress(bool Joining, int PerMille) {
     State->ShownPerMille = PerMille;
     QVariantMap properties{{QStringLiteral("progress-visible"), Joining}};
     if (Joining)
-        properties.insert(QStringLiteral("progress"), PerMille / 1000.0);
+        properties.insert(QStringLiteral("progress"), static_cast<double>(PerMille) / PerMilleFull);
     QDBusMessage update =
         QDBusMessage::createSignal(LauncherPath, LauncherInterface, QStringLiteral("Update"));
     update << LauncherUri << properties;

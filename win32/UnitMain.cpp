@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "layout.h"
+#include "path_names.h"
 #include "texts.h"
 #include "utf16.h"
 #include "window_place.h"
@@ -19,9 +20,7 @@ namespace {
 constexpr UINT WM_TICK = WM_APP + 1;
 constexpr UINT WM_DROPCHUNK = WM_APP + 2;
 constexpr UINT_PTR FallbackTimer = 1;
-constexpr UINT TickMs = 50;
 constexpr UINT LayoutDpi = 96;
-constexpr int ProgressSteps = 1000;
 constexpr int ListItemHeight = Layout::ListItemHeight;
 constexpr int FontHeight = -11;
 const wchar_t ClassName[] = L"TFrmMain";
@@ -320,6 +319,7 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
         // Closing ends the program at once, also mid-join; the output keeps
         // what was written, and the system may sleep again.
         SetTimerRunning(false);
+        KeepAwake(false, std::string());
         Desktop.ClearProgress(Handle);
         if (QuitOnDestroy)
             PostQuitMessage(0);
@@ -348,7 +348,7 @@ void TFrmMain::CreateControls() {
     ProgressBar1 =
         CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 0, 0, Handle,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdProgressBar1)), instance, nullptr);
-    SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, ProgressSteps);
+    SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, PerMilleFull);
     SetWindowSubclass(ListBox1, ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
     MakeDragList(ListBox1);
     DragAcceptFiles(Handle, TRUE);
@@ -421,9 +421,22 @@ bool TFrmMain::HandleListKey(WPARAM Key) {
     return Form.ListKeyPressed(key, control, shiftOrAlt, selected == LB_ERR ? -1 : selected);
 }
 
-// An entry dragged within the list takes the place of the entry it is
-// dropped on; the mark shows on which side of that entry it will stand. A
-// drag does not begin while the core refuses editing (a join reads the list).
+// The entry at the screen point Cursor, as the core takes a drop: its
+// index, TMainForm::BelowLastEntry in the list's room below its last entry,
+// or -2 off the list.
+int TFrmMain::DropTarget(POINT Cursor) const {
+    const int at = LBItemFromPt(ListBox1, Cursor, FALSE);
+    if (at >= 0)
+        return at;
+    RECT room;
+    GetClientRect(ListBox1, &room);
+    ScreenToClient(ListBox1, &Cursor);
+    return PtInRect(&room, Cursor) ? TMainForm::BelowLastEntry : -2;
+}
+
+// An entry dragged within the list goes where the core puts it; the mark
+// shows on which side of the entry dropped on it will stand. A drag does
+// not begin while the core refuses editing (a join reads the list).
 LRESULT TFrmMain::HandleListDrag(const DRAGLISTINFO& Drag) {
     switch (Drag.uNotification) {
     case DL_BEGINDRAG:
@@ -431,14 +444,19 @@ LRESULT TFrmMain::HandleListDrag(const DRAGLISTINFO& Drag) {
         return Form.ListEditable() && DragFrom >= 0;
     case DL_DRAGGING: {
         const int at = LBItemFromPt(ListBox1, Drag.ptCursor, TRUE);
-        DrawInsert(Handle, ListBox1, at > DragFrom ? at + 1 : at);
-        return at >= 0 ? DL_MOVECURSOR : DL_STOPCURSOR;
+        const int target = at >= 0 ? at : DropTarget(Drag.ptCursor);
+        const int count = static_cast<int>(SendMessageW(ListBox1, LB_GETCOUNT, 0, 0));
+        DrawInsert(Handle, ListBox1,
+                   target == TMainForm::BelowLastEntry ? count
+                   : target > DragFrom                 ? target + 1
+                                                       : target);
+        return target >= 0 || target == TMainForm::BelowLastEntry ? DL_MOVECURSOR : DL_STOPCURSOR;
     }
     case DL_DROPPED: {
         DrawInsert(Handle, ListBox1, -1);
-        const int at = LBItemFromPt(ListBox1, Drag.ptCursor, FALSE);
-        if (DragFrom >= 0 && at >= 0 && at != DragFrom)
-            Form.MoveEntry(DragFrom, at);
+        const int at = DropTarget(Drag.ptCursor);
+        if (DragFrom >= 0 && (at >= 0 || at == TMainForm::BelowLastEntry))
+            Form.DropEntry(DragFrom, at);
         DragFrom = -1;
         return 0;
     }
@@ -473,14 +491,8 @@ void TFrmMain::OpenArguments(const std::vector<std::wstring>& Arguments) {
     for (const std::wstring& argument : Arguments)
         arguments.push_back(Utf8Of(argument));
     std::vector<std::string> paths = FileArguments(arguments);
-    for (std::string& path : paths) {
-        const std::wstring name = Utf16Of(path);
-        const DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-        std::wstring full(length, L'\0');
-        full.resize(length == 0 ? 0 : GetFullPathNameW(name.c_str(), length, &full[0], nullptr));
-        if (!full.empty())
-            path = Utf8Of(full);
-    }
+    for (std::string& path : paths)
+        path = ArgumentPath(path);
     Form.AddFiles(std::move(paths));
 }
 
@@ -653,8 +665,7 @@ void TFrmMain::SetStatus(const std::string& Text) {
 }
 
 // Where no paced timer can be made, the system's plain timer drives the
-// join rather than leaving it stalled. Timer1 runs exactly while a join
-// does, and so long the system is held awake.
+// join rather than leaving it stalled.
 void TFrmMain::SetTimerRunning(bool Running) {
     if (Running) {
         if (!Timer1.Start(Handle))
@@ -663,15 +674,18 @@ void TFrmMain::SetTimerRunning(bool Running) {
         Timer1.Stop();
         KillTimer(Handle, FallbackTimer);
     }
-    if (Running != Awake) {
-        Awake = Running;
-        Desktop.KeepAwake(Running);
+}
+
+void TFrmMain::KeepAwake(bool Keep, const std::string&) {
+    if (Keep != Awake) {
+        Awake = Keep;
+        Desktop.KeepAwake(Keep);
     }
 }
 
 // The taskbar button shows the same share as ProgressBar1.
 void TFrmMain::ShowJoining(bool Joining, int PerMille) {
-    const int shown = std::clamp(PerMille, 0, ProgressSteps);
+    const int shown = std::clamp(PerMille, 0, PerMilleFull);
     SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
     ShowWindow(ProgressBar1, Joining ? SW_SHOWNA : SW_HIDE);
     if (!Joining) {

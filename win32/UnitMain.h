@@ -81,6 +81,7 @@ public:
     void SetStatus(const std::string& Text) override;
     void SetTimerRunning(bool Running) override;
     void ShowJoining(bool Joining, int PerMille) override;
+    void KeepAwake(bool Keep, const std::string& Why) override;
     void ScheduleDropChunk() override;
     void JoinEnded(bool Failed) override;
 
@@ -103,6 +104,7 @@ private:
     LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
     bool HandleListKey(WPARAM Key);
     LRESULT HandleListDrag(const DRAGLISTINFO& Drag);
+    int DropTarget(POINT Cursor) const;
     void CreateControls();
     void Layout(UINT NewDpi, const RECT* Suggested);
     void DropFiles(HDROP Drop);

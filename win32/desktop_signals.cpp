@@ -1,12 +1,8 @@
 #include "desktop_signals.h"
 
+#include "progress.h"
+
 #include <shobjidl.h>
-
-namespace {
-
-constexpr ULONGLONG ProgressSteps = 1000;
-
-} // namespace
 
 TSystemDesktop::~TSystemDesktop() {
     if (Taskbar != nullptr)
@@ -45,7 +41,7 @@ void TSystemDesktop::ShowProgress(HWND Window, int PerMille) {
         return;
     LastResult = Taskbar->SetProgressState(Window, TBPF_NORMAL);
     if (SUCCEEDED(LastResult))
-        LastResult = Taskbar->SetProgressValue(Window, static_cast<ULONGLONG>(PerMille), ProgressSteps);
+        LastResult = Taskbar->SetProgressValue(Window, static_cast<ULONGLONG>(PerMille), PerMilleFull);
 }
 
 void TSystemDesktop::ShowError(HWND Window) {

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The lead every later segment loses, as the bench counts it.
+constexpr int64_t Lead = 40;
+
 LONGLONG Now() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -22,15 +25,15 @@ LONGLONG Now() {
 // Stamps the job's file calls: the output's creation starts the join, and
 // each read is one Step that opens or copies, so the gaps between reads are
 // the gaps between ticks.
-class TTimedFiles : public TFileLayer {
+class TTimedFiles : public TForwardingFileLayer {
 public:
-    THandle CreateOutput(const std::string& Path, TAccess& Final) override {
+    THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override {
         Created = Now();
-        return TFileLayer::CreateOutput(Path, Final);
+        return Inner.CreateOutput(Path, Final, Error);
     }
-    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
         Stamps.push_back(Now());
-        return TFileLayer::Read(Handle, Buffer, Count);
+        return Inner.Read(Handle, Buffer, Count, Error);
     }
     LONGLONG Created = 0;
     std::vector<LONGLONG> Stamps;
@@ -55,7 +58,7 @@ int main() {
     int64_t steps = 1;
     int64_t total = 0;
     for (size_t i = 0; i < sizes.size(); ++i) {
-        const int64_t copied = i == 0 ? sizes[i] : std::max<int64_t>(0, sizes[i] - TJoinJob::SkipBytes);
+        const int64_t copied = i == 0 ? sizes[i] : std::max<int64_t>(0, sizes[i] - Lead);
         steps += copied / Block + 1;
         total += copied;
     }

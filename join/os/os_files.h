@@ -1,18 +1,19 @@
 // The platform's file calls behind TFileLayer: os_posix.cpp on Linux,
 // os_win32.cpp on Windows. Only the layer and its own tests include this;
 // everything else goes through SystemFileLayer(). Each does what the
-// TFileLayer method of the same name says.
+// TFileLayer method of the same name says; Error, where given, is filled as
+// the layer's is.
 #pragma once
 
 #include "file_io.h"
 
-THandle FileOpenInput(const std::string& Path, TOpenError* Error = nullptr);
-THandle FileCreateOutput(const std::string& Path, TAccess* Final = nullptr);
-int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);
-int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);
-int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported);
-int64_t FileSeek(THandle Handle, int64_t Offset);
-bool FileClose(THandle Handle);
+THandle FileOpenInput(const std::string& Path, TOpenError* Kind = nullptr, int* Error = nullptr);
+THandle FileCreateOutput(const std::string& Path, TAccess* Final = nullptr, int* Error = nullptr);
+int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error = nullptr);
+int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error = nullptr);
+int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int* Error = nullptr);
+int64_t FileSeek(THandle Handle, int64_t Offset, int* Error = nullptr);
+bool FileClose(THandle Handle, int* Error = nullptr);
 bool FileSameIdentity(THandle A, THandle B);
 TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
 void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
@@ -22,11 +23,10 @@ bool FileSetAccess(THandle Handle, TAccess Access);
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
 void FileReserve(THandle Handle, int64_t Bytes);
 void FileUnreserve(THandle Handle);
-bool FileFlush(THandle Handle);
+bool FileFlush(THandle Handle, int* Error = nullptr);
 bool FileIsAt(THandle Handle, const std::string& Path);
 int64_t FileInputSize(const std::string& Path);
 bool FileIsFolder(const std::string& Path);
 bool FileSamePath(const std::string& A, const std::string& B);
-int FileLastError();
 TFailureCause FileFailureCause(int Error);
 std::string FileErrorText(int Error);

@@ -9,16 +9,20 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/magic.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <system_error>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -44,36 +48,46 @@ TOpenError OpenErrorOf(const std::string& Path, int Error) {
     return TOpenError::Unreadable;
 }
 
+// Puts Code where the caller asked for the cause, if it did.
+void Report(int* Error, int Code) {
+    if (Error != nullptr)
+        *Error = Code;
+}
+
 // Opens Path without blocking on a FIFO or device and keeps the descriptor
 // only when it is a regular file, then in blocking mode; a file it creates
-// is its owner's alone. Returns -1 with errno set (EINVAL standing for "not
+// is its owner's alone. Returns -1 with Error set (EINVAL standing for "not
 // a regular file") otherwise.
-int OpenRegular(const std::string& Path, int Flags) {
+int OpenRegular(const std::string& Path, int Flags, int& Error) {
     const int fd = open(Path.c_str(), Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        Error = errno;
         return -1;
+    }
     struct stat st;
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
-        const int error = known ? EINVAL : errno;
+        Error = known ? EINVAL : errno;
         close(fd);
-        errno = error;
         return -1;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    Error = 0;
     return fd;
 }
 
 } // namespace
 
-THandle FileOpenInput(const std::string& Path, TOpenError* Error) {
-    if (Error != nullptr)
-        *Error = TOpenError::None;
-    const int fd = OpenRegular(Path, O_RDONLY);
-    if (fd < 0 && Error != nullptr)
-        *Error = errno == EINVAL ? TOpenError::NotRegular : OpenErrorOf(Path, errno);
+THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
+    int error = 0;
+    const int fd = OpenRegular(Path, O_RDONLY, error);
+    Report(Error, error);
+    if (Kind != nullptr)
+        *Kind = fd >= 0           ? TOpenError::None
+                : error == EINVAL ? TOpenError::NotRegular
+                                  : OpenErrorOf(Path, error);
     return fd;
 }
 
@@ -100,29 +114,35 @@ mode_t UmaskMode() {
 
 } // namespace
 
-THandle FileCreateOutput(const std::string& Path, TAccess* Final) {
+THandle FileCreateOutput(const std::string& Path, TAccess* Final, int* Error) {
     // Not O_TRUNC: the file is emptied only once it is known to be a regular
     // file and the lock shows that no other join holds it. A file made here
     // is known to be new only when the exclusive create made it.
     bool made = false;
-    int fd = OpenRegular(Path, O_RDWR);
-    if (fd < 0 && errno == ENOENT) {
-        fd = OpenRegular(Path, O_RDWR | O_CREAT | O_EXCL);
+    int error = 0;
+    int fd = OpenRegular(Path, O_RDWR, error);
+    if (fd < 0 && error == ENOENT) {
+        fd = OpenRegular(Path, O_RDWR | O_CREAT | O_EXCL, error);
         made = fd >= 0;
         // Made meanwhile by another, or a link to a file not there yet: its
         // bits, owner-only if made here, are then the ones it keeps.
-        if (fd < 0 && errno == EEXIST)
-            fd = OpenRegular(Path, O_RDWR | O_CREAT);
+        if (fd < 0 && error == EEXIST)
+            fd = OpenRegular(Path, O_RDWR | O_CREAT, error);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        Report(Error, error);
         return NoHandle;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         close(fd);
+        Report(Error, EWOULDBLOCK);
         return NoHandle;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
+        error = errno;
         close(fd);
+        Report(Error, error);
         return NoHandle;
     }
     // Best effort, as narrowing has always been: a file of another user's
@@ -133,19 +153,20 @@ THandle FileCreateOutput(const std::string& Path, TAccess* Final) {
     // Only a file that holds something is emptied: truncating a new one would
     // make some file systems flush it early on close.
     if (st.st_size > 0 && ftruncate(fd, 0) != 0) {
-        const int error = errno;
+        error = errno;
         if (!made)
             (void)fchmod(fd, own); // left as it was found
         close(fd);
-        errno = error;
+        Report(Error, error);
         return NoHandle;
     }
     if (Final != nullptr)
         *Final = made ? UmaskMode() : own;
+    Report(Error, 0);
     return fd;
 }
 
-int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
+int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
     auto* at = static_cast<char*>(Buffer);
     int32_t done = 0;
     while (done < Count) {
@@ -153,16 +174,18 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            Report(Error, errno);
             return -1;
         }
         if (n == 0)
             break;
         done += static_cast<int32_t>(n);
     }
+    Report(Error, 0);
     return done;
 }
 
-int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
+int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error) {
     const auto* at = static_cast<const char*>(Buffer);
     int32_t done = 0;
     while (done < Count) {
@@ -170,40 +193,55 @@ int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            Report(Error, errno);
             return -1;
         }
-        if (n == 0)
+        if (n == 0) { // no progress, and no cause given
+            Report(Error, 0);
             return -1;
+        }
         done += static_cast<int32_t>(n);
     }
+    Report(Error, 0);
     return done;
 }
 
-int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported) {
+int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int* Error) {
     Unsupported = false;
 #ifdef __linux__
     ssize_t n;
     do
         n = copy_file_range(In, nullptr, Out, nullptr, static_cast<size_t>(Count), 0);
     while (n < 0 && errno == EINTR);
+    const int error = n < 0 ? errno : 0;
+    Report(Error, error);
     if (n < 0)
-        Unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                      errno == ETXTBSY || errno == EPERM;
+        Unsupported = error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+                      error == ETXTBSY || error == EPERM;
     return n;
 #else
     (void)In, (void)Out, (void)Count;
     Unsupported = true;
+    Report(Error, ENOSYS);
     return -1;
 #endif
 }
 
-int64_t FileSeek(THandle Handle, int64_t Offset) {
-    return lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
+int64_t FileSeek(THandle Handle, int64_t Offset, int* Error) {
+    const off_t at = lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
+    Report(Error, at < 0 ? errno : 0);
+    return at;
 }
 
-bool FileClose(THandle Handle) {
+bool FileClose(THandle Handle, int* Error) {
+    if (Handle == NoHandle) {
+        Report(Error, EBADF);
+        return false;
+    }
     // Linux frees the descriptor even when close fails, EINTR included: no retry.
-    return Handle != NoHandle && close(Handle) == 0;
+    const bool closed = close(Handle) == 0;
+    Report(Error, closed ? 0 : errno);
+    return closed;
 }
 
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
@@ -237,11 +275,12 @@ void FileReserve(THandle Handle, int64_t Bytes) {
 #endif
 }
 
-bool FileFlush(THandle Handle) {
+bool FileFlush(THandle Handle, int* Error) {
     int result;
     do
         result = fdatasync(Handle);
     while (result != 0 && errno == EINTR);
+    Report(Error, result == 0 ? 0 : errno);
     return result == 0;
 }
 
@@ -328,48 +367,11 @@ bool FileIsFolder(const std::string& Path) {
 
 namespace {
 
-// Path made absolute from the current folder, with ".", ".." and doubled
-// slashes resolved by spelling; ".." above the root stays at the root.
-std::string CleanAbsolutePath(const std::string& Path) {
-    std::string full = Path;
-    if (full.empty() || full[0] != '/') {
-        std::string cwd(4096, '\0');
-        while (getcwd(&cwd[0], cwd.size()) == nullptr) {
-            if (errno != ERANGE)
-                return Path;
-            cwd.resize(cwd.size() * 2);
-        }
-        full = std::string(cwd.c_str()) + "/" + full;
-    }
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= full.size()) {
-        size_t end = full.find('/', at);
-        if (end == std::string::npos)
-            end = full.size();
-        const std::string part = full.substr(at, end - at);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = end + 1;
-    }
-    std::string clean;
-    for (const std::string& part : parts)
-        clean += "/" + part;
-    return clean.empty() ? "/" : clean;
-}
-
 // The system's own reading of Path, or empty when some part is missing.
 std::string RealPath(const std::string& Path) {
-    char* real = realpath(Path.c_str(), nullptr);
-    if (real == nullptr)
-        return std::string();
-    std::string result(real);
-    free(real);
-    return result;
+    std::error_code ec;
+    const fs::path real = fs::canonical(fs::path(Path), ec);
+    return ec ? std::string() : real.native();
 }
 
 // The last name of Path: what follows its last slash.
@@ -385,19 +387,23 @@ std::string FolderName(const std::string& Path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
 }
 
-// Path with its links followed as far as it exists: the whole path when it
-// exists, else its folder with the last name added, else by spelling alone.
+// Path made absolute, with its links followed as far as it exists and the
+// rest taken by spelling ("." and ".." resolved, ".." above the root staying
+// there), without a separator at the end; by spelling alone when the
+// existing part cannot be asked about. The bytes of each name stay as they
+// are.
 std::string ResolvedPath(const std::string& Path) {
-    std::string real = RealPath(Path);
-    if (!real.empty())
-        return real;
-    const std::string name = LastName(Path);
-    if (name.empty() || name == "." || name == "..")
-        return CleanAbsolutePath(Path);
-    real = RealPath(FolderName(Path));
-    if (real.empty())
-        return CleanAbsolutePath(Path);
-    return (real == "/" ? "" : real) + "/" + name;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(Path), ec);
+    if (ec)
+        return Path;
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    if (ec)
+        resolved = absolute.lexically_normal();
+    // "a/b/" and "a/b" name one place.
+    if (!resolved.has_filename() && resolved.has_relative_path())
+        resolved = resolved.parent_path();
+    return resolved.native();
 }
 
 bool IsPlainName(const std::string& Name) {
@@ -564,10 +570,6 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
     for (size_t i = 0; i < Paths.size(); ++i)
         if (Results[i] != TIdentityResult::Known)
             Results[i] = FileIdentityOf(Paths[i], Ids[i]);
-}
-
-int FileLastError() {
-    return errno;
 }
 
 TFailureCause FileFailureCause(int Error) {

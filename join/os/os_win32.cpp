@@ -112,6 +112,13 @@ TOpenError OpenErrorOf(const std::wstring& Path, DWORD Error) {
     }
 }
 
+// Puts Code where the caller asked for the cause, if it did.
+void Report(int* Error, DWORD Code) {
+    if (Error != nullptr) {
+        *Error = static_cast<int>(Code);
+    }
+}
+
 // True for a plain file on a disk: not a directory, pipe, console or device.
 bool IsDiskFile(HANDLE Handle) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -123,54 +130,67 @@ bool IsDiskFile(HANDLE Handle) {
 
 // Returns -1 when the file cannot be opened or is not a regular disk file:
 // directories, pipes, consoles and devices such as NUL or COM1 are refused.
-THandle FileOpenInput(const std::string& Path, TOpenError* Error) {
-    TOpenError error = TOpenError::None;
+THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
+    TOpenError kind = TOpenError::None;
+    DWORD error = ERROR_SUCCESS;
     THandle result = NoHandle;
     std::wstring wide;
     if (!WidePath(Path, wide)) {
-        error = TOpenError::Missing; // no file can have this name
+        kind = TOpenError::Missing; // no file can have this name
+        error = ERROR_INVALID_NAME;
     } else {
         HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            error = OpenErrorOf(wide, GetLastError());
+            // Read before OpenErrorOf asks the system more: a sharing
+            // violation would otherwise lose its cause to that question.
+            error = GetLastError();
+            kind = OpenErrorOf(wide, error);
         } else if (!IsDiskFile(handle)) {
             CloseHandle(handle);
-            error = TOpenError::NotRegular;
+            kind = TOpenError::NotRegular;
         } else {
             result = FromNative(handle);
         }
     }
-    if (Error != nullptr) {
-        *Error = error;
+    if (Kind != nullptr) {
+        *Kind = kind;
     }
+    Report(Error, error);
     return result;
 }
 
 // Returns -1 when the file cannot be created or is not a disk file; a file
 // that another holder has open fails with a sharing violation. Either way
 // nothing is emptied: the file is opened as it is, checked, then emptied.
-THandle FileCreateOutput(const std::string& Path, TAccess* Final) {
+THandle FileCreateOutput(const std::string& Path, TAccess* Final, int* Error) {
     if (Final != nullptr) {
         *Final = 0;
     }
     std::wstring wide;
     if (!WidePath(Path, wide)) {
+        Report(Error, ERROR_INVALID_NAME);
         return NoHandle;
     }
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
+        Report(Error, GetLastError());
         return NoHandle;
     }
     LARGE_INTEGER size;
     LARGE_INTEGER zero{};
-    if (!IsDiskFile(handle) || !GetFileSizeEx(handle, &size) ||
+    // Not a disk file has no system cause: ERROR_SUCCESS, shown as none.
+    const bool disk = IsDiskFile(handle);
+    if (!disk || !GetFileSizeEx(handle, &size) ||
         (size.QuadPart > 0 &&
          (!SetFilePointerEx(handle, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)))) {
+        const DWORD error = disk ? GetLastError() : ERROR_SUCCESS;
         CloseHandle(handle);
+        Report(Error, error);
         return NoHandle;
     }
+    Report(Error, ERROR_SUCCESS);
     const THandle output = FromNative(handle);
     const std::lock_guard<std::mutex> lock(HeldLock);
     HeldOutputs.push_back(output);
@@ -179,8 +199,9 @@ THandle FileCreateOutput(const std::string& Path, TAccess* Final) {
 
 // Returns the count read, 0 at end of file, or -1 when a read failed. The
 // writing end of a pipe closing is its end of file.
-int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
+int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
     if (Handle == NoHandle || Count < 0) {
+        Report(Error, ERROR_INVALID_PARAMETER);
         return -1;
     }
     auto* bytes = static_cast<uint8_t*>(Buffer);
@@ -188,9 +209,11 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
     while (total < Count) {
         DWORD got = 0;
         if (!ReadFile(ToNative(Handle), bytes + total, static_cast<DWORD>(Count - total), &got, nullptr)) {
-            if (GetLastError() == ERROR_BROKEN_PIPE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE) {
                 break;
             }
+            Report(Error, error);
             return -1;
         }
         if (got == 0) {
@@ -198,57 +221,71 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count) {
         }
         total += static_cast<int32_t>(got);
     }
+    Report(Error, ERROR_SUCCESS);
     return total;
 }
 
 // Returns Count, or -1 when a write failed or wrote nothing.
-int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count) {
+int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error) {
     if (Handle == NoHandle || Count < 0) {
+        Report(Error, ERROR_INVALID_PARAMETER);
         return -1;
     }
     const auto* bytes = static_cast<const uint8_t*>(Buffer);
     int32_t total = 0;
     while (total < Count) {
         DWORD put = 0;
-        if (!WriteFile(ToNative(Handle), bytes + total, static_cast<DWORD>(Count - total), &put, nullptr) ||
-            put == 0) {
+        if (!WriteFile(ToNative(Handle), bytes + total, static_cast<DWORD>(Count - total), &put, nullptr)) {
+            Report(Error, GetLastError());
+            return -1;
+        }
+        if (put == 0) { // no progress, and no cause given
+            Report(Error, ERROR_SUCCESS);
             return -1;
         }
         total += static_cast<int32_t>(put);
     }
+    Report(Error, ERROR_SUCCESS);
     return Count;
 }
 
 // Windows offers no copy between two open handles: the caller reads and writes.
-int64_t FileCopyRange(THandle, THandle, int64_t, bool& Unsupported) {
+int64_t FileCopyRange(THandle, THandle, int64_t, bool& Unsupported, int* Error) {
     Unsupported = true;
+    Report(Error, ERROR_NOT_SUPPORTED);
     return -1;
 }
 
 // Returns the new position, or -1 (also for a negative Offset).
-int64_t FileSeek(THandle Handle, int64_t Offset) {
+int64_t FileSeek(THandle Handle, int64_t Offset, int* Error) {
     if (Handle == NoHandle) {
+        Report(Error, ERROR_INVALID_HANDLE);
         return -1;
     }
     LARGE_INTEGER distance;
     distance.QuadPart = Offset;
     LARGE_INTEGER position;
     if (!SetFilePointerEx(ToNative(Handle), distance, &position, FILE_BEGIN)) {
+        Report(Error, GetLastError());
         return -1;
     }
+    Report(Error, ERROR_SUCCESS);
     return position.QuadPart;
 }
 
-bool FileClose(THandle Handle) {
+bool FileClose(THandle Handle, int* Error) {
     // -1 converts to the current-process pseudo-handle: never pass it on.
     if (Handle == NoHandle) {
+        Report(Error, ERROR_INVALID_HANDLE);
         return false;
     }
     {
         const std::lock_guard<std::mutex> lock(HeldLock);
         HeldOutputs.erase(std::remove(HeldOutputs.begin(), HeldOutputs.end(), Handle), HeldOutputs.end());
     }
-    return CloseHandle(ToNative(Handle)) != 0;
+    const bool closed = CloseHandle(ToNative(Handle)) != 0;
+    Report(Error, closed ? ERROR_SUCCESS : GetLastError());
+    return closed;
 }
 
 // The cache manager already writes behind on its own; there is nothing to ask.
@@ -258,8 +295,14 @@ void FileReserve(THandle, int64_t) {}
 
 void FileUnreserve(THandle) {}
 
-bool FileFlush(THandle Handle) {
-    return Handle != NoHandle && FlushFileBuffers(ToNative(Handle)) != 0;
+bool FileFlush(THandle Handle, int* Error) {
+    if (Handle == NoHandle) {
+        Report(Error, ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const bool flushed = FlushFileBuffers(ToNative(Handle)) != 0;
+    Report(Error, flushed ? ERROR_SUCCESS : GetLastError());
+    return flushed;
 }
 
 bool FileIsAt(THandle Handle, const std::string& Path) {
@@ -386,10 +429,6 @@ bool FileSamePath(const std::string& A, const std::string& B) {
 #ifndef ERROR_DISK_QUOTA_EXCEEDED // not in every SDK's headers
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
 #endif
-
-int FileLastError() {
-    return static_cast<int>(GetLastError());
-}
 
 TFailureCause FileFailureCause(int Error) {
     switch (static_cast<DWORD>(Error)) {

@@ -344,6 +344,37 @@ gone_midway() {
 }
 gone_midway
 
+# An input another program holds without sharing is passed over, and the
+# end says why. On Windows the output of a join is held so: a second run,
+# stopped mid-join, holds held.mp4 while this one reads it.
+held_input() {
+    name="input held by another program"
+    local dir=$root/held
+    cp -a "$orig" "$dir"
+    truncate -s 2G "$dir/big.mp4"
+    (cd "$dir" && exec "${runner[@]}" -q -o held.mp4 a.mp4 big.mp4 2>/dev/null) &
+    local holder=$! got=0
+    until_written "$dir/held.mp4"
+    kill -STOP "$holder"
+    (cd "$dir" && run -o out.mp4 a.mp4 held.mp4 b.mp4 >"$root/stdout" 2>"$root/stderr") || got=$?
+    kill -INT "$holder"
+    kill -CONT "$holder"
+    wait "$holder" || true
+    local before=$failed
+    [ "$got" = 1 ] || fail "exit status $got, expected 1"
+    grep -qF "无法打开要合并的文件, 已跳过: held.mp4" "$root/stderr" || fail "message: $(cat "$root/stderr")"
+    grep -qF "读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用" "$root/stderr" ||
+        fail "message: $(cat "$root/stderr")"
+    cmp -s <(expected a.mp4:0 b.mp4:40) "$dir/out.mp4" || fail "out.mp4 does not hold a.mp4:0 b.mp4:40"
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+    rm -rf "$dir"
+}
+if [ "$wine_mode" = 1 ]; then
+    held_input
+else
+    skipped=$((skipped + 1))
+fi
+
 # On a terminal: the progress line, then the completion message.
 if [ "$wine_mode" = 0 ]; then
     name="progress on a terminal"

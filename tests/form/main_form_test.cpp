@@ -211,7 +211,7 @@ TEST_P(JoinTest, RunsToItsEndReport) {
     for (size_t i = 0; i < c.Sizes.size(); ++i) {
         const std::string name = "seg" + std::to_string(i) + ".mp4";
         if (c.Sizes[i] >= 0)
-            Append(expected, Make(name, c.Sizes[i]), expected.empty() ? 0 : TJoinJob::SkipBytes);
+            Append(expected, Make(name, c.Sizes[i]), expected.empty() ? 0 : Expected::Lead);
         if (c.Sizes[i] == Refused || c.Sizes[i] == OpenFails) {
             Make(name, 1000);
             (c.Sizes[i] == Refused ? Files.Unreadable : Files.FailOpen).insert(At(name));
@@ -327,7 +327,7 @@ TEST_F(FormTest, ClearingMidJoinShowsTheShareWritten) {
     const TBytes a = Make("a.mp4", 2 * Block);
     Make("b.mp4", 2 * Block);
     StartWith({"a.mp4", "b.mp4"}, "out.mp4");
-    EXPECT_EQ(Form.Progress().Expected(), 4 * Block - TJoinJob::SkipBytes);
+    EXPECT_EQ(Form.Progress().Expected(), 4 * Block - Expected::Lead);
     Form.Tick();
     Form.ClearList();
     EXPECT_TRUE(View.List.empty());
@@ -356,8 +356,7 @@ TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     EXPECT_EQ(View.Appends, appendsBefore + 1);
     EXPECT_EQ(View.ProgressShown, shownBefore + 1);
     EXPECT_EQ(View.List.size(), 2 + TMainForm::DropChunk);
-    EXPECT_EQ(Form.Progress().Expected(),
-              before + int64_t{TMainForm::DropChunk} * (500 - TJoinJob::SkipBytes));
+    EXPECT_EQ(Form.Progress().Expected(), before + int64_t{TMainForm::DropChunk} * (500 - Expected::Lead));
     EXPECT_EQ(View.DropChunksScheduled, 1);
     Form.ContinueDrop();
     EXPECT_EQ(View.Appends, appendsBefore + 2);
@@ -366,13 +365,13 @@ TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     EXPECT_EQ(View.DropChunksScheduled, 2); // all in
     EXPECT_EQ(View.List.size(), 2 + Count + 1);
     EXPECT_EQ(View.List.back(), At("missing.mp4"));
-    EXPECT_EQ(Form.Progress().Expected(), before + int64_t{Count} * (500 - TJoinJob::SkipBytes));
+    EXPECT_EQ(Form.Progress().Expected(), before + int64_t{Count} * (500 - Expected::Lead));
 
     TickToEnd(10000);
     TBytes expected = a;
-    Append(expected, b, TJoinJob::SkipBytes);
+    Append(expected, b, Expected::Lead);
     for (size_t i = 0; i < Count; ++i)
-        Append(expected, c, TJoinJob::SkipBytes);
+        Append(expected, c, Expected::Lead);
     EXPECT_EQ(ReadFile(At("out.mp4")), expected);
     EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{1000});
 }
@@ -386,7 +385,7 @@ TEST_F(FormTest, SizesOfALongListComeTickByTick) {
     Make("t.mp4", 100);
     std::vector<std::string> names(3 * TMainForm::SizeChunk + 1, "t.mp4");
     names.front() = "a.mp4";
-    const int64_t expected = 3 * Block + 3 * TMainForm::SizeChunk * (100 - TJoinJob::SkipBytes);
+    const int64_t expected = 3 * Block + 3 * TMainForm::SizeChunk * (100 - Expected::Lead);
 
     StartWith(names, "out.mp4");
     EXPECT_LT(Form.Progress().Expected(), expected);
@@ -478,8 +477,8 @@ TEST_F(FormTest, CommandsTakeInTheRestOfADropFirst) {
     EXPECT_EQ(View.List.size(), 2u);
     EXPECT_GT(TickToEnd(), 0);
     TBytes expected = a;
-    Append(expected, a, TJoinJob::SkipBytes);
-    Append(expected, z, TJoinJob::SkipBytes);
+    Append(expected, a, Expected::Lead);
+    Append(expected, z, Expected::Lead);
     EXPECT_EQ(ReadFile(At("out.mp4")), expected);
 }
 
@@ -792,12 +791,20 @@ TEST_F(FormTest, EditingOnlyWhileIdle) {
     EXPECT_FALSE(Form.DeleteEntry(2));
     EXPECT_FALSE(Form.DeleteEntry(-1));
     EXPECT_FALSE(Form.MoveEntry(0, 2));
+    // Dropped on an entry it takes its place; below the last, the end.
+    View.List = {"a", "b", "c"};
+    EXPECT_TRUE(Form.DropEntry(0, TMainForm::BelowLastEntry));
+    EXPECT_EQ(View.List, (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_TRUE(Form.DropEntry(2, 1));
+    EXPECT_EQ(View.List, (std::vector<std::string>{"b", "a", "c"}));
+    View.List = {At("b.mp4"), At("a.mp4")};
 
     View.OutputAnswers.push_back(At("out.mp4"));
     ASSERT_EQ(Form.StartJoin(), TStartResult::Started);
     EXPECT_FALSE(Form.ListEditable());
     EXPECT_FALSE(Form.DeleteEntry(0));
     EXPECT_FALSE(Form.MoveEntry(1, 0));
+    EXPECT_FALSE(Form.DropEntry(0, TMainForm::BelowLastEntry));
     EXPECT_EQ(View.List, (std::vector<std::string>{At("b.mp4"), At("a.mp4")}));
     TickToEnd();
     EXPECT_TRUE(Form.ListEditable());
@@ -816,6 +823,12 @@ const TOrderCase OrderCases[] = {
     {"x99999999999999999999", "x100000000000000000000", true}, // no overflow
     {"seg02", "seg2", true},                                   // same value: by bytes
     {"seg2", "seg02", false},
+    {"a01", "a1", true}, // a tie of values, then the bytes
+    {"a1", "a01", false},
+    {"a01.mp4", "a1.mp4", true},
+    {"a1b", "a01c", true}, // the rest decides before the tie
+    {"a01c", "a1b", false},
+    {"a1", "a01b", true}, // and so does the length left
     {"seg007", "seg7a", true},
     {"Seg1", "seg2", true}, // ASCII without case
     {"a", "B", true},
@@ -840,6 +853,12 @@ TEST(NaturalOrder, SortsFileNames) {
     std::vector<std::string> names = {"/d/seg10.mp4", "/d/seg1.mp4", "/d/SEG3.mp4", "/d/seg2.mp4"};
     NaturalSort(names);
     EXPECT_EQ(names, (std::vector<std::string>{"/d/seg1.mp4", "/d/seg2.mp4", "/d/SEG3.mp4", "/d/seg10.mp4"}));
+    // Names of equal value come in one order, whichever order they came in.
+    for (std::vector<std::string> tied : {std::vector<std::string>{"/d/a1", "/d/a01", "/d/a001"},
+                                          std::vector<std::string>{"/d/a001", "/d/a1", "/d/a01"}}) {
+        NaturalSort(tied);
+        EXPECT_EQ(tied, (std::vector<std::string>{"/d/a001", "/d/a01", "/d/a1"}));
+    }
 }
 
 TEST(ApplicationTitle, NameWithoutFolderAndExtensionLoweredAfterTheFirst) {

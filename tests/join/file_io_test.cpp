@@ -6,17 +6,43 @@
 #include <memory>
 #include <thread>
 
+#include "expected_texts.h"
 #include "in_child.h"
 #include "os_files.h"
 #include "test_files.h"
 
 #ifndef _WIN32
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#ifdef RECJOIN_WRAPPED_FDATASYNC
+// The test program is linked with fdatasync wrapped (-Wl,--wrap), so that a
+// test can make the system's flush fail as it chooses.
+namespace {
+int FlushInterruptions = 0; // the flushes still to be interrupted
+int FlushFailure = 0;       // the errno the next flush fails with; 0 for none
+} // namespace
+
+extern "C" int __real_fdatasync(int Fd);
+extern "C" int __wrap_fdatasync(int Fd) {
+    if (FlushInterruptions > 0) {
+        --FlushInterruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (FlushFailure != 0) {
+        errno = FlushFailure;
+        FlushFailure = 0;
+        return -1;
+    }
+    return __real_fdatasync(Fd);
+}
 #endif
 
 namespace {
@@ -251,14 +277,14 @@ TEST(FileLayer, HandlesAreCloseOnExecAndANewOutputIsPrivate) {
 TEST(FileLayer, TheOutputIsPrivateWhileWrittenAndNeverMoreReadableThanAnInput) {
     TTempDir dir;
     // The real layer, with the output's mode seen as its first byte is written.
-    class TModeAtFirstWrite : public TFileLayer {
+    class TModeAtFirstWrite : public TForwardingFileLayer {
     public:
         mode_t Seen = 0;
-        int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
+        int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override {
             struct stat st;
             if (Seen == 0 && fstat(Handle, &st) == 0)
                 Seen = st.st_mode & 07777;
-            return TFileLayer::Write(Handle, Buffer, Count);
+            return Inner.Write(Handle, Buffer, Count, Error);
         }
     };
     const struct {
@@ -399,6 +425,26 @@ TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
     EXPECT_EQ(SizeOf(dir / "out"), 160);
 }
 
+#ifdef RECJOIN_WRAPPED_FDATASYNC
+// A flush that a signal interrupts is asked again; one that fails tells why.
+TEST(FileLayer, InterruptedFlushIsRetried) {
+    TTempDir dir;
+    const THandle out = FileCreateOutput(dir / "out");
+    ASSERT_NE(out, NoHandle);
+    int error = -1;
+    FlushInterruptions = 3;
+    EXPECT_TRUE(FileFlush(out, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(FlushInterruptions, 0);
+    FlushInterruptions = 1;
+    FlushFailure = EIO;
+    EXPECT_FALSE(FileFlush(out, &error));
+    EXPECT_EQ(error, EIO);
+    EXPECT_TRUE(FileFlush(out, &error));
+    FileClose(out);
+}
+#endif
+
 // Room set aside for a join never shows in the output's size, and what was
 // not written is given back when the output closes, whether the join ran to
 // its end or was abandoned part way.
@@ -425,8 +471,10 @@ TEST(FileLayer, ReservedRoomLeavesTheSizeAndIsGivenBack) {
             GTEST_SKIP() << "this file system sets no room aside";
 
         TBytes expected = a;
+        // Kept while the join runs, not given back at once.
+        job->StepPiece(list, 1 << 20);
+        EXPECT_GE(allocated(out), Room);
         if (abandoned) {
-            job->StepPiece(list, 1 << 20);
             job->StepPiece(list, 1 << 20);
             expected.resize(static_cast<size_t>(job->BytesWritten));
             job.reset();
@@ -434,7 +482,7 @@ TEST(FileLayer, ReservedRoomLeavesTheSizeAndIsGivenBack) {
             while (job->StepPiece(list, 1 << 20) != TStepResult::Finished) {
             }
             EXPECT_EQ(job->Outcome(), TJoinOutcome::Complete);
-            Append(expected, b, TJoinJob::SkipBytes);
+            Append(expected, b, Expected::Lead);
         }
         EXPECT_TRUE(ReadFile(out) == expected);
         // Whole blocks for the bytes, and at most a few for the file's own records.

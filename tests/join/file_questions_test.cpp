@@ -111,27 +111,32 @@ TEST(FileQuestions, IdentitiesTogetherAsEachAlone) {
 
 #ifndef _WIN32
 // A file mounted over a name in the folder is what that name stands for,
-// not the file the folder lists under it.
+// not the file the folder lists under it; also where the mount table
+// escapes the folder's name (a space, a tab, a backslash).
 TEST(FileQuestions, IdentitiesSeeAFileMountedOverAName) {
-    TTempDir dir;
-    fs::create_directory(dir.Dir / "in");
-    const std::vector<std::string> paths = EnoughToReadTheFolder(dir, "in/f");
-    WriteFile(dir / "out", {});
-    TFileIdentity out;
-    ASSERT_EQ(FileIdentityOf(dir / "out", out), TIdentityResult::Known);
-    const std::optional<int> seen = InChild<int>([&] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount((dir / "out").c_str(), paths[5].c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return -1;
-        std::vector<TIdentityResult> results;
-        std::vector<TFileIdentity> ids;
-        SystemFileLayer().Identities(paths, results, ids);
-        return results[5] == TIdentityResult::Known && ids[5] == out ? 1 : 0;
-    });
-    ASSERT_TRUE(seen.has_value());
-    if (*seen < 0)
-        GTEST_SKIP() << "no mount namespace of its own here";
-    EXPECT_EQ(*seen, 1);
+    for (const char* folder : {"in", "in dir", "in\tdir", "in\\dir"}) {
+        SCOPED_TRACE(folder);
+        TTempDir dir;
+        fs::create_directory(dir.Dir / folder);
+        const std::vector<std::string> paths = EnoughToReadTheFolder(dir, std::string(folder) + "/f");
+        WriteFile(dir / "out", {});
+        TFileIdentity out;
+        ASSERT_EQ(FileIdentityOf(dir / "out", out), TIdentityResult::Known);
+        const std::optional<int> seen = InChild<int>([&] {
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount((dir / "out").c_str(), paths[5].c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return -1;
+            std::vector<TIdentityResult> results;
+            std::vector<TFileIdentity> ids;
+            SystemFileLayer().Identities(paths, results, ids);
+            return results[5] == TIdentityResult::Known && ids[5] == out ? 1 : 0;
+        });
+        ASSERT_TRUE(seen.has_value());
+        if (*seen < 0)
+            GTEST_SKIP() << "no mount namespace of its own here";
+        EXPECT_EQ(*seen, 1);
+    }
 }
 #endif
 

@@ -118,8 +118,9 @@ inline std::string Read(TWindowDriver& Window, const std::string& Name) {
 inline std::string Joined(const std::vector<std::string>& Contents) {
     std::string joined;
     for (const std::string& content : Contents)
-        joined +=
-            joined.empty() ? content : content.substr(std::min<size_t>(content.size(), TJoinJob::SkipBytes));
+        joined += joined.empty()
+                      ? content
+                      : content.substr(std::min(content.size(), static_cast<size_t>(Expected::Lead)));
     return joined;
 }
 

@@ -1,8 +1,14 @@
-// The texts the tests expect the program to show, written out once and
-// apart from the program's own, so that a changed text fails a test.
+// The texts the tests expect the program to show, and the rule of the join
+// they expect it to follow, written out once and apart from the program's
+// own, so that a changed text or rule fails a test.
 #pragma once
 
+#include <cstdint>
+
 namespace Expected {
+
+// The bytes every input after the first that gives data loses.
+inline constexpr int64_t Lead = 40;
 
 inline constexpr char NoFiles[] = "没有文件可供合并";
 inline constexpr char CreateFailed[] = "打开保存文件失败";
@@ -15,5 +21,6 @@ inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并�
 inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件是空的";
 // A reason added to a failure.
 inline constexpr char NoSuchFolder[] = "文件夹不存在";
+inline constexpr char InUse[] = "文件正被其他程序使用";
 
 } // namespace Expected

@@ -6,13 +6,14 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "file_io.h"
 
-class TFaultFiles : public TFileLayer {
+class TFaultFiles : public TForwardingFileLayer {
 public:
+    using TForwardingFileLayer::TForwardingFileLayer;
+
     int Open = 0;      // handles opened through this layer and not yet closed
     int FailRead = 0;  // the read that fails, counted from 1; 0 for none
     int FailWrite = 0; // the write that fails, counted from 1; 0 for none
@@ -27,81 +28,90 @@ public:
     // Paths whose identity cannot be asked, as past a folder that cannot be
     // searched.
     std::set<std::string> UnknownIdentity;
+    // Folders that cannot be listed.
+    std::set<std::string> Unlistable;
+    // The system copies nothing between files: every byte goes through
+    // Read and Write, on every platform alike.
+    bool NoSystemCopy = false;
     bool FailFlush = false;
     bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
     int Flushes = 0;
-    // The system error the failures injected here report through LastError;
-    // 0, as by default, for none known.
+    // The system error the failures injected here report; 0, as by default,
+    // for none known.
     int FaultError = 0;
     struct TRange {
         int64_t Offset, Count;
     };
     std::vector<TRange> WriteBacks;
 
-    THandle OpenInput(const std::string& Path, TOpenError& Error) override {
+    THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override {
         const auto failure = OpenFailures.find(Path);
         if (failure != OpenFailures.end() || Unreadable.count(Path) != 0 || FailOpen.count(Path) != 0) {
-            Error = failure != OpenFailures.end() ? failure->second : TOpenError::Unreadable;
-            return Injected();
+            Kind = failure != OpenFailures.end() ? failure->second : TOpenError::Unreadable;
+            return Injected(Error);
         }
-        return Opened(TFileLayer::OpenInput(Path, Error));
+        return Opened(Inner.OpenInput(Path, Kind, Error));
     }
-    THandle CreateOutput(const std::string& Path, TAccess& Final) override {
-        Output = Opened(TFileLayer::CreateOutput(Path, Final));
+    THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override {
+        Output = Opened(Inner.CreateOutput(Path, Final, Error));
         return Output;
     }
-    int32_t Read(THandle Handle, void* Buffer, int32_t Count) override {
-        return ++Reads == FailRead ? Injected() : TFileLayer::Read(Handle, Buffer, Count);
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
+        return ++Reads == FailRead ? Injected(Error) : Inner.Read(Handle, Buffer, Count, Error);
     }
-    int32_t Write(THandle Handle, const void* Buffer, int32_t Count) override {
-        return ++Writes == FailWrite ? Injected() : TFileLayer::Write(Handle, Buffer, Count);
+    int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override {
+        return ++Writes == FailWrite ? Injected(Error) : Inner.Write(Handle, Buffer, Count, Error);
     }
-    bool Close(THandle Handle) override {
+    int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override {
+        if (!NoSystemCopy)
+            return Inner.CopyRange(In, Out, Count, Unsupported, Error);
+        Unsupported = true;
+        return Injected(Error);
+    }
+    bool Close(THandle Handle, int& Error) override {
         if (Handle != NoHandle)
             --Open;
-        const bool closed = TFileLayer::Close(Handle);
+        const bool closed = Inner.Close(Handle, Error);
         if (closed && FailOutputClose && Handle == Output)
-            return Injected() == 0;
+            return Injected(Error) == 0;
         return closed;
     }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         WriteBacks.push_back({Offset, Count});
-        TFileLayer::StartWriteBack(Handle, Offset, Count);
+        Inner.StartWriteBack(Handle, Offset, Count);
     }
-    bool Flush(THandle Handle) override {
+    bool Flush(THandle Handle, int& Error) override {
         ++Flushes;
-        const bool flushed = TFileLayer::Flush(Handle);
-        return flushed && FailFlush ? Injected() == 0 : flushed;
+        const bool flushed = Inner.Flush(Handle, Error);
+        return flushed && FailFlush ? Injected(Error) == 0 : flushed;
     }
     bool IsAt(THandle Handle, const std::string& Path) override {
-        return !OutputGone && TFileLayer::IsAt(Handle, Path);
+        return !OutputGone && Inner.IsAt(Handle, Path);
     }
     TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
-        return UnknownIdentity.count(Path) != 0 ? TIdentityResult::Unknown : TFileLayer::Identity(Path, Id);
+        return UnknownIdentity.count(Path) != 0 ? TIdentityResult::Unknown : Inner.Identity(Path, Id);
     }
     void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids) override {
-        TFileLayer::Identities(Paths, Results, Ids);
+        Inner.Identities(Paths, Results, Ids);
         for (size_t i = 0; i < Paths.size(); ++i)
             if (UnknownIdentity.count(Paths[i]) != 0)
                 Results[i] = TIdentityResult::Unknown;
     }
-    int64_t InputSize(const std::string& Path) override {
-        return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1
-                                                                            : TFileLayer::InputSize(Path);
+    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
+        return Unlistable.count(Folder) == 0 && Inner.ListFiles(Folder, Paths);
     }
-
-    int LastError() override {
-        return std::exchange(LastInjected, false) ? FaultError : TFileLayer::LastError();
+    int64_t InputSize(const std::string& Path) override {
+        return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
     }
 
 private:
     THandle Output = NoHandle;
-    bool LastInjected = false; // the last failure was injected here
-    // Marks a failure as injected; returns -1, as a failed call does.
-    int Injected() {
-        LastInjected = true;
+    // A failure injected here: FaultError as its cause, and -1 as a failed
+    // call returns.
+    int Injected(int& Error) const {
+        Error = FaultError;
         return -1;
     }
     THandle Opened(THandle Handle) {

@@ -104,7 +104,7 @@ class TDesktopBusTest : public QObject {
         const QByteArray b = PatternBytes(2 * BlockSize, 2);
         WriteBytes(PathOf("seg1.mp4"), a);
         WriteBytes(PathOf("seg2.mp4"), b);
-        Expected = a + b.mid(TJoinJob::SkipBytes);
+        Expected = a + b.mid(::Expected::Lead);
         Window->AppendFile(PathOf("seg1.mp4"));
         Window->AppendFile(PathOf("seg2.mp4"));
         AnswerFileDialog(PathOf("out.mp4"));

@@ -58,7 +58,7 @@ private slots:
                                      QApplication::activeModalWidget() == nullptr,
                                  60000);
         QCOMPARE(catcher.Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
-        QCOMPARE(ReadBytes(dir.filePath("out.mp4")), a + b.mid(TJoinJob::SkipBytes));
+        QCOMPARE(ReadBytes(dir.filePath("out.mp4")), a + b.mid(Expected::Lead));
     }
 };
 

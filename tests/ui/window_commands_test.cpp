@@ -29,7 +29,7 @@ namespace {
 QByteArray ExpectedOutput(const QList<QByteArray>& Contents) {
     QByteArray out;
     for (const QByteArray& content : Contents)
-        out += out.isEmpty() ? content : content.mid(TJoinJob::SkipBytes);
+        out += out.isEmpty() ? content : content.mid(Expected::Lead);
     return out;
 }
 
@@ -689,14 +689,20 @@ private slots:
         QTest::keyClick(Window->ListBox1, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(items(), QStringList({"b.mp4", "a.mp4", "c.mp4"}));
 
+        // Dragged onto an entry it takes its place; below the last, the end.
         QAbstractItemModel* model = Window->ListBox1->model();
-        const std::unique_ptr<QMimeData> data(model->mimeData({model->index(1, 0)}));
-        const QPoint onC = Window->ListBox1->visualItemRect(Window->ListBox1->item(2)).center();
-        QDragEnterEvent enter(onC, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Window->ListBox1->viewport(), &enter);
-        QDropEvent drop(onC, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Window->ListBox1->viewport(), &drop);
+        const auto dragTo = [&](int From, QPoint At) {
+            const std::unique_ptr<QMimeData> data(model->mimeData({model->index(From, 0)}));
+            QDragEnterEvent enter(At, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Window->ListBox1->viewport(), &enter);
+            QDropEvent drop(At, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Window->ListBox1->viewport(), &drop);
+        };
+        const QRect last = Window->ListBox1->visualItemRect(Window->ListBox1->item(2));
+        dragTo(1, last.center());
         QCOMPARE(items(), QStringList({"b.mp4", "c.mp4", "a.mp4"}));
+        dragTo(0, last.center() + QPoint(0, 2 * last.height()));
+        QCOMPARE(items(), QStringList({"c.mp4", "a.mp4", "b.mp4"}));
         QCOMPARE(Window->ListBox1->count(), 3);
     }
 

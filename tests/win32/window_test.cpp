@@ -57,15 +57,18 @@ void PressKey(HWND Window, WORD Key, bool Control = false) {
     SetKeyboardState(keys);
 }
 
-// Drags entry From of the list onto entry To, as the drag-list control
-// reports it. Returns false when the window refuses to begin the drag.
+// Drags entry From of the list onto entry To, or for To past the last entry
+// into the room below it, as the drag-list control reports it. Returns
+// false when the window refuses to begin the drag.
 bool DragEntry(const TFrmMain& Form, int From, int To) {
     static const UINT message = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    const int count = static_cast<int>(SendMessageW(Form.ListBox1, LB_GETCOUNT, 0, 0));
     const auto centre = [&](int Index) {
         RECT item{};
-        SendMessageW(Form.ListBox1, LB_GETITEMRECT, static_cast<WPARAM>(Index),
+        SendMessageW(Form.ListBox1, LB_GETITEMRECT, static_cast<WPARAM>(std::min(Index, count - 1)),
                      reinterpret_cast<LPARAM>(&item));
-        POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        const LONG below = Index >= count ? 2 * (item.bottom - item.top) : 0;
+        POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2 + below};
         ClientToScreen(Form.ListBox1, &point);
         return point;
     };
@@ -429,6 +432,27 @@ TEST_F(WindowTest, JoinsThroughTheTimer) {
     EXPECT_TRUE(ReadAll(output) == a + b.substr(40) + c.substr(40));
 }
 
+// An input another program holds without sharing is passed over, and the
+// end message says why on its second line.
+TEST_F(WindowTest, HeldInputSaysWhy) {
+    const std::string a = PatternText(500, 8);
+    const std::string c = PatternText(300, 9);
+    const std::wstring held = Scratch.Write(L"seg2.mp4", PatternText(200, 10));
+    const HANDLE holder =
+        CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    DropFiles(Form.Handle, {Scratch.Write(L"seg1.mp4", a), held, Scratch.Write(L"seg3.mp4", c)});
+    const std::wstring output = Scratch.Path(L"out.mp4");
+    Dialogs.ChooseFile(output);
+    Dialogs.Dismiss();
+    Click(Form.Button2);
+    ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
+    CloseHandle(holder);
+    ASSERT_EQ(Dialogs.Seen.size(), 2U);
+    EXPECT_EQ(Dialogs.Seen[1].Text, Utf16Of(std::string(Expected::ReadFailed) + "\n" + Expected::InUse));
+    EXPECT_TRUE(ReadAll(output) == a + c.substr(40));
+}
+
 // A refusal left up until the join ends is closed by the window before the
 // end message shows, not left behind it.
 TEST_F(WindowTest, StaleRefusalClosesBeforeTheEnd) {
@@ -539,6 +563,15 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg2, seg1, seg10}));
     // Dragging the first entry onto the last.
     EXPECT_TRUE(DragEntry(Form, 0, 2));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, seg10, seg2}));
+    // Dragging it below the last entry takes it to the end.
+    EXPECT_TRUE(DragEntry(Form, 0, 3));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg10, seg2, seg1}));
+    EXPECT_TRUE(DragEntry(Form, 0, 1));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg2, seg10, seg1}));
+    EXPECT_TRUE(DragEntry(Form, 1, 0));
+    EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg10, seg2, seg1}));
+    EXPECT_TRUE(DragEntry(Form, 2, 0));
     EXPECT_EQ(Items(Form.ListBox1), (std::vector<std::wstring>{seg1, seg10, seg2}));
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 0, 0);
     PressKey(Form.ListBox1, VK_DELETE);

@@ -1,0 +1,264 @@
+// recjoin-cli run in process: RunCli over a table of argument lists, with
+// standard output and error captured and faults injected through the file
+// layer. Each row checks the exit status, a message and the output's bytes.
+// What only a real process shows (signals, closed descriptors, terminals,
+// mounts) stays in cli-table.sh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli.h"
+#include "fault_files.h"
+#include "test_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// The bytes every later input loses, as the tests count them.
+constexpr int64_t Lead = 40;
+constexpr int64_t Block = 1024000;
+
+#ifdef _WIN32
+constexpr int DiskFull = ERROR_DISK_FULL;
+constexpr int DeviceError = ERROR_CRC;
+constexpr int Denied = ERROR_ACCESS_DENIED;
+#else
+constexpr int DiskFull = ENOSPC;
+constexpr int DeviceError = EIO;
+constexpr int Denied = EACCES;
+#endif
+
+// The console as a test sees it: what went where, a terminal or not, and a
+// Ctrl-C that comes at the Nth time the program asks.
+class TCapturedConsole : public TCliConsole {
+public:
+    std::string Output, Errors;
+    bool Terminal = false;
+    int InterruptAt = 0; // the question answered "yes" first, counted from 1; 0: never
+    void Out(const std::string& Text) override { Output += Text; }
+    int EndOut() override { return 0; }
+    void Err(const std::string& Text) override { Errors += Text; }
+    bool ErrIsTerminal() const override { return Terminal; }
+    // Ctrl-C is SIGINT, 2, on every system.
+    int Interrupted() const override { return InterruptAt != 0 && ++Asked >= InterruptAt ? 2 : 0; }
+
+private:
+    mutable int Asked = 0;
+};
+
+// One row. Faults are words, each of them set on the layer or the console:
+//   read=N write=N  the Nth read or write fails      flush  the flush fails
+//   nocopy          every byte is read and written    lost   the output is renamed over
+//   unreadable=F    F is there but will not open      gone=F F is missing when reached
+//   unlistable=D    folder D cannot be listed
+//   held=F          (Windows) another program holds F unshared
+//   space io denied the cause the injected failures report
+//   interrupt=N     Ctrl-C at the Nth question        tty    standard error is a terminal
+// Err is a text standard error must hold ("" for none at all); Out one that
+// standard output must hold. Output is "-" when out.mp4 must not exist,
+// else the FILE:OFFSET pieces it must hold in order (FILE from OFFSET on).
+struct TRow {
+    const char* Name;
+    const char* Faults;
+    const char* Args;
+    int Status;
+    const char* Err;
+    const char* Out;
+    const char* Output;
+};
+
+// clang-format off
+const TRow Rows[] = {
+    // name                           faults            arguments                                   status err                                                  out               output
+    {"two inputs",                    "",               "-o out.mp4 a.mp4 b.mp4",                   0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
+    {"every block read and written",  "nocopy",         "-o out.mp4 a.mp4 b.mp4 c.mp4",             0, "",                                                      "",               "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"help",                          "",               "--help",                                   0, "",                                                      "用法: recjoin-cli -o 保存文件", "-"},
+    {"no output",                     "",               "a.mp4 b.mp4",                              2, "recjoin-cli: 没有指定保存文件",                       "",               "-"},
+    {"unknown option",                "",               "--fast -o out.mp4 a.mp4 b.mp4",            2, "未知的选项: --fast\n用 recjoin-cli --help 查看用法",   "",               "-"},
+    {"one input",                     "",               "-o out.mp4 a.mp4",                         2, "没有文件可供合并",                                     "",               "-"},
+    {"output is an input",            "",               "-o a.mp4 b.mp4 a.mp4",                     2, "保存文件不能是要合并的文件: a.mp4",                    "",               "-"},
+    {"output is a folder",            "",               "-o day a.mp4 b.mp4",                       2, "保存文件不能是文件夹, 管道或设备: day",                "",               "-"},
+    {"output in a missing folder",    "",               "-o no/out.mp4 a.mp4 b.mp4",                2, "打开保存文件失败: no/out.mp4：文件夹不存在",           "",               "-"},
+    {"missing inputs all named",      "",               "-o out.mp4 nope.mp4 b.mp4 gone.mp4",       2, "找不到要合并的文件: nope.mp4\nrecjoin-cli: 找不到要合并的文件: gone.mp4", "", "-"},
+    {"missing inputs skipped",        "",               "--skip-missing -o out.mp4 nope.mp4 b.mp4 c.mp4", 0, "找不到要合并的文件, 已跳过: nope.mp4",           "",               "b.mp4:0 c.mp4:40"},
+    {"quiet skips in silence",        "",               "-q --skip-missing -o out.mp4 nope.mp4 b.mp4 c.mp4", 0, "",                                         "",               "b.mp4:0 c.mp4:40"},
+    {"a file named twice joins once", "",              "-o out.mp4 a.mp4 b.mp4 ./a.mp4",            0, "同一个文件只合并一次, 已略去: ./a.mp4",                 "",               "a.mp4:0 b.mp4:40"},
+    {"leads of 40 and 41 bytes",      "",               "-o out.mp4 b.mp4 forty.mp4 c.mp4",         0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
+    {"empty first input",             "",               "-o out.mp4 empty.mp4 b.mp4 c.mp4",         0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
+    {"folder in natural order",       "",               "-o out.mp4 day b.mp4",                     0, "",                                                      "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40"},
+    {"empty folder",                  "",               "-o out.mp4 none b.mp4 c.mp4",              0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
+    {"folder that cannot be read",    "unlistable=day", "-o out.mp4 b.mp4 day c.mp4",               2, "recjoin-cli: 无法读取文件夹: day\n",                  "",               "-"},
+    {"folder's files before the next", "",              "-o out.mp4 b.mp4 day c.mp4",               0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 c.mp4:40"},
+    {"nothing joined",                "",               "-o out.mp4 empty.mp4 nil.mp4",             1, "没有可合并的数据, 保存文件是空的",                     "",               ""},
+    {"unreadable input says why",     "unreadable=b.mp4 denied", "-o out.mp4 a.mp4 b.mp4 c.mp4",    1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限", "", "a.mp4:0 c.mp4:40"},
+    {"read fails mid-input",          "nocopy read=2 io", "-o out.mp4 a.mp4 b.mp4",                 1, "读取要合并的文件失败, 合并后的文件不完整：磁盘读写出错", "",              "a.mp4:0:1024000 b.mp4:40"},
+    {"write fails",                   "nocopy write=1 space", "-o out.mp4 a.mp4 b.mp4",             1, "写入保存文件失败, 合并后的文件不完整：磁盘空间不足",   "",               "a.mp4:1024000 b.mp4:40"},
+    {"flush fails",                   "flush io",       "-o out.mp4 a.mp4 b.mp4",                   1, "写入保存文件失败, 合并后的文件不完整：磁盘读写出错",   "",               "a.mp4:0 b.mp4:40"},
+    {"no-sync asks no flush",         "flush io",       "--no-sync -o out.mp4 a.mp4 b.mp4",         0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
+    {"output renamed over",           "lost",           "-o out.mp4 a.mp4 b.mp4",                   1, "保存文件已被删除或替换, 合并后的文件已丢失",           "",               "a.mp4:0 b.mp4:40"},
+    {"input gone mid-join",           "gone=c.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "要合并的文件已不存在, 合并后的文件不完整: c.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整\n", "", "a.mp4:0 b.mp4:40"},
+    {"gone while skipping missing",   "gone=c.mp4",     "--skip-missing -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "找不到要合并的文件, 已跳过: c.mp4",                 "",               "a.mp4:0 b.mp4:40"},
+    {"interrupted before the start",  "interrupt=1",    "-o out.mp4 a.mp4 b.mp4",                   130, "合并被中断, 合并后的文件不完整",                     "",               "-"},
+    {"interrupted mid-join",          "interrupt=3",    "-o out.mp4 b.mp4 c.mp4 a.mp4",             130, "合并被中断, 合并后的文件不完整",                     "",               "b.mp4:0"},
+    {"on a terminal",                 "tty",            "-o out.mp4 a.mp4 b.mp4",                   0, "已完成 100%",                                           "",               "a.mp4:0 b.mp4:40"},
+    {"terminal, the end told",        "tty",            "-o out.mp4 a.mp4 b.mp4",                   0, "\nrecjoin-cli: 合并完成!\n",                           "",               "a.mp4:0 b.mp4:40"},
+#ifdef _WIN32
+    {"input held by another program", "held=b.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用", "", "a.mp4:0 c.mp4:40"},
+#endif
+};
+// clang-format on
+
+std::vector<std::string> Words(const std::string& Text) {
+    std::istringstream in(Text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The value of "Key=Value" in Word, or empty when Word is not that key's.
+std::string ValueOf(const std::string& Word, const std::string& Key) {
+    return Word.rfind(Key + "=", 0) == 0 ? Word.substr(Key.size() + 1) : std::string();
+}
+
+// The bytes of the file at Path, read in one go; empty when it cannot be.
+TBytes Contents(const std::string& Path) {
+    std::ifstream in(PathOf(Path), std::ios::binary);
+    TBytes bytes(static_cast<size_t>(std::max<int64_t>(0, SizeOf(Path))));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return in ? bytes : TBytes();
+}
+
+class CliRun : public testing::TestWithParam<TRow> {
+protected:
+    // The scratch files every row starts from, and the folder made current
+    // so that rows name them as a user would.
+    void SetUp() override {
+        static const TBytes a = Pattern(2 * Block + 452, 1); // made once: it takes a while
+        WriteFile(Dir / "a.mp4", a);
+        WriteFile(Dir / "b.mp4", Pattern(100, 2));
+        WriteFile(Dir / "c.mp4", Pattern(41, 3));
+        WriteFile(Dir / "forty.mp4", Pattern(40, 4));
+        WriteFile(Dir / "empty.mp4", {});
+        WriteFile(Dir / "nil.mp4", {});
+        fs::create_directories(PathOf(Dir / "day/sub.mp4"));
+        fs::create_directories(PathOf(Dir / "none"));
+        for (int n : {1, 2, 10})
+            WriteFile(Dir / ("day/seg" + std::to_string(n) + ".mp4"), Pattern(300 + n, 10 + n));
+        WriteFile(Dir / "day/Seg3.MP4", Pattern(77, 20));
+        WriteFile(Dir / "day/.hidden.mp4", Pattern(50, 21));
+        WriteFile(Dir / "day/notes.txt", Pattern(50, 22));
+        Before = fs::current_path();
+        fs::current_path(Dir.Dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::current_path(Before, ec);
+    }
+
+    // The bytes Pieces stands for: FILE:OFFSET is FILE from OFFSET on,
+    // FILE:OFFSET:COUNT only COUNT bytes of it.
+    TBytes Expected(const std::string& Pieces) const {
+        TBytes bytes;
+        for (const std::string& piece : Words(Pieces)) {
+            const size_t colon = piece.find(':');
+            const size_t second = piece.find(':', colon + 1);
+            const TBytes file = Contents(Dir / piece.substr(0, colon));
+            const auto offset = static_cast<size_t>(std::stoll(piece.substr(colon + 1, second - colon - 1)));
+            const size_t count = second == std::string::npos
+                                     ? file.size()
+                                     : static_cast<size_t>(std::stoll(piece.substr(second + 1)));
+            for (size_t i = offset; i < file.size() && i < offset + count; ++i)
+                bytes.push_back(file[i]);
+        }
+        return bytes;
+    }
+
+    TTempDir Dir;
+    fs::path Before;
+};
+
+TEST_P(CliRun, StatusMessageAndBytes) {
+    const TRow& row = GetParam();
+    TFaultFiles files;
+    TCapturedConsole console;
+    std::vector<std::string> held;
+    for (const std::string& word : Words(row.Faults)) {
+        if (const std::string n = ValueOf(word, "read"); !n.empty())
+            files.FailRead = std::stoi(n);
+        else if (const std::string w = ValueOf(word, "write"); !w.empty())
+            files.FailWrite = std::stoi(w);
+        else if (const std::string u = ValueOf(word, "unreadable"); !u.empty())
+            files.Unreadable.insert(u);
+        else if (const std::string l = ValueOf(word, "unlistable"); !l.empty())
+            files.Unlistable.insert(l);
+        else if (const std::string g = ValueOf(word, "gone"); !g.empty())
+            files.OpenFailures[g] = TOpenError::Missing;
+        else if (const std::string h = ValueOf(word, "held"); !h.empty())
+            held.push_back(h);
+        else if (const std::string i = ValueOf(word, "interrupt"); !i.empty())
+            console.InterruptAt = std::stoi(i);
+        else if (word == "nocopy")
+            files.NoSystemCopy = true;
+        else if (word == "flush")
+            files.FailFlush = true;
+        else if (word == "lost")
+            files.OutputGone = true;
+        else if (word == "tty")
+            console.Terminal = true;
+        else if (word == "space" || word == "io" || word == "denied")
+            files.FaultError = word == "space" ? DiskFull : word == "io" ? DeviceError : Denied;
+        else
+            FAIL() << "unknown fault " << word;
+    }
+#ifdef _WIN32
+    // Held as another program holds a file: open, and shared with no one.
+    std::vector<HANDLE> holders;
+    for (const std::string& name : held) {
+        holders.push_back(CreateFileW(PathOf(Dir / name).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(holders.back(), INVALID_HANDLE_VALUE);
+    }
+#endif
+
+    const int status = RunCli(Words(row.Args), console, files);
+
+#ifdef _WIN32
+    for (HANDLE holder : holders)
+        CloseHandle(holder);
+#endif
+    EXPECT_EQ(status, row.Status);
+    if (*row.Err == '\0')
+        EXPECT_EQ(console.Errors, "");
+    else
+        EXPECT_NE(console.Errors.find(row.Err), std::string::npos) << console.Errors;
+    EXPECT_NE(console.Output.find(row.Out), std::string::npos) << console.Output;
+    if (std::string(row.Output) == "-")
+        EXPECT_EQ(SizeOf(Dir / "out.mp4"), -1);
+    else
+        EXPECT_TRUE(Contents(Dir / "out.mp4") == Expected(row.Output));
+    EXPECT_EQ(files.Open, 0);
+}
+
+std::string RowName(const testing::TestParamInfo<TRow>& Info) {
+    std::string name;
+    for (const char c : std::string(Info.param.Name))
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliRun, testing::ValuesIn(Rows), RowName);
+
+} // namespace
