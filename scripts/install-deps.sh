@@ -28,6 +28,8 @@ packages=(
     # the dock-progress and sleep-inhibitor test: a private session bus with
     # the desktop portal and logind mocked
     dbus python3-dbusmock
+    # recjoin-cli --trash-inputs: the desktop's trash through GIO
+    libglib2.0-dev
 )
 if [ "${1:-}" = "--bench" ]; then
     packages+=(ffmpeg)
