@@ -85,6 +85,10 @@ THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
     int error = 0;
     const int fd = OpenRegular(Path, O_RDONLY, error);
     Report(Error, error);
+    // Read from start to end, by the join and by its check: a larger
+    // read-ahead where the file is not in memory.
+    if (fd >= 0)
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (Kind != nullptr)
         *Kind = fd >= 0           ? TOpenError::None
                 : error == EINVAL ? TOpenError::NotRegular
