@@ -302,6 +302,27 @@ if [ "$wine_mode" = 0 ]; then
         "无法移到回收站, 文件保留在原处: b.mp4：文件夹不存在"$'\n'"recjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站" \
         "a.mp4:0 b.mp4:40" ": >home" -- --trash-inputs -o out.mp4 a.mp4 b.mp4
     runner=("$program")
+else
+    # Wine's Recycle Bin is the desktop's trash of HOME; where its shell
+    # cannot recycle (Wine 8 has no IFileOperation deletion), the inputs
+    # must stay, with status 3, never be deleted.
+    name="inputs to the Recycle Bin, or kept"
+    dir=$root/recycle
+    cp -a "$orig" "$dir"
+    before=$failed
+    got=0
+    (cd "$dir" && HOME=$dir/home XDG_DATA_HOME=$dir/home/data run --trash-inputs -o out.mp4 a.mp4 b.mp4 \
+        >"$root/stdout" 2>"$root/stderr") || got=$?
+    cmp -s <(expected a.mp4:0 b.mp4:40) "$dir/out.mp4" || fail "out.mp4 does not hold a.mp4:0 b.mp4:40"
+    case $got in
+    0) [ ! -e "$dir/a.mp4" ] && [ ! -e "$dir/b.mp4" ] && cmp -s "$dir/home/data/Trash/files/a.mp4" "$orig/a.mp4" ||
+        fail "status 0, but the inputs are not in the Recycle Bin" ;;
+    3) cmp -s "$dir/a.mp4" "$orig/a.mp4" && cmp -s "$dir/b.mp4" "$orig/b.mp4" || fail "an input was lost"
+        grep -qF "无法移到回收站, 文件保留在原处: a.mp4" "$root/stderr" || fail "message: $(cat "$root/stderr")" ;;
+    *) fail "exit status $got, expected 0 or 3: $(cat "$root/stderr")" ;;
+    esac
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+    rm -rf "$dir"
 fi
 
 # until_written FILE: waits, at most 5 s, until a program started in the

@@ -134,6 +134,7 @@ const TRow Rows[] = {
     {"verify: success told",          "tty",            "--verify -o out.mp4 a.mp4 b.mp4",          0, "\nrecjoin-cli: 合并完成, 已从磁盘读回校验无误!\n",     "",               "a.mp4:0 b.mp4:40"},
     {"a byte altered on the way out", "corrupt=1500000", "--verify -o out.mp4 a.mp4 b.mp4",         1, "recjoin-cli: 校验失败, 保存文件与要合并的文件不一致: 保存文件偏移 1500000 处的字节应来自 a.mp4", "", "*"},
     {"unseen without --verify",       "corrupt=1500000", "-o out.mp4 a.mp4 b.mp4",                  0, "",                                                      "",               "*"},
+    {"a failed join trashes nothing", "nocopy write=1 space trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4", 1, "写入保存文件失败, 合并后的文件不完整：磁盘空间不足", "", "a.mp4:1024000 b.mp4:40"},
     {"a failed verify trashes nothing", "corrupt=2048460 trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4", 1, "保存文件偏移 2048460 处的字节应来自 b.mp4", "",           "*"},
     {"input grown since the join",    "grow=c.mp4 trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "校验失败, 要合并的文件在合并后被修改: c.mp4",  "",               "a.mp4:0 b.mp4:40 c.mp4:40:1"},
     {"input gone since the join",     "remove=b.mp4",   "--verify -o out.mp4 a.mp4 b.mp4 c.mp4",    1, "校验失败, 要合并的文件已不存在: b.mp4",                 "",               "*"},
