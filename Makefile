@@ -51,6 +51,7 @@ bench: bench-deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	./$(RELEASE)/bench/drop_bench
 	./$(RELEASE)/bench/cli_bench
 	./$(RELEASE)/bench/prealloc_bench
+	./$(RELEASE)/bench/verify_bench $(RELEASE)/bench
 	cmake --build $(WIN64) --target win32_window_bench
 	bash scripts/wine-run.sh $(WIN64)/wineprefix $(WIN64)/bench/win32/win32_window_bench.exe
 

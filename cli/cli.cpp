@@ -14,7 +14,9 @@
 #include "messages.h"
 #include "output_check.h"
 #include "progress.h"
+#include "room.h"
 #include "segments.h"
+#include "verify.h"
 
 #ifndef RECJOIN_VERSION
 #define RECJOIN_VERSION "0"
@@ -45,6 +47,8 @@ struct TOptions {
     bool Quiet = false;
     bool NoSync = false;
     bool SkipMissing = false;
+    bool Verify = false;      // --verify as typed
+    bool TrashInputs = false; // which also verifies
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Inputs;
@@ -92,6 +96,10 @@ bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::str
             Options.NoSync = true;
         } else if (arg == "--skip-missing") {
             Options.SkipMissing = true;
+        } else if (arg == "--verify") {
+            Options.Verify = true;
+        } else if (arg == "--trash-inputs") {
+            Options.TrashInputs = true;
         } else if (arg == "-h" || arg == "--help") {
             Options.Help = true;
         } else if (arg == "--version") {
@@ -129,6 +137,14 @@ public:
     TProgress(TCliConsole& Console, bool Shown)
         : Console(Console), Shown(Shown), Begun(TClock::now()), Drawn(Begun) {}
 
+    // Names the phase the line shows and starts its clock; the line is
+    // rewritten in place, so the phases follow each other on it.
+    void Phase(const char* Name) {
+        Label = std::string(Name) + ": ";
+        Begun = TClock::now();
+        Drawn = Begun;
+    }
+
     // Draws the line when it is due, or at once with Now.
     void Update(int64_t Written, int64_t Total, bool Now) {
         if (!Shown)
@@ -143,12 +159,13 @@ public:
         const double rate = seconds > 0.05 ? static_cast<double>(Written) / seconds : 0.0;
         char line[160];
         if (rate > 0) {
-            std::snprintf(line, sizeof line, "\r%s %3d%%, %s %.1f MB/s, %s %s    ", Texts::CliProgressDone,
-                          percent, Texts::CliProgressRate, rate / 1e6, Texts::CliProgressLeft,
+            std::snprintf(line, sizeof line, "\r%s%s %3d%%, %s %.1f MB/s, %s %s    ", Label.c_str(),
+                          Texts::CliProgressDone, percent, Texts::CliProgressRate, rate / 1e6,
+                          Texts::CliProgressLeft,
                           Duration(static_cast<double>(total - Written) / rate).c_str());
         } else {
-            std::snprintf(line, sizeof line, "\r%s %3d%%, %s -- MB/s, %s --:--    ", Texts::CliProgressDone,
-                          percent, Texts::CliProgressRate, Texts::CliProgressLeft);
+            std::snprintf(line, sizeof line, "\r%s%s %3d%%, %s -- MB/s, %s --:--    ", Label.c_str(),
+                          Texts::CliProgressDone, percent, Texts::CliProgressRate, Texts::CliProgressLeft);
         }
         Console.Err(line);
         Open = true;
@@ -164,8 +181,9 @@ public:
 private:
     TCliConsole& Console;
     const bool Shown;
-    const TClock::time_point Begun;
+    TClock::time_point Begun;
     TClock::time_point Drawn;
+    std::string Label; // the phase's name and a colon; empty for a join alone
     bool Open = false;
 
     static std::string Duration(double Seconds) {
@@ -218,6 +236,45 @@ std::string Prefixed(const std::string& Message) {
     return std::string(Texts::CliProgram) + Texts::NameSeparator + Message;
 }
 
+// A count of bytes as a message shows it: rounded in MB or GB, then exact.
+std::string ByteFigure(int64_t Bytes) {
+    char text[64];
+    if (Bytes >= 1000000000)
+        std::snprintf(text, sizeof text, "%.2f GB (%lld ", static_cast<double>(Bytes) / 1e9,
+                      static_cast<long long>(Bytes));
+    else
+        std::snprintf(text, sizeof text, "%.1f MB (%lld ", static_cast<double>(Bytes) / 1e6,
+                      static_cast<long long>(Bytes));
+    return text + std::string(Texts::CliBytes) + ")";
+}
+
+// The message for a check of the join that found a fault, for Output and
+// the Inputs read.
+std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
+                         const std::vector<TJoinedInput>& Inputs) {
+    const std::string input =
+        Report.Input >= 0 ? ShownName(Inputs[static_cast<size_t>(Report.Input)].Path) : std::string();
+    switch (Report.Result) {
+    case TCheckResult::Differs:
+        return Texts::CliVerifyDiffers + std::to_string(Report.Offset) + Texts::CliVerifyDiffersFrom + input;
+    case TCheckResult::OutputChanged:
+        return Texts::CliVerifyOutputChanged + ShownName(Output);
+    case TCheckResult::OutputUnreadable:
+        return StatusWithReason(Texts::CliVerifyOutputUnreadable + ShownName(Output), Report.Error);
+    case TCheckResult::InputGone:
+        return Texts::CliVerifyInputGone + input;
+    case TCheckResult::InputChanged:
+        return Texts::CliVerifyInputChanged + input;
+    case TCheckResult::InputUnreadable:
+        return StatusWithReason(Texts::CliVerifyInputUnreadable + input, Report.Error);
+    case TCheckResult::Stopped:
+        return Texts::CliVerifyInterrupted;
+    case TCheckResult::Same:
+        break;
+    }
+    return std::string();
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
@@ -243,6 +300,11 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         return print(std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
     if (!options.HasOutput)
         return fail(std::string(Texts::CliNoOutput) + "\n" + Texts::CliSeeHelp, ExitUsage);
+    const bool verify = options.Verify || options.TrashInputs;
+    if (verify && options.NoSync)
+        return fail(std::string(Texts::CliVerifyNoSync) + (options.Verify ? "--verify" : "--trash-inputs") +
+                        "\n" + Texts::CliSeeHelp,
+                    ExitUsage);
     const std::string& output = options.Output;
 
     std::vector<std::string> inputs;
@@ -286,17 +348,34 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
     TProgress line(Console, shown);
-    // A new output gets its room set aside up front, which makes the copy
-    // faster; one already there is left to grow as it is written.
+    if (verify)
+        line.Phase(Texts::CliPhaseJoin);
     TFileIdentity existing;
     const bool fresh = Files.Identity(output, existing) == TIdentityResult::Missing;
     TJoinProgress progress;
-    if (shown || fresh) {
+    {
         std::vector<int64_t> sizes;
         sizes.reserve(inputs.size());
         for (const std::string& path : inputs)
             sizes.push_back(Files.InputSize(path));
         progress.Begin(std::move(sizes));
+    }
+    // A join that plainly cannot fit where its output goes is refused
+    // before its first byte, not once the disk is full; an output already
+    // there gives back its own room when it is emptied.
+    const int64_t needed = progress.Expected();
+    const TVolumeRoom room = Files.RoomAt(output);
+    switch (RoomFor(needed, fresh ? 0 : Files.InputSize(output), room)) {
+    case TRoomVerdict::TooLarge:
+        return fail(Texts::CliTooLarge + (Texts::CliRoomNeeded + ByteFigure(needed)) + ", " +
+                        Texts::CliRoomLimit + ByteFigure(room.LargestFile) + ": " + ShownName(output),
+                    ExitUsage);
+    case TRoomVerdict::TooLittle:
+        return fail(Texts::CliNoRoom + (Texts::CliRoomNeeded + ByteFigure(needed)) + ", " +
+                        Texts::CliRoomFree + ByteFigure(room.Free) + ": " + ShownName(output),
+                    ExitUsage);
+    case TRoomVerdict::Fits:
+        break;
     }
     TCliFiles files(Files);
     files.NoSync = options.NoSync;
@@ -324,14 +403,24 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
                                          ShownName(output),
                                      job.CreateError),
                     ExitUsage);
+    // A new output gets its room set aside up front, which makes the copy
+    // faster; one already there is left to grow as it is written.
     if (fresh)
         job.Reserve(progress.Expected());
+    // The file written, so that the check knows it again.
+    TFileIdentity written;
+    const bool writtenKnown = Files.Identity(output, written) == TIdentityResult::Known;
+    TJoinCheck check(files);
 
     bool finished = false;
     while (!Console.Interrupted()) {
         finished = job.StepPiece(list, Piece) == TStepResult::Finished;
         progress.Follow(job.LastStep);
         tell(job.LastStep);
+        if (verify)
+            check.Follow(job.LastStep, job.LastStep.Kind == TStepKind::EntryTaken
+                                           ? inputs[static_cast<size_t>(job.LastStep.Index)]
+                                           : std::string());
         if (finished)
             break;
         line.Update(progress.Done(), progress.Expected(), false);
@@ -343,10 +432,53 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         return fail(Texts::CliInterrupted, ExitSignalBase + Console.Interrupted());
     }
     line.Update(progress.Done(), progress.Expected(), true);
-    line.Break();
-    if (const TJoinOutcome outcome = job.Outcome(); outcome != TJoinOutcome::Complete)
+    const TJoinOutcome outcome = job.Outcome();
+    // The check's phase follows on the same line.
+    if (outcome != TJoinOutcome::Complete || !verify)
+        line.Break();
+    if (outcome != TJoinOutcome::Complete)
         return fail(StatusWithReason(EndMessage(outcome), OutcomeError(job)), ExitIncomplete);
+    if (!verify) {
+        if (shown)
+            Console.Err(Prefixed(Texts::JoinComplete) + "\n");
+        return ExitComplete;
+    }
+
+    // The join read back from the disk and set against its inputs.
+    line.Phase(Texts::CliPhaseVerify);
+    const int64_t total = check.Total();
+    const TCheckReport report = check.Check(output, writtenKnown ? &written : nullptr, [&](int64_t Done) {
+        line.Update(Done, total, false);
+        return Console.Interrupted() == 0;
+    });
+    if (report.Result != TCheckResult::Same) {
+        line.Break();
+        return fail(CheckFailure(report, output, check.Inputs()), report.Result == TCheckResult::Stopped
+                                                                      ? ExitSignalBase + Console.Interrupted()
+                                                                      : ExitIncomplete);
+    }
+    line.Update(total, total, true);
+    line.Break();
+    if (!options.TrashInputs) {
+        if (shown)
+            Console.Err(Prefixed(Texts::CliVerified) + "\n");
+        return ExitComplete;
+    }
+
+    // Proven on the disk: the inputs read go to the trash, never further,
+    // each file once as the list names it once. One the trash will not
+    // take stays where it is.
+    bool allTrashed = true;
+    for (const TJoinedInput& input : check.Inputs()) {
+        int error = 0;
+        if (files.Trash(input.Path, error))
+            continue;
+        allTrashed = false;
+        Console.Err(Prefixed(StatusWithReason(Texts::CliTrashFailed + ShownName(input.Path), error)) + "\n");
+    }
+    if (!allTrashed)
+        return fail(Texts::CliNotAllTrashed, ExitNotTrashed);
     if (shown)
-        Console.Err(Prefixed(Texts::JoinComplete) + "\n");
+        Console.Err(Prefixed(Texts::CliVerifiedTrashed) + "\n");
     return ExitComplete;
 }

@@ -15,6 +15,7 @@ constexpr int ExitUsage = 2;      // usage error or refusal; nothing created
 // Stopped by a signal (Ctrl-C's SIGINT, SIGTERM, SIGHUP): this plus its
 // number, as a shell shows a program the signal ended.
 constexpr int ExitSignalBase = 128;
+constexpr int ExitNotTrashed = 3; // joined and verified; not every input moved to the trash
 
 // What the program needs of its platform. Texts are UTF-8.
 class TCliConsole {

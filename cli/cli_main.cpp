@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "file_io.h"
+#include "file_trash.h"
 #include "utf16.h"
 
 #ifdef _WIN32
@@ -77,7 +78,7 @@ int wmain(int argc, wchar_t* argv[]) {
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8Of(argv[i]));
     TWinConsole console;
-    return RunCli(args, console, SystemFileLayer());
+    return RunCli(args, console, SystemFileLayerWithTrash());
 }
 
 #else
@@ -162,7 +163,7 @@ int main(int argc, char* argv[]) {
     FileIgnoreSizeLimitSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     TPosixConsole console;
-    return RunCli(args, console, SystemFileLayer());
+    return RunCli(args, console, SystemFileLayerWithTrash());
 }
 
 #endif

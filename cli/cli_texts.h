@@ -8,31 +8,42 @@ namespace Texts {
 inline constexpr char CliProgram[] = "recjoin-cli";
 
 // Printed by --help on standard output. Option names stay as they are typed.
-inline constexpr char CliHelp[] = "用法: recjoin-cli -o 保存文件 要合并的文件...\n"
-                                  "\n"
-                                  "把同一段连续录像的分段文件按给出的顺序合并成一个文件:\n"
-                                  "第一个有内容的文件整个写入, 之后每个文件去掉开头的 40 个字节.\n"
-                                  "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
-                                  "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
-                                  "已存在的保存文件会被覆盖.\n"
-                                  "\n"
-                                  "选项:\n"
-                                  "  -o, --output 保存文件   合并后的文件\n"
-                                  "  -q, --quiet             不显示进度和提示\n"
-                                  "      --skip-missing      跳过找不到的文件, 照样合并其余的文件\n"
-                                  "                          (不加此选项时, 有文件找不到就不合并)\n"
-                                  "      --no-sync           写完即结束, 不等数据写入磁盘 (更快;\n"
-                                  "                          退出时合并后的文件可能还在系统缓存中)\n"
-                                  "  -h, --help              显示本帮助并退出\n"
-                                  "      --version           显示版本并退出\n"
-                                  "\n"
-                                  "退出状态:\n"
-                                  "  0    合并完成, 合并后的文件已写入磁盘 (--no-sync 时只保证已写完)\n"
-                                  "  1    合并后的文件不完整 (读取或写入失败, 文件无法打开, 保存文件丢失)\n"
-                                  "       或是空的 (没有可合并的数据); 无法写入标准输出\n"
-                                  "  2    用法错误, 找不到要合并的文件或拒绝合并, 没有创建任何文件\n"
-                                  "  130  合并被中断 (Ctrl-C), 保存文件保留已写入的内容;\n"
-                                  "       被 SIGTERM 中断时为 143, 被 SIGHUP 中断时为 129\n";
+inline constexpr char CliHelp[] =
+    "用法: recjoin-cli -o 保存文件 要合并的文件...\n"
+    "\n"
+    "把同一段连续录像的分段文件按给出的顺序合并成一个文件:\n"
+    "第一个有内容的文件整个写入, 之后每个文件去掉开头的 40 个字节.\n"
+    "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
+    "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
+    "已存在的保存文件会被覆盖.\n"
+    "开始前先检查保存位置: 磁盘剩余空间或文件系统允许的最大文件\n"
+    "(FAT32 为 4 GiB - 1 字节) 放不下合并后的文件时, 不合并, 也不创建文件.\n"
+    "\n"
+    "选项:\n"
+    "  -o, --output 保存文件   合并后的文件\n"
+    "  -q, --quiet             不显示进度和提示\n"
+    "      --skip-missing      跳过找不到的文件, 照样合并其余的文件\n"
+    "                          (不加此选项时, 有文件找不到就不合并)\n"
+    "      --no-sync           写完即结束, 不等数据写入磁盘 (更快;\n"
+    "                          退出时合并后的文件可能还在系统缓存中)\n"
+    "      --verify            合并后从磁盘读回保存文件 (不经系统缓存),\n"
+    "                          与重新读取的要合并的文件逐字节校验\n"
+    "      --trash-inputs      校验无误后把读过的要合并的文件移到回收站\n"
+    "                          (包含 --verify; 从不直接删除文件)\n"
+    "  -h, --help              显示本帮助并退出\n"
+    "      --version           显示版本并退出\n"
+    "\n"
+    "退出状态:\n"
+    "  0    合并完成, 合并后的文件已写入磁盘 (--no-sync 时只保证已写完;\n"
+    "       --verify 时已校验无误)\n"
+    "  1    合并后的文件不完整 (读取或写入失败, 文件无法打开, 保存文件丢失)\n"
+    "       或是空的 (没有可合并的数据), 或校验失败 (保存文件保留, 不移动任何文件);\n"
+    "       无法写入标准输出\n"
+    "  2    用法错误, 找不到要合并的文件, 保存位置放不下或拒绝合并,\n"
+    "       没有创建任何文件\n"
+    "  3    合并完成并已校验, 但不是所有要合并的文件都移到了回收站\n"
+    "  130  合并或校验被中断 (Ctrl-C), 保存文件保留已写入的内容;\n"
+    "       被 SIGTERM 中断时为 143, 被 SIGHUP 中断时为 129\n";
 
 // Usage errors; each is followed by CliSeeHelp. The option or argument
 // concerned follows the text.
@@ -41,6 +52,8 @@ inline constexpr char CliMissingValue[] = "选项需要一个参数: ";
 inline constexpr char CliOutputTwice[] = "只能指定一个保存文件: ";
 inline constexpr char CliNoOutput[] = "没有指定保存文件 (-o 保存文件)";
 inline constexpr char CliSeeHelp[] = "用 recjoin-cli --help 查看用法";
+// A verify proves nothing of bytes that may not be on the disk yet.
+inline constexpr char CliVerifyNoSync[] = "校验要在数据写入磁盘之后进行, 不能同时使用 --no-sync 和 ";
 
 // Refusals checked before the output is created; the path follows.
 inline constexpr char CliMissingInput[] = "找不到要合并的文件: ";
@@ -50,6 +63,15 @@ inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
 // An input that reaches a file listed before it (through a folder, a link,
 // another spelling); the path follows. Not shown with --quiet.
 inline constexpr char CliRepeatLeftOut[] = "同一个文件只合并一次, 已略去: ";
+
+// A join its output's place cannot take, refused before anything is
+// created: the figures follow, then the path.
+inline constexpr char CliNoRoom[] = "保存位置的磁盘空间不足, 没有合并: ";
+inline constexpr char CliTooLarge[] = "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: ";
+inline constexpr char CliRoomNeeded[] = "需要 ";
+inline constexpr char CliRoomFree[] = "可用 ";
+inline constexpr char CliRoomLimit[] = "上限 ";
+inline constexpr char CliBytes[] = "字节";
 
 // Entries passed over while joining, as the window passes them; the path
 // follows. Not shown with --quiet.
@@ -64,7 +86,32 @@ inline constexpr char CliStdoutFailed[] = "无法写入标准输出";
 // The end of a join that did not complete.
 inline constexpr char CliInterrupted[] = "合并被中断, 合并后的文件不完整";
 
-// The progress line on a terminal: percent, rate and time left.
+// The join read back from the disk and checked against its inputs. Success
+// is told on a terminal only, as the join's own.
+inline constexpr char CliVerified[] = "合并完成, 已从磁盘读回校验无误!";
+inline constexpr char CliVerifiedTrashed[] = "合并完成, 已从磁盘读回校验无误, 要合并的文件已移到回收站!";
+// A failed check; the output stays for the user to look at. The path
+// follows; a difference names the output's offset first, then the input
+// the byte there comes from.
+inline constexpr char CliVerifyDiffers[] = "校验失败, 保存文件与要合并的文件不一致: 保存文件偏移 ";
+inline constexpr char CliVerifyDiffersFrom[] = " 处的字节应来自 ";
+inline constexpr char CliVerifyOutputChanged[] = "校验失败, 保存文件在合并后被删除, 替换或修改: ";
+inline constexpr char CliVerifyOutputUnreadable[] = "校验失败, 无法读取保存文件: ";
+inline constexpr char CliVerifyInputGone[] = "校验失败, 要合并的文件已不存在: ";
+inline constexpr char CliVerifyInputChanged[] = "校验失败, 要合并的文件在合并后被修改: ";
+inline constexpr char CliVerifyInputUnreadable[] = "校验失败, 无法读取要合并的文件: ";
+inline constexpr char CliVerifyInterrupted[] = "校验被中断, 合并后的文件未经校验";
+
+// An input the trash would not take: it stays where it was. The path and
+// the reason follow.
+inline constexpr char CliTrashFailed[] = "无法移到回收站, 文件保留在原处: ";
+// The end of a run where that happened (exit status 3).
+inline constexpr char CliNotAllTrashed[] = "合并完成并已校验, 但不是所有要合并的文件都移到了回收站";
+
+// The progress line on a terminal: percent, rate and time left; with
+// --verify, after the phase's name.
+inline constexpr char CliPhaseJoin[] = "合并";
+inline constexpr char CliPhaseVerify[] = "校验";
 inline constexpr char CliProgressDone[] = "已完成";
 inline constexpr char CliProgressRate[] = "速度";
 inline constexpr char CliProgressLeft[] = "剩余";

@@ -52,6 +52,15 @@ public:
     int64_t InputSize(const std::string& Path) override { return FileInputSize(Path); }
     bool IsFolder(const std::string& Path) override { return FileIsFolder(Path); }
     bool SamePath(const std::string& A, const std::string& B) override { return FileSamePath(A, B); }
+    TVolumeRoom RoomAt(const std::string& Path) override { return FileRoomAt(Path); }
+    THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
+        return FileOpenUncached(Path, &Kind, &Error);
+    }
+    // The trash is in a layer of its own (file_trash.h).
+    bool Trash(const std::string&, int& Error) override {
+        Error = FileUnsupportedError();
+        return false;
+    }
 
     bool IsOtherThanFile(const std::string& Path) override {
         std::error_code ec;

@@ -51,6 +51,20 @@ enum class TIdentityResult {
     Unknown, // something may be there, but it could not be asked about
 };
 
+// What a volume takes: the room on it free to this user and the largest
+// file its file system holds, in bytes; -1 where the system cannot tell.
+struct TVolumeRoom {
+    int64_t Free = -1;
+    int64_t LargestFile = -1;
+};
+
+// The largest file FAT12, FAT16 and FAT32 hold: their sizes are 32 bits.
+constexpr int64_t FatLargestFile = 4LL * 1024 * 1024 * 1024 - 1;
+
+// What reads through a handle from OpenUncached need: Buffer aligned to it
+// and Count a multiple of it.
+constexpr int32_t UncachedAlign = 4096;
+
 // The common reasons a file call fails, as the system's error names them.
 enum class TFailureCause {
     Other,         // none of these: the system's own text tells
@@ -197,6 +211,26 @@ public:
     // the system itself reads paths, ".." is taken by spelling and case is
     // ignored.
     virtual bool SamePath(const std::string& A, const std::string& B) = 0;
+
+    // The room on the volume that the file at Path is on, or would be on:
+    // Path need not exist (its folder is asked then); links are followed.
+    virtual TVolumeRoom RoomAt(const std::string& Path) = 0;
+
+    // Opens Path for reading as OpenInput does, so that what is read through
+    // the handle comes from the disk, not from what the system holds of the
+    // file in memory: on Linux its cached pages are dropped (those of a
+    // file flushed to the disk all go), on Windows the file is opened
+    // unbuffered. Reads through it take a Buffer and Count as UncachedAlign
+    // says; at the end of the file they return the bytes left.
+    virtual THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) = 0;
+
+    // Moves the file at Path to the user's trash (the desktop's trash on
+    // Linux, the Recycle Bin on Windows). Returns false, with the file left
+    // where it was and why in Error, when it cannot be moved there; never
+    // deletes it instead. SystemFileLayer() has no trash: it always fails,
+    // with the system's code for an unsupported call;
+    // SystemFileLayerWithTrash() (file_trash.h) has one.
+    virtual bool Trash(const std::string& Path, int& Error) = 0;
 };
 
 // The platform's own layer, for the life of the program.
@@ -252,6 +286,11 @@ public:
         return Inner.ListFiles(Folder, Paths);
     }
     bool SamePath(const std::string& A, const std::string& B) override { return Inner.SamePath(A, B); }
+    TVolumeRoom RoomAt(const std::string& Path) override { return Inner.RoomAt(Path); }
+    THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
+        return Inner.OpenUncached(Path, Kind, Error);
+    }
+    bool Trash(const std::string& Path, int& Error) override { return Inner.Trash(Path, Error); }
 
 protected:
     TFileLayer& Inner;

@@ -28,6 +28,9 @@ packages=(
     # the dock-progress and sleep-inhibitor test: a private session bus with
     # the desktop portal and logind mocked
     dbus python3-dbusmock
+    # recjoin-cli --trash-inputs: the desktop's trash through GIO; a FAT32
+    # volume for its refusal of a file too large for it
+    libglib2.0-dev dosfstools
 )
 if [ "${1:-}" = "--bench" ]; then
     packages+=(ffmpeg)

@@ -28,5 +28,12 @@ bool FileIsAt(THandle Handle, const std::string& Path);
 int64_t FileInputSize(const std::string& Path);
 bool FileIsFolder(const std::string& Path);
 bool FileSamePath(const std::string& A, const std::string& B);
+TVolumeRoom FileRoomAt(const std::string& Path);
+THandle FileOpenUncached(const std::string& Path, TOpenError* Kind = nullptr, int* Error = nullptr);
+// Moves Path to the trash; built apart from the rest (file_trash.h), so
+// that only the programs that trash link what it needs.
+bool FileTrash(const std::string& Path, int& Error);
+// The system's error code for a call it does not support.
+int FileUnsupportedError();
 TFailureCause FileFailureCause(int Error);
 std::string FileErrorText(int Error);

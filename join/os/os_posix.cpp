@@ -14,6 +14,7 @@
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <system_error>
 #include <unistd.h>
@@ -84,6 +85,10 @@ THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
     int error = 0;
     const int fd = OpenRegular(Path, O_RDONLY, error);
     Report(Error, error);
+    // Read from start to end, by the join and by its check: a larger
+    // read-ahead where the file is not in memory.
+    if (fd >= 0)
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (Kind != nullptr)
         *Kind = fd >= 0           ? TOpenError::None
                 : error == EINVAL ? TOpenError::NotRegular
@@ -570,6 +575,41 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
     for (size_t i = 0; i < Paths.size(); ++i)
         if (Results[i] != TIdentityResult::Known)
             Results[i] = FileIdentityOf(Paths[i], Ids[i]);
+}
+
+TVolumeRoom FileRoomAt(const std::string& Path) {
+    TVolumeRoom room;
+    // The file where it is there (its link followed), else the folder it
+    // would be made in.
+    struct stat st;
+    const std::string at = stat(Path.c_str(), &st) == 0 ? Path : FolderName(Path);
+    struct statvfs vfs;
+    // A file system that counts no blocks at all tells nothing of its room.
+    if (statvfs(at.c_str(), &vfs) == 0 && vfs.f_blocks > 0) {
+        // Root may also take the blocks kept back for it.
+        const auto blocks = geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+        room.Free = static_cast<int64_t>(blocks) * static_cast<int64_t>(vfs.f_frsize);
+    }
+    struct statfs fs;
+    if (statfs(at.c_str(), &fs) == 0 && static_cast<unsigned long>(fs.f_type) == MSDOS_SUPER_MAGIC)
+        room.LargestFile = FatLargestFile;
+    return room;
+}
+
+THandle FileOpenUncached(const std::string& Path, TOpenError* Kind, int* Error) {
+    const THandle fd = FileOpenInput(Path, Kind, Error);
+    if (fd == NoHandle)
+        return fd;
+    // Drops the file's clean pages; a flushed file has no other kind. What
+    // is read then comes from the disk, with the usual read-ahead, which
+    // O_DIRECT would lose.
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+int FileUnsupportedError() {
+    return ENOTSUP;
 }
 
 TFailureCause FileFailureCause(int Error) {

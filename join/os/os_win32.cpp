@@ -38,6 +38,14 @@ bool WidePath(const std::string& Path, std::wstring& Wide) {
 // that some other program holds.
 std::mutex HeldLock;
 std::vector<THandle> HeldOutputs;
+// The handles opened unbuffered, whose reads must stay on sector bounds:
+// past a short read at the end of the file, no further read is made.
+std::vector<THandle> UncachedHandles;
+
+bool IsUncached(THandle Handle) {
+    const std::lock_guard<std::mutex> lock(HeldLock);
+    return std::find(UncachedHandles.begin(), UncachedHandles.end(), Handle) != UncachedHandles.end();
+}
 
 bool SameFile(HANDLE A, HANDLE B) {
     BY_HANDLE_FILE_INFORMATION a;
@@ -126,11 +134,8 @@ bool IsDiskFile(HANDLE Handle) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-} // namespace
-
-// Returns -1 when the file cannot be opened or is not a regular disk file:
-// directories, pipes, consoles and devices such as NUL or COM1 are refused.
-THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
+// Opens Path for reading with Flags, as FileOpenInput says.
+THandle OpenReading(const std::string& Path, DWORD Flags, TOpenError* Kind, int* Error) {
     TOpenError kind = TOpenError::None;
     DWORD error = ERROR_SUCCESS;
     THandle result = NoHandle;
@@ -140,7 +145,7 @@ THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
         error = ERROR_INVALID_NAME;
     } else {
         HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    OPEN_EXISTING, Flags, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             // Read before OpenErrorOf asks the system more: a sharing
             // violation would otherwise lose its cause to that question.
@@ -158,6 +163,14 @@ THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
     }
     Report(Error, error);
     return result;
+}
+
+} // namespace
+
+// Returns -1 when the file cannot be opened or is not a regular disk file:
+// directories, pipes, consoles and devices such as NUL or COM1 are refused.
+THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
+    return OpenReading(Path, FILE_ATTRIBUTE_NORMAL, Kind, Error);
 }
 
 // Returns -1 when the file cannot be created or is not a disk file; a file
@@ -220,6 +233,9 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
             break;
         }
         total += static_cast<int32_t>(got);
+        if (total < Count && IsUncached(Handle)) {
+            break;
+        }
     }
     Report(Error, ERROR_SUCCESS);
     return total;
@@ -282,6 +298,8 @@ bool FileClose(THandle Handle, int* Error) {
     {
         const std::lock_guard<std::mutex> lock(HeldLock);
         HeldOutputs.erase(std::remove(HeldOutputs.begin(), HeldOutputs.end(), Handle), HeldOutputs.end());
+        UncachedHandles.erase(std::remove(UncachedHandles.begin(), UncachedHandles.end(), Handle),
+                              UncachedHandles.end());
     }
     const bool closed = CloseHandle(ToNative(Handle)) != 0;
     Report(Error, closed ? ERROR_SUCCESS : GetLastError());
@@ -424,6 +442,61 @@ bool FileSamePath(const std::string& A, const std::string& B) {
     }
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
                                 TRUE) == CSTR_EQUAL;
+}
+
+namespace {
+
+// The folder Full (a full path) is in; Full itself when it has no last name.
+std::wstring FolderOf(const std::wstring& Full) {
+    const size_t slash = Full.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return Full;
+    return Full.substr(0, slash + 1);
+}
+
+} // namespace
+
+TVolumeRoom FileRoomAt(const std::string& Path) {
+    TVolumeRoom room;
+    const std::wstring full = FullPath(Path);
+    if (full.empty()) {
+        return room;
+    }
+    const std::wstring folder = FolderOf(full);
+    ULARGE_INTEGER free;
+    if (GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) {
+        room.Free = free.QuadPart > static_cast<ULONGLONG>(INT64_MAX) ? INT64_MAX
+                                                                      : static_cast<int64_t>(free.QuadPart);
+    }
+    // Asked through a handle on the folder: the file system's name, without
+    // reading the volume's label off the device.
+    HANDLE query = OpenForQuery(folder);
+    wchar_t system[MAX_PATH + 1];
+    if (query != INVALID_HANDLE_VALUE) {
+        // "FAT" for FAT12 and FAT16, "FAT32"; exFAT has no such limit.
+        if (GetVolumeInformationByHandleW(query, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) {
+            const std::wstring name = system;
+            if (name == L"FAT" || name == L"FAT32") {
+                room.LargestFile = FatLargestFile;
+            }
+        }
+        CloseHandle(query);
+    }
+    return room;
+}
+
+// Unbuffered: every read goes to the disk, into the caller's aligned buffer.
+THandle FileOpenUncached(const std::string& Path, TOpenError* Kind, int* Error) {
+    const THandle handle = OpenReading(Path, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, Kind, Error);
+    if (handle != NoHandle) {
+        const std::lock_guard<std::mutex> lock(HeldLock);
+        UncachedHandles.push_back(handle);
+    }
+    return handle;
+}
+
+int FileUnsupportedError() {
+    return ERROR_NOT_SUPPORTED;
 }
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED // not in every SDK's headers

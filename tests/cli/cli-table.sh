@@ -163,6 +163,8 @@ check "-q: a repeat left out in silence" all 0 "" "a.mp4:0 b.mp4:40" "" -- -q -o
 check "existing output replaced" all 0 "" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" -- -o out.mp4 c.mp4 b.mp4
 check "input named like an option after --" all 0 "" "b.mp4:0 c.mp4:40" "cp b.mp4 ./-x.mp4" \
     -- -o out.mp4 -- -x.mp4 c.mp4
+check "--verify: read back and checked" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --verify -o out.mp4 a.mp4 b.mp4 c.mp4
+check "--verify with --no-sync" all 2 "不能同时使用 --no-sync 和 --verify" - "" -- --verify --no-sync -o out.mp4 a.mp4 b.mp4
 after='grep -qF "找不到要合并的文件: gone.mp4" "$root/stderr"'
 check "missing inputs: all named, nothing created" all 2 "recjoin-cli: 找不到要合并的文件: nope.mp4" - "" \
     -- -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
@@ -248,14 +250,79 @@ probe=$root/probe
 mkdir "$probe"
 if [ "$wine_mode" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$probe" 2>/dev/null; then
     umount "$probe"
-    after="umount full"
-    check "disk full" posix 1 "recjoin-cli: 写入保存文件失败, 合并后的文件不完整：磁盘空间不足" - \
-        "mkdir full && mount -t tmpfs -o size=1m tmpfs full" -- -o full/out.mp4 a.mp4 b.mp4
+    after='[ ! -e full/out.mp4 ] && umount full'
+    check "no room: refused with the figures" posix 2 \
+        "recjoin-cli: 保存位置的磁盘空间不足, 没有合并: 需要 2.0 MB (2048512 字节), 可用 1.0 MB (1048576 字节): full/out.mp4" \
+        =a.mp4 "mkdir full && mount -t tmpfs -o size=1m tmpfs full" -- -o full/out.mp4 a.mp4 b.mp4
+    # 2 MB there already, about 1 MB free: the join fits only as the old
+    # output frees its own room.
+    after='cmp -s full/out.mp4 <(cat a.mp4 && tail -c +41 b.mp4) && umount full'
+    check "an old output's room counts" posix 0 "" =a.mp4 \
+        "mkdir full && mount -t tmpfs -o size=3m tmpfs full && head -c 2000000 /dev/zero >full/out.mp4" \
+        -- -o full/out.mp4 a.mp4 b.mp4
     after="umount ro"
     check "read-only output folder" posix 2 "recjoin-cli: 打开保存文件失败: ro/out.mp4：磁盘或文件系统是只读的" - \
-        "mkdir ro && mount -t tmpfs -o ro,size=64k tmpfs ro" -- -o ro/out.mp4 a.mp4 b.mp4
+        "mkdir ro && mount -t tmpfs -o ro,size=4m tmpfs ro" -- -o ro/out.mp4 a.mp4 b.mp4
 else
-    skipped=$((skipped + 2))
+    skipped=$((skipped + 3))
+fi
+
+# A real FAT32 volume, where the system can make and mount one: a join of
+# 4 GiB and more is refused before its first byte.
+fat_image=$root/fat.img
+if [ "$wine_mode" = 0 ] && command -v mkfs.vfat >/dev/null && truncate -s 5G "$fat_image" &&
+    mkfs.vfat -F 32 "$fat_image" >/dev/null 2>&1 && mount -o loop "$fat_image" "$probe" 2>/dev/null; then
+    umount "$probe"
+    after='[ ! -e fat/out.mp4 ] && umount fat'
+    check "FAT32 takes no file of 4 GiB" posix 2 \
+        "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: 需要 4.29 GB (4294967356 字节), 上限 4.29 GB (4294967295 字节): fat/out.mp4" \
+        =a.mp4 "mkdir fat && mount -o loop '$fat_image' fat && truncate -s 4G big.mp4" -- -o fat/out.mp4 big.mp4 b.mp4
+else
+    echo "cli-table: no FAT32 volume can be made and mounted here; its case is left out"
+    skipped=$((skipped + 1))
+fi
+rm -f "$fat_image"
+
+# --trash-inputs into a private trash: the desktop's on Linux (HOME on the
+# inputs' volume, so that its trash is the one used), the Recycle Bin of the
+# Wine prefix on Windows. Each input read goes once; a missing one skipped
+# and one not named stay out of it. Where no trash can be made, every input
+# stays and the status is 3.
+if [ "$wine_mode" = 0 ]; then
+    runner=(bash -c 'HOME=$PWD/home XDG_DATA_HOME=$PWD/home/data exec "$@"' _ "$program")
+    trash=home/data/Trash
+    after='[ ! -e a.mp4 ] && [ ! -e b.mp4 ] && [ ! -e empty.mp4 ] && [ -e c.mp4 ] &&
+        cmp -s '$trash'/files/a.mp4 "$orig/a.mp4" && cmp -s '$trash'/files/b.mp4 "$orig/b.mp4" &&
+        grep -qx "Path=$PWD/a.mp4" '$trash'/info/a.mp4.trashinfo && [ -f '$trash'/info/b.mp4.trashinfo ] &&
+        [ "$(ls '$trash'/files | wc -l)" = 3 ]'
+    check "inputs moved to the trash" posix 0 "找不到要合并的文件, 已跳过: nope.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
+        -- --trash-inputs --skip-missing -o out.mp4 a.mp4 nope.mp4 empty.mp4 b.mp4 ./b.mp4
+    after='[ -f a.mp4 ] && [ -f b.mp4 ] && grep -qF "无法移到回收站, 文件保留在原处: a.mp4：文件夹不存在" "$root/stderr"'
+    check "no trash can be made: inputs stay" posix 3 \
+        "无法移到回收站, 文件保留在原处: b.mp4：文件夹不存在"$'\n'"recjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站" \
+        "a.mp4:0 b.mp4:40" ": >home" -- --trash-inputs -o out.mp4 a.mp4 b.mp4
+    runner=("$program")
+else
+    # Wine's Recycle Bin is the desktop's trash of HOME; where its shell
+    # cannot recycle (Wine 8 has no IFileOperation deletion), the inputs
+    # must stay, with status 3, never be deleted.
+    name="inputs to the Recycle Bin, or kept"
+    dir=$root/recycle
+    cp -a "$orig" "$dir"
+    before=$failed
+    got=0
+    (cd "$dir" && HOME=$dir/home XDG_DATA_HOME=$dir/home/data run --trash-inputs -o out.mp4 a.mp4 b.mp4 \
+        >"$root/stdout" 2>"$root/stderr") || got=$?
+    cmp -s <(expected a.mp4:0 b.mp4:40) "$dir/out.mp4" || fail "out.mp4 does not hold a.mp4:0 b.mp4:40"
+    case $got in
+    0) [ ! -e "$dir/a.mp4" ] && [ ! -e "$dir/b.mp4" ] && cmp -s "$dir/home/data/Trash/files/a.mp4" "$orig/a.mp4" ||
+        fail "status 0, but the inputs are not in the Recycle Bin" ;;
+    3) cmp -s "$dir/a.mp4" "$orig/a.mp4" && cmp -s "$dir/b.mp4" "$orig/b.mp4" || fail "an input was lost"
+        grep -qF "无法移到回收站, 文件保留在原处: a.mp4" "$root/stderr" || fail "message: $(cat "$root/stderr")" ;;
+    *) fail "exit status $got, expected 0 or 3: $(cat "$root/stderr")" ;;
+    esac
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+    rm -rf "$dir"
 fi
 
 # until_written FILE: waits, at most 5 s, until a program started in the

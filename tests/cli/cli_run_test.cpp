@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -46,13 +47,16 @@ class TCapturedConsole : public TCliConsole {
 public:
     std::string Output, Errors;
     bool Terminal = false;
-    int InterruptAt = 0; // the question answered "yes" first, counted from 1; 0: never
+    int InterruptAt = 0;  // the question answered "yes" first, counted from 1; 0: never
+    bool Stopped = false; // every question from now on answered "yes"
     void Out(const std::string& Text) override { Output += Text; }
     int EndOut() override { return 0; }
     void Err(const std::string& Text) override { Errors += Text; }
     bool ErrIsTerminal() const override { return Terminal; }
     // Ctrl-C is SIGINT, 2, on every system.
-    int Interrupted() const override { return InterruptAt != 0 && ++Asked >= InterruptAt ? 2 : 0; }
+    int Interrupted() const override {
+        return Stopped || (InterruptAt != 0 && ++Asked >= InterruptAt) ? 2 : 0;
+    }
 
 private:
     mutable int Asked = 0;
@@ -66,9 +70,19 @@ private:
 //   held=F          (Windows) another program holds F unshared
 //   space io denied the cause the injected failures report
 //   interrupt=N     Ctrl-C at the Nth question        tty    standard error is a terminal
+//   corrupt=N       the output's byte N reaches the disk altered
+//   free=N limit=N  the output's volume has N bytes free, takes files of N bytes at most
+//   old=N           out.mp4 is there first, N bytes long
+//   grow=F remove=F F grows by a byte, or goes, once the output is closed
+//   replace         out.mp4 is replaced by another file once it is closed
+//   refuse=F        the trash will not take F         checkstop  Ctrl-C once the output is closed
+// and what the layer must have seen:
+//   readback        out.mp4 was read back past the cache
+//   trashed=F,G     the files given to the trash, in order ("none" for none)
 // Err is a text standard error must hold ("" for none at all); Out one that
 // standard output must hold. Output is "-" when out.mp4 must not exist,
-// else the FILE:OFFSET pieces it must hold in order (FILE from OFFSET on).
+// "*" when it must be there, whatever it holds, else the FILE:OFFSET pieces it
+// must hold in order (FILE from OFFSET on).
 struct TRow {
     const char* Name;
     const char* Faults;
@@ -114,6 +128,26 @@ const TRow Rows[] = {
     {"interrupted mid-join",          "interrupt=3",    "-o out.mp4 b.mp4 c.mp4 a.mp4",             130, "合并被中断, 合并后的文件不完整",                     "",               "b.mp4:0"},
     {"on a terminal",                 "tty",            "-o out.mp4 a.mp4 b.mp4",                   0, "已完成 100%",                                           "",               "a.mp4:0 b.mp4:40"},
     {"terminal, the end told",        "tty",            "-o out.mp4 a.mp4 b.mp4",                   0, "\nrecjoin-cli: 合并完成!\n",                           "",               "a.mp4:0 b.mp4:40"},
+    {"verified, read back past the cache", "readback",  "--verify -o out.mp4 a.mp4 b.mp4 c.mp4",    0, "",                                                      "",               "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"verify: a phase of the line",   "tty",            "--verify -o out.mp4 a.mp4 b.mp4",          0, "\r合并: 已完成 100%, ",                                 "",               "a.mp4:0 b.mp4:40"},
+    {"verify: the end told",          "tty",            "--verify -o out.mp4 a.mp4 b.mp4",          0, "\r校验: 已完成 100%, 速度 ",                             "",               "a.mp4:0 b.mp4:40"},
+    {"verify: success told",          "tty",            "--verify -o out.mp4 a.mp4 b.mp4",          0, "\nrecjoin-cli: 合并完成, 已从磁盘读回校验无误!\n",     "",               "a.mp4:0 b.mp4:40"},
+    {"a byte altered on the way out", "corrupt=1500000", "--verify -o out.mp4 a.mp4 b.mp4",         1, "recjoin-cli: 校验失败, 保存文件与要合并的文件不一致: 保存文件偏移 1500000 处的字节应来自 a.mp4", "", "*"},
+    {"unseen without --verify",       "corrupt=1500000", "-o out.mp4 a.mp4 b.mp4",                  0, "",                                                      "",               "*"},
+    {"a failed join trashes nothing", "nocopy write=1 space trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4", 1, "写入保存文件失败, 合并后的文件不完整：磁盘空间不足", "", "a.mp4:1024000 b.mp4:40"},
+    {"a failed verify trashes nothing", "corrupt=2048460 trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4", 1, "保存文件偏移 2048460 处的字节应来自 b.mp4", "",           "*"},
+    {"input grown since the join",    "grow=c.mp4 trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "校验失败, 要合并的文件在合并后被修改: c.mp4",  "",               "a.mp4:0 b.mp4:40 c.mp4:40:1"},
+    {"input gone since the join",     "remove=b.mp4",   "--verify -o out.mp4 a.mp4 b.mp4 c.mp4",    1, "校验失败, 要合并的文件已不存在: b.mp4",                 "",               "*"},
+    {"output replaced since the join", "replace",       "--verify -o out.mp4 a.mp4 b.mp4",          1, "校验失败, 保存文件在合并后被删除, 替换或修改: out.mp4", "",               "*"},
+    {"interrupted while verifying",   "checkstop",      "--verify -o out.mp4 a.mp4 b.mp4",          130, "recjoin-cli: 校验被中断, 合并后的文件未经校验",        "",               "a.mp4:0 b.mp4:40"},
+    {"verify with no-sync",           "",               "--verify --no-sync -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --no-sync 和 --verify\n用 recjoin-cli --help 查看用法", "", "-"},
+    {"trash with no-sync",            "",               "--no-sync --trash-inputs -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --no-sync 和 --trash-inputs",       "",               "-"},
+    {"inputs trashed, each once",     "trashed=a.mp4,b.mp4,empty.mp4,c.mp4", "--trash-inputs --skip-missing -o out.mp4 a.mp4 nope.mp4 b.mp4 ./b.mp4 empty.mp4 c.mp4", 0, "同一个文件只合并一次, 已略去: ./b.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"the trash refuses an input",    "refuse=b.mp4 denied trashed=a.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "无法移到回收站, 文件保留在原处: b.mp4：没有访问权限\nrecjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"no room: nothing created",      "free=1000000",   "-o out.mp4 a.mp4 b.mp4",                   2, "recjoin-cli: 保存位置的磁盘空间不足, 没有合并: 需要 2.0 MB (2048512 字节), 可用 1.0 MB (1000000 字节): out.mp4", "", "-"},
+    {"an old output's room counts",   "free=1000000 old=1100000", "-o out.mp4 a.mp4 b.mp4",         0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
+    {"past the largest file",         "limit=2000000",  "-o out.mp4 a.mp4 b.mp4",                   2, "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: 需要 2.0 MB (2048512 字节), 上限 2.0 MB (2000000 字节): out.mp4", "", "-"},
+    {"room not known: joined",        "free=-1 limit=-1", "-o out.mp4 a.mp4 b.mp4",                 0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
 #ifdef _WIN32
     {"input held by another program", "held=b.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用", "", "a.mp4:0 c.mp4:40"},
 #endif
@@ -195,6 +229,15 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     TFaultFiles files;
     TCapturedConsole console;
     std::vector<std::string> held;
+    std::vector<std::function<void()>> afterClosed;
+    bool readback = false;
+    bool trashChecked = false;
+    std::vector<std::string> trashed;
+    auto room = [&]() -> TVolumeRoom& {
+        if (!files.Room)
+            files.Room = TVolumeRoom();
+        return *files.Room;
+    };
     for (const std::string& word : Words(row.Faults)) {
         if (const std::string n = ValueOf(word, "read"); !n.empty())
             files.FailRead = std::stoi(n);
@@ -210,6 +253,37 @@ TEST_P(CliRun, StatusMessageAndBytes) {
             held.push_back(h);
         else if (const std::string i = ValueOf(word, "interrupt"); !i.empty())
             console.InterruptAt = std::stoi(i);
+        else if (const std::string at = ValueOf(word, "corrupt"); !at.empty())
+            files.CorruptAt = std::stoll(at);
+        else if (const std::string f = ValueOf(word, "free"); !f.empty())
+            room().Free = std::stoll(f);
+        else if (const std::string l = ValueOf(word, "limit"); !l.empty())
+            room().LargestFile = std::stoll(l);
+        else if (const std::string o = ValueOf(word, "old"); !o.empty())
+            WriteFile(Dir / "out.mp4", Pattern(std::stoll(o), 30));
+        else if (const std::string grown = ValueOf(word, "grow"); !grown.empty())
+            afterClosed.push_back(
+                [&, grown] { std::ofstream(PathOf(Dir / grown), std::ios::binary | std::ios::app) << 'x'; });
+        else if (const std::string gone = ValueOf(word, "remove"); !gone.empty())
+            afterClosed.push_back([&, gone] { fs::remove(PathOf(Dir / gone)); });
+        else if (word == "replace")
+            afterClosed.push_back([&] {
+                fs::remove(PathOf(Dir / "out.mp4"));
+                WriteFile(Dir / "out.mp4", Pattern(10, 31));
+            });
+        else if (const std::string refused = ValueOf(word, "refuse"); !refused.empty())
+            files.TrashRefused.insert(refused);
+        else if (const std::string list = ValueOf(word, "trashed"); !list.empty()) {
+            trashChecked = true;
+            for (size_t at = 0; list != "none" && at <= list.size();) {
+                const size_t comma = std::min(list.find(',', at), list.size());
+                trashed.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else if (word == "checkstop")
+            afterClosed.push_back([&] { console.Stopped = true; });
+        else if (word == "readback")
+            readback = true;
         else if (word == "nocopy")
             files.NoSystemCopy = true;
         else if (word == "flush")
@@ -233,6 +307,10 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     }
 #endif
 
+    files.AfterOutputClosed = [&] {
+        for (const auto& action : afterClosed)
+            action();
+    };
     const int status = RunCli(Words(row.Args), console, files);
 
 #ifdef _WIN32
@@ -247,9 +325,17 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     EXPECT_NE(console.Output.find(row.Out), std::string::npos) << console.Output;
     if (std::string(row.Output) == "-")
         EXPECT_EQ(SizeOf(Dir / "out.mp4"), -1);
+    else if (std::string(row.Output) == "*")
+        EXPECT_GE(SizeOf(Dir / "out.mp4"), 0);
     else
         EXPECT_TRUE(Contents(Dir / "out.mp4") == Expected(row.Output));
     EXPECT_EQ(files.Open, 0);
+    if (readback) {
+        EXPECT_EQ(files.Uncached, std::vector<std::string>{"out.mp4"});
+    }
+    if (trashChecked) {
+        EXPECT_EQ(files.Trashed, trashed);
+    }
 }
 
 std::string RowName(const testing::TestParamInfo<TRow>& Info) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "expected_texts.h"
@@ -16,7 +17,10 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -177,6 +181,48 @@ TEST(LargeFiles, SparseInputOver4GiBIsCopiedWhole) {
     EXPECT_TRUE(got == marker) << "bytes past 4 GiB were not copied in place";
     f.close();
     fs::remove(PathOf(out));
+}
+
+// A file read back past the cache comes whole to its last byte, though its
+// size is no whole number of sectors: an unbuffered read past a short one
+// would be off the sector bounds.
+TEST(FileLayer, UncachedReadTakesAFileToItsOddEnd) {
+    TTempDir dir;
+    const TBytes bytes = Pattern(3 * UncachedAlign * 64 + 1234, 5);
+    WriteFile(dir / "f", bytes);
+    TFileLayer& files = SystemFileLayer();
+    TOpenError kind = TOpenError::None;
+    int error = 0;
+    const THandle handle = files.OpenUncached(dir / "f", kind, error);
+    ASSERT_NE(handle, NoHandle) << error;
+    constexpr int32_t Piece = 64 * UncachedAlign;
+    std::unique_ptr<uint8_t[], TJoinJob::TPageFree> block(new (std::align_val_t{UncachedAlign})
+                                                              uint8_t[Piece]);
+    TBytes read;
+    for (;;) {
+        const int32_t got = files.Read(handle, block.get(), Piece, error);
+        ASSERT_GE(got, 0) << error;
+        read.insert(read.end(), block.get(), block.get() + got);
+        if (got < Piece)
+            break;
+    }
+    EXPECT_TRUE(read == bytes);
+    EXPECT_TRUE(files.Close(handle, error));
+    EXPECT_EQ(files.OpenUncached(dir / "none", kind, error), NoHandle);
+    EXPECT_EQ(kind, TOpenError::Missing);
+}
+
+// The room of a folder's volume is known, new file or not; a place that
+// cannot be reached tells nothing. No test file system here is FAT.
+TEST(FileLayer, RoomOfTheOutputsVolume) {
+    TTempDir dir;
+    WriteFile(dir / "there", Pattern(10, 1));
+    for (const char* name : {"there", "new"}) {
+        const TVolumeRoom room = SystemFileLayer().RoomAt(dir / name);
+        EXPECT_GT(room.Free, 0) << name;
+        EXPECT_EQ(room.LargestFile, -1) << name;
+    }
+    EXPECT_EQ(SystemFileLayer().RoomAt(dir / "no/such/folder/out").Free, -1);
 }
 
 #ifndef _WIN32
@@ -489,6 +535,52 @@ TEST(FileLayer, ReservedRoomLeavesTheSizeAndIsGivenBack) {
         const int64_t blocks = (static_cast<int64_t>(expected.size()) + 4095) / 4096 * 4096;
         EXPECT_LE(allocated(out), blocks + 64 * 1024);
     }
+}
+
+// What is read back past the cache comes from the disk: once the flushed
+// file is opened so, none of its pages is left in memory to answer.
+TEST(FileLayer, UncachedReadLeavesNoPageInMemory) {
+    TTempDir dir;
+    struct statfs fs;
+    ASSERT_EQ(statfs(dir.Dir.c_str(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)
+        GTEST_SKIP() << "the temporary folder's file system is its own page cache";
+    const std::string path = dir / "f";
+    const TBytes bytes = Pattern(64 * 4096 + 100, 6);
+    int error = 0;
+    const THandle out = FileCreateOutput(path, nullptr, &error);
+    ASSERT_NE(out, NoHandle);
+    ASSERT_EQ(FileWrite(out, bytes.data(), static_cast<int32_t>(bytes.size()), &error),
+              static_cast<int32_t>(bytes.size()));
+    ASSERT_TRUE(FileFlush(out, &error));
+    ASSERT_TRUE(FileClose(out, &error));
+    // Pages of the file in memory, as mincore tells them.
+    const auto resident = [&]() {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const size_t length = bytes.size();
+        void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        std::vector<unsigned char> pages((length + 4095) / 4096);
+        int count = -1;
+        if (map != MAP_FAILED && mincore(map, length, pages.data()) == 0) {
+            count = 0;
+            for (unsigned char page : pages)
+                count += page & 1;
+        }
+        if (map != MAP_FAILED)
+            munmap(map, length);
+        return count;
+    };
+    ASSERT_GT(resident(), 0) << "written pages are expected in memory";
+    TOpenError kind = TOpenError::None;
+    const THandle handle = SystemFileLayer().OpenUncached(path, kind, error);
+    ASSERT_NE(handle, NoHandle);
+    EXPECT_EQ(resident(), 0);
+    TBytes read(bytes.size());
+    EXPECT_EQ(FileRead(handle, read.data(), static_cast<int32_t>(read.size()), &error),
+              static_cast<int32_t>(read.size()));
+    EXPECT_TRUE(read == bytes);
+    FileClose(handle, &error);
 }
 
 #endif

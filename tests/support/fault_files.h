@@ -3,7 +3,9 @@
 // the calls a test names.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +46,21 @@ public:
         int64_t Offset, Count;
     };
     std::vector<TRange> WriteBacks;
+    // The room the output's volume is said to have, for the system's answer.
+    std::optional<TVolumeRoom> Room;
+    // The output's byte at this offset reaches the disk altered (every bit
+    // flipped), as a faulty disk or cable would do it; -1 for none. The
+    // system then copies nothing itself, so that every byte passes Write.
+    int64_t CorruptAt = -1;
+    // What is done once the output is closed: the end of the join, before a
+    // check reads it back.
+    std::function<void()> AfterOutputClosed;
+    // Paths opened to be read past the cache, in order.
+    std::vector<std::string> Uncached;
+    // A trash of this layer's own, which moves nothing: the paths given to
+    // it in order, and those it refuses with FaultError.
+    std::vector<std::string> Trashed;
+    std::set<std::string> TrashRefused;
 
     THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override {
         const auto failure = OpenFailures.find(Path);
@@ -55,16 +72,29 @@ public:
     }
     THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override {
         Output = Opened(Inner.CreateOutput(Path, Final, Error));
+        OutputAt = 0;
         return Output;
     }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
         return ++Reads == FailRead ? Injected(Error) : Inner.Read(Handle, Buffer, Count, Error);
     }
     int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override {
-        return ++Writes == FailWrite ? Injected(Error) : Inner.Write(Handle, Buffer, Count, Error);
+        if (++Writes == FailWrite)
+            return Injected(Error);
+        if (Handle != Output || CorruptAt < OutputAt || CorruptAt >= OutputAt + Count) {
+            const int32_t written = Inner.Write(Handle, Buffer, Count, Error);
+            OutputAt += Handle == Output && written > 0 ? written : 0;
+            return written;
+        }
+        std::vector<unsigned char> altered(static_cast<const unsigned char*>(Buffer),
+                                           static_cast<const unsigned char*>(Buffer) + Count);
+        altered[static_cast<size_t>(CorruptAt - OutputAt)] ^= 0xFF;
+        const int32_t written = Inner.Write(Handle, altered.data(), Count, Error);
+        OutputAt += written > 0 ? written : 0;
+        return written;
     }
     int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override {
-        if (!NoSystemCopy)
+        if (!NoSystemCopy && CorruptAt < 0)
             return Inner.CopyRange(In, Out, Count, Unsupported, Error);
         Unsupported = true;
         return Injected(Error);
@@ -73,7 +103,13 @@ public:
         if (Handle != NoHandle)
             --Open;
         const bool closed = Inner.Close(Handle, Error);
-        if (closed && FailOutputClose && Handle == Output)
+        // Its number may come again, for another file.
+        const bool output = Handle != NoHandle && Handle == Output;
+        if (output)
+            Output = NoHandle;
+        if (output && AfterOutputClosed)
+            AfterOutputClosed();
+        if (closed && FailOutputClose && output)
             return Injected(Error) == 0;
         return closed;
     }
@@ -106,8 +142,22 @@ public:
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
     }
 
+    TVolumeRoom RoomAt(const std::string& Path) override { return Room ? *Room : Inner.RoomAt(Path); }
+    THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
+        Uncached.push_back(Path);
+        return Opened(Inner.OpenUncached(Path, Kind, Error));
+    }
+    bool Trash(const std::string& Path, int& Error) override {
+        if (TrashRefused.count(Path) != 0)
+            return Injected(Error) == 0;
+        Trashed.push_back(Path);
+        Error = 0;
+        return true;
+    }
+
 private:
     THandle Output = NoHandle;
+    int64_t OutputAt = 0; // where the next write to the output goes
     // A failure injected here: FaultError as its cause, and -1 as a failed
     // call returns.
     int Injected(int& Error) const {

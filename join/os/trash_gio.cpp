@@ -1,0 +1,56 @@
+// Moving a file to the desktop's trash on Linux, through GIO: it writes the
+// trash's record of where the file came from and picks the trash for the
+// file's volume (the home trash, or the volume's own). Only the programs
+// that trash link GIO.
+#include "os_files.h"
+
+#include <cerrno>
+#include <gio/gio.h>
+
+namespace {
+
+// The system error a GIO error stands for, so that its reason is told as
+// any other; 0 when none does.
+int ErrnoOf(const GError* Failure) {
+    if (Failure == nullptr || Failure->domain != G_IO_ERROR)
+        return 0;
+    switch (Failure->code) {
+    case G_IO_ERROR_NOT_FOUND:
+        return ENOENT;
+    case G_IO_ERROR_PERMISSION_DENIED:
+        return EACCES;
+    case G_IO_ERROR_NO_SPACE:
+        return ENOSPC;
+    case G_IO_ERROR_READ_ONLY:
+        return EROFS;
+    case G_IO_ERROR_NOT_DIRECTORY:
+        return ENOTDIR;
+    case G_IO_ERROR_FILENAME_TOO_LONG:
+        return ENAMETOOLONG;
+    case G_IO_ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case G_IO_ERROR_BUSY:
+        return EBUSY;
+    case G_IO_ERROR_NOT_SUPPORTED: // no trash for the file's volume
+        return ENOTSUP;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+// GIO renames the file into the trash and never deletes it: where no trash
+// can take it, it fails.
+bool FileTrash(const std::string& Path, int& Error) {
+    Error = 0;
+    GFile* file = g_file_new_for_path(Path.c_str());
+    GError* failure = nullptr;
+    const bool moved = g_file_trash(file, nullptr, &failure) != FALSE;
+    g_object_unref(file);
+    if (!moved) {
+        Error = ErrnoOf(failure);
+        g_clear_error(&failure);
+    }
+    return moved;
+}
