@@ -272,9 +272,10 @@ TEST(WindowScreen, FittedToASmallWorkArea) {
 
     MINMAXINFO limits{};
     SendMessageW(form.Handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    // The frame at the test screen's 96 dpi.
     RECT client{0, 0, 593, 379};
-    AdjustWindowRectExForDpi(&client, static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_EXSTYLE)), 96);
+    AdjustWindowRectEx(&client, static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_EXSTYLE)));
     EXPECT_EQ(limits.ptMinTrackSize.x, std::min<LONG>(client.right - client.left, 611));
     EXPECT_EQ(limits.ptMinTrackSize.y, std::min<LONG>(client.bottom - client.top, 414));
 
