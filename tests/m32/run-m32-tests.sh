@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the engine's, the core's and the window core's tests and
+# recjoin-cli as 32-bit x86 Linux programs (g++-multilib) in a small build
+# tree of their own, and runs them (the 4 GiB join included) and the
+# command-line table through qemu-i386, each program as one process, side
+# by side. UBSan is on, so an offset or size that wraps stops the test;
+# ASan is off, as its shadow memory does not run under qemu-user.
+# Usage: run-m32-tests.sh SOURCE_DIR BUILD_DIR WERROR(0|1)
+set -euo pipefail
+src=$1
+build=$2
+werror=$3
+exec </dev/null
+
+if [ ! -f "$build/build.ninja" ]; then
+    CXXFLAGS="-fsanitize=undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+        LDFLAGS="-fsanitize=undefined" \
+        cmake -S "$src" -B "$build" -G Ninja --toolchain "$src/cmake/linux-i386.cmake" \
+        -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
+        -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
+fi
+cmake --build "$build" --target join_tests form_tests recjoin-cli
+qemu=$(command -v qemu-i386)
+echo "m32: $(file -b "$build/tests/join/join_tests" | cut -d, -f1-2), run through $("$qemu" --version | head -1)"
+
+# The table runs the program by its path: a launcher of that name runs it
+# through the emulator.
+mkdir -p "$build/emulated"
+printf '#!/bin/sh\nexec %s %s "$@"\n' "$qemu" "$(realpath "$build/cli/recjoin-cli")" >"$build/emulated/recjoin-cli"
+chmod +x "$build/emulated/recjoin-cli"
+
+logs=$build/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+"$qemu" "$build/tests/join/join_tests" --gtest_color=no >"$logs/join_tests" 2>&1 &
+join=$!
+"$qemu" "$build/tests/form/form_tests" --gtest_color=no >"$logs/form_tests" 2>&1 &
+form=$!
+RECJOIN_CLI_EMULATED=1 bash "$src/tests/cli/cli-table.sh" "$build/emulated/recjoin-cli" >"$logs/cli_table" 2>&1 &
+cli=$!
+status=0
+for run in join:$join form:$form cli:$cli; do
+    result=0
+    wait "${run#*:}" || result=$?
+    name=${run%:*}
+    echo "=== ${name} (32-bit, under qemu-i386): exit status $result"
+    # Whole logs of a failure; otherwise the summary lines.
+    if [ "$result" != 0 ]; then
+        cat "$logs"/"${name}"*
+        status=1
+    else
+        grep -hE '^\[  (PASSED|SKIPPED) |^\[==========\]|passed, ' "$logs"/"${name}"* || true
+    fi
+done
+exit "$status"
