@@ -16,23 +16,14 @@ wine_keep_server
 trap wine_stop EXIT
 
 if [ "$arch" = x86 ]; then
-    # A Wine without 32-bit support may start a 32-bit program, do nothing
-    # and report success: the probe must print its usage.
     cross_build recjoin-cli
-    loader=/usr/lib/wine/wine
-    [ -x "$loader" ] || loader=$(command -v wine || true)
-    usage="" why="no 32-bit Wine loader is installed"
-    if [ -n "$loader" ]; then
-        usage=$("$loader" "$build/cli/recjoin-cli.exe" --help 2>/dev/null | tr -d '\r' || true)
-        why="$loader started the x86 recjoin-cli.exe, which printed nothing"
-    fi
-    if [[ "$usage" != *"recjoin-cli -o"* ]]; then
-        echo "SKIPPED: this Wine runs no 32-bit Windows program ($why), so the x86 window tests" \
-            "cannot run here. The x86 programs are still built and their imports checked" \
+    if ! wine_runs_x86 "$build/cli/recjoin-cli.exe"; then
+        echo "SKIPPED: this Wine runs no 32-bit Windows program ($wine32_why), so the x86 window" \
+            "tests cannot run here. The x86 programs are still built and their imports checked" \
             "(windows.imports), and the engine and core run as 32-bit code under qemu-i386 (m32.tables)."
         exit 77
     fi
-    wine=$loader
+    wine=$wine32
 fi
 
 cross_build recjoin recjoin-cli window_tests
