@@ -14,6 +14,6 @@ set(CMAKE_CXX_FLAGS_INIT -m32)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 
-# Tests, and GoogleTest's discovery of them, run through the emulator.
+# Programs that CMake itself runs go through the emulator.
 find_program(RECJOIN_QEMU_I386 qemu-i386 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${RECJOIN_QEMU_I386})
