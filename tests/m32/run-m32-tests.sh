@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine's, the core's and the window core's tests and
-# recjoin-cli as 32-bit x86 Linux programs (g++-multilib) in a small build
+# Builds the engine's, the core's, the window core's and the command line's
+# tests and recjoin-cli as 32-bit x86 Linux programs (g++-multilib) in a small build
 # tree of their own, and runs them (the 4 GiB join included) and the
 # command-line table through qemu-i386, each program as one process, side
 # by side. UBSan is on, so an offset or size that wraps stops the test;
@@ -19,7 +19,7 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
         -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
 fi
-cmake --build "$build" --target join_tests form_tests recjoin-cli
+cmake --build "$build" --target join_tests form_tests cli_tests recjoin-cli
 qemu=$(command -v qemu-i386)
 echo "m32: $(file -b "$build/tests/join/join_tests" | cut -d, -f1-2), run through $("$qemu" --version | head -1)"
 
@@ -36,20 +36,22 @@ mkdir -p "$logs"
 join=$!
 "$qemu" "$build/tests/form/form_tests" --gtest_color=no >"$logs/form_tests" 2>&1 &
 form=$!
+"$qemu" "$build/tests/cli/cli_tests" --gtest_color=no >"$logs/cli_tests" 2>&1 &
+clirun=$!
 RECJOIN_CLI_EMULATED=1 bash "$src/tests/cli/cli-table.sh" "$build/emulated/recjoin-cli" >"$logs/cli_table" 2>&1 &
 cli=$!
 status=0
-for run in join:$join form:$form cli:$cli; do
+for run in join_tests:$join form_tests:$form cli_tests:$clirun cli_table:$cli; do
     result=0
     wait "${run#*:}" || result=$?
     name=${run%:*}
     echo "=== ${name} (32-bit, under qemu-i386): exit status $result"
     # Whole logs of a failure; otherwise the summary lines.
     if [ "$result" != 0 ]; then
-        cat "$logs"/"${name}"*
+        cat "$logs/$name"
         status=1
     else
-        grep -hE '^\[  (PASSED|SKIPPED) |^\[==========\]|passed, ' "$logs"/"${name}"* || true
+        grep -hE '^\[  (PASSED|SKIPPED) |^\[==========\]|passed, ' "$logs/$name" || true
     fi
 done
 exit "$status"
