@@ -209,17 +209,9 @@ if [ "$wine_mode" = 0 ]; then
     # test runner left open below the limit is closed first. Under the
     # sanitizers, checking the type of a virtual call opens a pipe of its
     # own, so there the limit is one higher for the program to meet it.
-    # Through an emulator (RECJOIN_CLI_EMULATED set: the 32-bit build under
-    # qemu-i386) the emulator's own descriptors count against the limit, so
-    # these cases are left out there.
     spare=0
     [[ "$(ldd "$program" 2>/dev/null)" == *libubsan* ]] && spare=1
-    limits=(4 5 6)
-    if [ -n "${RECJOIN_CLI_EMULATED:-}" ]; then
-        skipped=$((skipped + ${#limits[@]}))
-        limits=()
-    fi
-    for limit in "${limits[@]}"; do
+    for limit in 4 5 6; do
         runner=(bash -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- && ulimit -n '"$((limit + spare))"' && exec "$@"' _ "$program")
         check "descriptor limit $limit, output linked to an input" posix 2 "保存文件不能是要合并的文件" =a.mp4 \
             "ln a.mp4 hv.mp4" -- -o hv.mp4 a.mp4 b.mp4

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the engine's, the core's, the window core's and the command line's
-# tests and recjoin-cli as 32-bit x86 Linux programs (g++-multilib) in a small build
-# tree of their own, and runs them (the 4 GiB join included) and the
-# command-line table through qemu-i386, each program as one process, side
-# by side. UBSan is on, so an offset or size that wraps stops the test;
-# ASan is off, as its shadow memory does not run under qemu-user.
+# tests (the last runs RunCli in process over its table) as 32-bit x86
+# Linux programs (g++-multilib) in a small build tree of their own, and runs
+# them (the 4 GiB join included) through qemu-i386, each program as one
+# process, side by side. The program recjoin-cli itself is left out: it
+# links GIO for the trash, which has no 32-bit build here. UBSan is on, so
+# an offset or size that wraps stops the test; ASan is off, as its shadow
+# memory does not run under qemu-user.
 # Usage: run-m32-tests.sh SOURCE_DIR BUILD_DIR WERROR(0|1)
 set -euo pipefail
 src=$1
@@ -19,15 +21,9 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
         -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
 fi
-cmake --build "$build" --target join_tests form_tests cli_tests recjoin-cli
+cmake --build "$build" --target join_tests form_tests cli_tests
 qemu=$(command -v qemu-i386)
 echo "m32: $(file -b "$build/tests/join/join_tests" | cut -d, -f1-2), run through $("$qemu" --version | head -1)"
-
-# The table runs the program by its path: a launcher of that name runs it
-# through the emulator.
-mkdir -p "$build/emulated"
-printf '#!/bin/sh\nexec %s %s "$@"\n' "$qemu" "$(realpath "$build/cli/recjoin-cli")" >"$build/emulated/recjoin-cli"
-chmod +x "$build/emulated/recjoin-cli"
 
 logs=$build/logs
 rm -rf "$logs"
@@ -38,10 +34,8 @@ join=$!
 form=$!
 "$qemu" "$build/tests/cli/cli_tests" --gtest_color=no >"$logs/cli_tests" 2>&1 &
 clirun=$!
-RECJOIN_CLI_EMULATED=1 bash "$src/tests/cli/cli-table.sh" "$build/emulated/recjoin-cli" >"$logs/cli_table" 2>&1 &
-cli=$!
 status=0
-for run in join_tests:$join form_tests:$form cli_tests:$clirun cli_table:$cli; do
+for run in join_tests:$join form_tests:$form cli_tests:$clirun; do
     result=0
     wait "${run#*:}" || result=$?
     name=${run%:*}
