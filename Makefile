@@ -1,10 +1,11 @@
 # The two set-up commands: `make run` and `make test`. Both install what is
 # missing first. `make bench` runs the benchmarks (the Windows window's under
-# Wine); `make package` builds the .deb and the Windows zip and installer.
+# Wine); `make package` builds the .deb and the Windows zips and installer.
 CMAKE_FLAGS ?=
 RELEASE := build/release
 TEST := build/test
 WIN64 := build/win64
+WIN32 := build/win32
 
 .PHONY: all deps bench-deps run test check-debian13 bench screenshot package clean
 
@@ -25,10 +26,15 @@ $(TEST)/build.ninja: | deps
 	cmake -S . -B $(TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	    -DRECJOIN_WERROR=ON -DRECJOIN_SANITIZE=ON -DRECJOIN_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
-# The native Windows program, cross-built with mingw-w64.
+# The native Windows program, cross-built with mingw-w64 for x64 and for x86;
+# the x64 tree makes the installer, which carries the programs of both.
 $(WIN64)/build.ninja: | deps
 	cmake -S . -B $(WIN64) -G Ninja --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-	    -DBUILD_TESTING=OFF -DRECJOIN_BUILD_UI=OFF $(CMAKE_FLAGS)
+	    -DBUILD_TESTING=OFF -DRECJOIN_BUILD_UI=OFF -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(WIN32) $(CMAKE_FLAGS)
+
+$(WIN32)/build.ninja: | deps
+	cmake -S . -B $(WIN32) -G Ninja --toolchain cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DBUILD_TESTING=OFF -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 run: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)
@@ -60,11 +66,18 @@ screenshot: deps $(RELEASE)/build.ninja
 	bash scripts/screenshot.sh ./$(RELEASE)/bench/window_screenshot
 
 # The Debian package of the program, from the release build; the Windows
-# zip and installer from the cross-built one.
-package: deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
+# zips and installer from the cross-built ones, whose executables must all
+# import only what Windows 7 SP1 has.
+WINDOWS_EXES = win32/recjoin.exe cli/recjoin-cli.exe packaging/windows/path_entry.exe
+package: deps $(RELEASE)/build.ninja $(WIN32)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(RELEASE) --target package
+	cmake --build $(WIN32) --target windows_packages path_entry
+	cmake $(WIN64) -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(WIN32) >/dev/null
 	cmake --build $(WIN64) --target windows_packages
-	@ls -l $(RELEASE)/recjoin_*.deb $(WIN64)/recjoin-*-win64.zip $(WIN64)/recjoin-*-setup.exe $(WIN64)/win32/recjoin.exe
+	bash scripts/check-windows-imports.sh packaging/windows/windows7-imports.txt \
+	    $(addprefix $(WIN64)/,$(WINDOWS_EXES)) $(addprefix $(WIN32)/,$(WINDOWS_EXES))
+	@ls -l $(RELEASE)/recjoin_*.deb $(WIN64)/recjoin-*-win64.zip $(WIN32)/recjoin-*-win32.zip \
+	    $(WIN64)/recjoin-*-setup.exe $(addprefix $(WIN64)/,$(WINDOWS_EXES)) $(addprefix $(WIN32)/,$(WINDOWS_EXES))
 
 # --one-file-system: never into what a stopped check-debian13 left mounted.
 clean:

@@ -1,18 +1,5 @@
-# Cross-compiles for 64-bit Windows with Debian's mingw-w64 (POSIX thread
-# model). Use: cmake --toolchain cmake/mingw-w64.cmake ...
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiles for 64-bit Windows (x64) with Debian's mingw-w64 (POSIX
+# thread model). Use: cmake --toolchain cmake/mingw-w64.cmake ...
+set(RECJOIN_MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# libgcc, libstdc++ and winpthread go into each executable, so it runs on a
-# machine (or a Wine prefix) without the toolchain's runtime DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

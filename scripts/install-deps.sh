@@ -16,8 +16,11 @@ packages=(
     # make screenshot and the window-frame test: the window on a virtual X
     # display, there under a window manager (xprop tells when it is up)
     xvfb xauth openbox x11-utils
-    # the engine tests cross-built for Windows and run under Wine
-    g++-mingw-w64-x86-64-posix googletest wine64
+    # the engine tests cross-built for Windows and run under Wine; the x86
+    # Windows build
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
+    # the engine and core tests as 32-bit x86 programs, run through qemu
+    g++-multilib qemu-user
     # the Windows installer
     nsis
     # the .deb package and its check (CPack's shared-library depends need file;

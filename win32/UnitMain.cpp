@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "layout.h"
+#include "optional_calls.h"
 #include "path_names.h"
 #include "texts.h"
 #include "utf16.h"
@@ -117,15 +118,8 @@ HFONT MakeFont(UINT Dpi) {
     wcscpy(font.lfFaceName, L"MS Sans Serif");
     if (FontCovers(font))
         return CreateFontIndirectW(&font);
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, Dpi)) {
-        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-            return CreateFontIndirectW(&font);
-        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(Dpi),
-                                                static_cast<int>(GetDpiForSystem()));
-    }
-    return CreateFontIndirectW(&metrics.lfMessageFont);
+    LOGFONTW message{};
+    return CreateFontIndirectW(MessageFontForDpi(message, Dpi) ? &message : &font);
 }
 
 // Message boxes get the button text "OK" in every language and stand in the
@@ -352,7 +346,7 @@ void TFrmMain::CreateControls() {
     SetWindowSubclass(ListBox1, ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
     MakeDragList(ListBox1);
     DragAcceptFiles(Handle, TRUE);
-    Layout(GetDpiForWindow(Handle), nullptr);
+    Layout(WindowDpi(Handle), nullptr);
 }
 
 // Places the window and its controls for Dpi: the layout's pixels scaled,
@@ -382,8 +376,8 @@ void TFrmMain::Layout(UINT NewDpi, const RECT* Suggested) {
     }
     // The frame the system draws at this density around the client area.
     RECT client{0, 0, 0, 0};
-    AdjustWindowRectExForDpi(&client, static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_EXSTYLE)), CurrentDpi);
+    AdjustFrameForDpi(client, static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)),
+                      static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_EXSTYLE)), CurrentDpi);
     const TFrameMargins frame{-client.left, -client.top, client.right, client.bottom};
     const POINT corner{FormPlace.Left, FormPlace.Top};
     MONITORINFO monitor{sizeof monitor, {}, {}, 0};

@@ -543,7 +543,9 @@ TEST(FileLayer, UncachedReadLeavesNoPageInMemory) {
     TTempDir dir;
     struct statfs fs;
     ASSERT_EQ(statfs(dir.Dir.c_str(), &fs), 0);
-    if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)
+    // f_type is a signed int on 32-bit x86; the magic numbers are 32 bits.
+    const auto type = static_cast<uint32_t>(fs.f_type);
+    if (type == TMPFS_MAGIC || type == RAMFS_MAGIC)
         GTEST_SKIP() << "the temporary folder's file system is its own page cache";
     const std::string path = dir / "f";
     const TBytes bytes = Pattern(64 * 4096 + 100, 6);

@@ -272,9 +272,10 @@ TEST(WindowScreen, FittedToASmallWorkArea) {
 
     MINMAXINFO limits{};
     SendMessageW(form.Handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    // The frame at the test screen's 96 dpi.
     RECT client{0, 0, 593, 379};
-    AdjustWindowRectExForDpi(&client, static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_EXSTYLE)), 96);
+    AdjustWindowRectEx(&client, static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(form.Handle, GWL_EXSTYLE)));
     EXPECT_EQ(limits.ptMinTrackSize.x, std::min<LONG>(client.right - client.left, 611));
     EXPECT_EQ(limits.ptMinTrackSize.y, std::min<LONG>(client.bottom - client.top, 414));
 
@@ -918,8 +919,22 @@ TEST(Program, CarriesItsResources) {
             }
         }
         EXPECT_EQ(alphaSizes, (std::vector<int>{16, 24, 32, 48, 256}));
-        EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr,
-                  program.Manifest);
+        const HRSRC manifest =
+            FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+        EXPECT_EQ(manifest != nullptr, program.Manifest);
+        if (manifest != nullptr) {
+            // Windows 7, 8, 8.1 and 10/11 known, DPI awareness for each, and
+            // the executable's own architecture.
+            const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                                   SizeofResource(module, manifest));
+            for (const char* part :
+                 {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                  "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+                  ">true/pm</dpiAware>", ">PerMonitorV2</dpiAwareness>",
+                  sizeof(void*) == 8 ? "processorArchitecture=\"amd64\"/>"
+                                     : "processorArchitecture=\"x86\"/>"})
+                EXPECT_NE(text.find(part), std::string::npos) << part;
+        }
         FreeLibrary(module);
 
         DWORD ignored = 0;

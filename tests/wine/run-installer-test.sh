@@ -10,6 +10,16 @@
 # Usage: run-installer-test.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 source "$(dirname "$0")/cross-build.sh" "$@"
+# The installer carries the x86 programs too, from the x86 tree beside this
+# one (as wine.window_tests_x86 and windows.imports use it).
+x86_build=$build-x86
+(
+    RECJOIN_WINDOWS_ARCH=x86
+    source "$(dirname "$0")/cross-build.sh" "$src" "$x86_build" "$prefix" "$werror"
+    cross_build windows_packages path_entry
+)
+cross_build path_entry
+cmake "$build" -DRECJOIN_WINDOWS_X86_BUILD="$x86_build" >/dev/null
 cross_build windows_packages
 zip=$(ls "$build"/recjoin-*-win64.zip)
 setup=$(ls "$build"/recjoin-*-setup.exe)
@@ -19,13 +29,32 @@ fail() {
     echo "FAILED: $*"
     exit 1
 }
-listing=$(cmake -E tar tf "$zip")
-[ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin-cli.exe" "$base/recjoin.exe" | sort)" ] ||
-    fail "the zip holds: $listing"
+# One zip per architecture, each of its own programs.
+for zip in "$zip" "$(ls "$x86_build"/recjoin-*-win32.zip)"; do
+    base=$(basename "$zip" .zip)
+    listing=$(cmake -E tar tf "$zip")
+    [ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin-cli.exe" "$base/recjoin.exe" | sort)" ] ||
+        fail "$base.zip holds: $listing"
+done
+# The installer starts on 32-bit Windows too.
+[[ "$(file -b "$setup")" == "PE32 executable"*"Intel 80386"* ]] || fail "the installer is $(file -b "$setup")"
 # A standard user runs it as it is; an administrator is offered elevation.
 grep -aq 'level="highestAvailable"' "$setup" || fail "the installer does not ask for the highest level available"
 
 source "$(dirname "$0")/wine-env.sh" "$prefix"
+# The installer is a 32-bit program. On a 64-bit Wine that runs none, the
+# same script is built as a 64-bit installer, which makes the same choice
+# of programs (x64 on 64-bit Windows); only its stub is not the one shipped.
+wine_keep_server
+if ! wine_runs_x86 "$x86_build/cli/recjoin-cli.exe"; then
+    echo "this Wine runs no 32-bit Windows program ($wine32_why):" \
+        "the installer's script is checked as a 64-bit installer"
+    setup=$build/recjoin-test-setup-x64.exe
+    makensis -V1 -INPUTCHARSET UTF8 -DTARGET=amd64-unicode \
+        -DPATH_ENTRY_EXE="$build/packaging/windows/path_entry.exe" -DOUTFILE="$setup" \
+        "$build/packaging/windows/recjoin.nsi"
+fi
+wine_stop
 name="录像文件合并"
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
 user_env='HKCU\Environment'

@@ -2,16 +2,36 @@
 # Cross-builds recjoin.exe and window_tests.exe with mingw-w64 (in the build
 # tree the engine tests use), checks that the program is a self-contained
 # Windows GUI executable, and runs the window tests under Wine with no
-# display.
+# display. RECJOIN_OPTIONAL_CALLS=absent in the environment runs them as on
+# Windows 7, without the calls newer than it. With RECJOIN_WINDOWS_ARCH=x86
+# the 32-bit build is tested, where Wine can run 32-bit programs; where it
+# cannot, the run says so and ends with status 77 (skipped).
 # Usage: run-window-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
 set -euo pipefail
 source "$(dirname "$0")/cross-build.sh" "$@"
+source "$(dirname "$0")/wine-env.sh" "$prefix"
+# Stopping the server on exit also ends a program the tests started and a
+# timeout left behind.
+wine_keep_server
+trap wine_stop EXIT
+
+if [ "$arch" = x86 ]; then
+    cross_build recjoin-cli
+    if ! wine_runs_x86 "$build/cli/recjoin-cli.exe"; then
+        echo "SKIPPED: this Wine runs no 32-bit Windows program ($wine32_why), so the x86 window" \
+            "tests cannot run here. The x86 programs are still built and their imports checked" \
+            "(windows.imports), and the engine and core run as 32-bit code under qemu-i386 (m32.tables)."
+        exit 77
+    fi
+    wine=$wine32
+fi
+
 cross_build recjoin recjoin-cli window_tests
 exe="$build/win32/recjoin.exe"
 
 # Captured first: grep -q at the end of a pipeline may exit while objdump
 # still writes, and pipefail would count its SIGPIPE.
-headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+headers=$("$objdump" -p "$exe")
 if ! grep -q '^Subsystem.*(Windows GUI)' <<<"$headers"; then
     echo "FAILED: recjoin.exe is not a Windows GUI program"
     exit 1
@@ -26,11 +46,7 @@ for dll in $imports; do
     fi
 done
 
-source "$(dirname "$0")/wine-env.sh" "$prefix"
-# Stopping the server on exit also ends a program the tests started and a
-# timeout left behind.
-wine_keep_server
-trap wine_stop EXIT
+echo "window tests: $arch build, calls newer than Windows 7 ${RECJOIN_OPTIONAL_CALLS:-present where Wine has them}"
 exe=$(realpath "$exe")
 cli=$(realpath "$build/cli/recjoin-cli.exe")
 # The tests wait only for state; should a dialog they cannot see ever stay

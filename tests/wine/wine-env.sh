@@ -75,3 +75,18 @@ if [ ! -f "$WINEPREFIX/recjoin-settings-1" ]; then
     wine_stop
     touch "$WINEPREFIX/recjoin-settings-1"
 fi
+
+# wine_runs_x86 PROBE: true when this Wine runs 32-bit Windows programs,
+# tried on PROBE, an x86 recjoin-cli.exe, which must print its usage: a
+# Wine without 32-bit support may start one, do nothing and report success.
+# Sets $wine32 to the loader, or else $wine32_why to what went wrong.
+wine_runs_x86() {
+    wine32=/usr/lib/wine/wine
+    [ -x "$wine32" ] || wine32=$(command -v wine || true)
+    wine32_why="no 32-bit Wine loader is installed"
+    [ -n "$wine32" ] || return 1
+    local usage
+    usage=$("$wine32" "$1" --help 2>/dev/null | tr -d '\r' || true)
+    wine32_why="$wine32 started the x86 recjoin-cli.exe, which printed nothing"
+    [[ "$usage" == *"recjoin-cli -o"* ]]
+}
