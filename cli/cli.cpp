@@ -12,6 +12,7 @@
 #include "file_repeats.h"
 #include "join_job.h"
 #include "messages.h"
+#include "natural_order.h"
 #include "output_check.h"
 #include "progress.h"
 #include "room.h"
@@ -49,6 +50,7 @@ struct TOptions {
     bool SkipMissing = false;
     bool Verify = false;      // --verify as typed
     bool TrashInputs = false; // which also verifies
+    bool Sort = false;
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Inputs;
@@ -100,6 +102,8 @@ bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::str
             Options.Verify = true;
         } else if (arg == "--trash-inputs") {
             Options.TrashInputs = true;
+        } else if (arg == "--sort") {
+            Options.Sort = true;
         } else if (arg == "-h" || arg == "--help") {
             Options.Help = true;
         } else if (arg == "--version") {
@@ -307,13 +311,17 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
                     ExitUsage);
     const std::string& output = options.Output;
 
+    if (options.Sort)
+        NaturalSort(options.Inputs);
     std::vector<std::string> inputs;
+    std::vector<bool> named; // named itself, not found in a folder named
     for (const std::string& path : options.Inputs) {
-        if (!Files.IsFolder(path)) {
+        const bool folder = Files.IsFolder(path);
+        if (!folder)
             inputs.push_back(path);
-        } else if (!FolderSegments(Files, path, inputs)) {
+        else if (!FolderSegments(Files, path, inputs))
             return fail(Texts::CliFolderUnreadable + ShownName(path), ExitUsage);
-        }
+        named.resize(inputs.size(), !folder);
     }
     std::vector<TIdentityResult> found;
     std::vector<TFileIdentity> identities;
@@ -333,7 +341,9 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     // A file reached twice (a folder and one of its files, a link) is
     // joined once, at its first place.
     TFileRepeats repeats;
-    for (const std::string& path : LeaveOut(inputs, repeats.Mark(found, identities)))
+    const std::vector<bool> repeated = repeats.Mark(found, identities);
+    LeaveOut(named, repeated);
+    for (const std::string& path : LeaveOut(inputs, repeated))
         if (!options.Quiet)
             Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
     if (inputs.size() < 2)
@@ -345,6 +355,20 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     const TPathList list(inputs);
     if (OutputNamesInput(Files, output, list))
         return fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output), ExitUsage);
+
+    // A shell's glob lists seg10 before seg2: the order given stands, but
+    // the user hears of it once.
+    std::vector<std::string> namedFiles;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (named[i])
+            namedFiles.push_back(inputs[i]);
+    if (const int pair = FirstOutOfOrder(namedFiles); pair >= 0 && !options.Quiet) {
+        const auto first = static_cast<size_t>(pair);
+        Console.Err(Prefixed(Texts::CliOutOfOrder + ShownName(namedFiles[first]) +
+                             Texts::CliOutOfOrderBefore + ShownName(namedFiles[first + 1]) +
+                             Texts::CliOutOfOrderHow) +
+                    "\n");
+    }
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
     TProgress line(Console, shown);

@@ -26,6 +26,8 @@ inline constexpr char CliHelp[] =
     "                          (不加此选项时, 有文件找不到就不合并)\n"
     "      --no-sync           写完即结束, 不等数据写入磁盘 (更快;\n"
     "                          退出时合并后的文件可能还在系统缓存中)\n"
+    "      --sort              按自然顺序合并给出的文件 (seg2 在 seg10 之前);\n"
+    "                          不加此选项时按给出的顺序合并\n"
     "      --verify            合并后从磁盘读回保存文件 (不经系统缓存),\n"
     "                          与重新读取的要合并的文件逐字节校验\n"
     "      --trash-inputs      校验无误后把读过的要合并的文件移到回收站\n"
@@ -72,6 +74,13 @@ inline constexpr char CliRoomNeeded[] = "需要 ";
 inline constexpr char CliRoomFree[] = "可用 ";
 inline constexpr char CliRoomLimit[] = "上限 ";
 inline constexpr char CliBytes[] = "字节";
+
+// Said once before a join whose named files are not in natural order (as a
+// shell's glob gives seg10 before seg2): the first pair out of order, then
+// how to join in natural order. Not shown with --quiet.
+inline constexpr char CliOutOfOrder[] = "要合并的文件不是按自然顺序给出的: ";
+inline constexpr char CliOutOfOrderBefore[] = " 在 ";
+inline constexpr char CliOutOfOrderHow[] = " 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)";
 
 // Entries passed over while joining, as the window passes them; the path
 // follows. Not shown with --quiet.

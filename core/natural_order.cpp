@@ -61,3 +61,8 @@ bool NaturalLess(const std::string& A, const std::string& B) {
 void NaturalSort(std::vector<std::string>& Paths) {
     std::stable_sort(Paths.begin(), Paths.end(), NaturalLess);
 }
+
+int FirstOutOfOrder(const std::vector<std::string>& Paths) {
+    const auto pair = std::is_sorted_until(Paths.begin(), Paths.end(), NaturalLess);
+    return pair == Paths.end() ? -1 : static_cast<int>(pair - Paths.begin()) - 1;
+}

@@ -13,3 +13,8 @@ bool NaturalLess(const std::string& A, const std::string& B);
 
 // Sorts Paths into natural order; equal names keep their order.
 void NaturalSort(std::vector<std::string>& Paths);
+
+// The first place where Paths leaves natural order: the index i of the
+// first pair whose Paths[i + 1] comes before Paths[i]. Returns -1 when they
+// are in natural order.
+int FirstOutOfOrder(const std::vector<std::string>& Paths);

@@ -53,3 +53,10 @@ TWindowPlace PlaceWindow(const TPlace& Area, int Dpi, const TFrameMargins& Frame
     Fit(place.Outer.Top, place.Outer.Height, place.MinHeight, Area.Top, Area.Height);
     return place;
 }
+
+TPlace PlaceDialog(const TPlace& Area, const TPlace& Outer, int MinWidth, int MinHeight) {
+    TPlace place = Outer;
+    Fit(place.Left, place.Width, std::min(MinWidth, Outer.Width), Area.Left, Area.Width);
+    Fit(place.Top, place.Height, std::min(MinHeight, Outer.Height), Area.Top, Area.Height);
+    return place;
+}

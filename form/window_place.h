@@ -24,3 +24,10 @@ struct TWindowPlace {
 // minimum does not fit, the window keeps its top left corner, and so its
 // title bar, on the screen.
 TWindowPlace PlaceWindow(const TPlace& Area, int Dpi, const TFrameMargins& Frame);
+
+// Where a dialog whose frame stands at Outer goes in the available Area: as
+// it is where it fits; otherwise shrunk to the area, never below MinWidth x
+// MinHeight (its frame included), and moved the least that brings it inside.
+// What even its minimum cannot fit keeps its top left corner, and so its
+// title bar, on the screen.
+TPlace PlaceDialog(const TPlace& Area, const TPlace& Outer, int MinWidth, int MinHeight);

@@ -60,6 +60,43 @@ public:
     }
 };
 
+TPlace PlaceOf(const QRect& Rect) {
+    return {Rect.x(), Rect.y(), Rect.width(), Rect.height()};
+}
+
+// Dialog placed where the core puts a dialog whose frame stands at Outer
+// on its screen: moved, and shrunk where it can be, into the available area.
+void PlaceOnItsScreen(QWidget* Dialog, const QRect& Outer) {
+    const QScreen* screen = Dialog->screen();
+    if (screen == nullptr)
+        return;
+    const QSize frame = Dialog->frameGeometry().size() - Dialog->size();
+    const QSize least = Dialog->minimumSizeHint().expandedTo(Dialog->minimumSize()) + frame;
+    const TPlace place =
+        PlaceDialog(PlaceOf(screen->availableGeometry()), PlaceOf(Outer), least.width(), least.height());
+    if (place.Width != Outer.width() || place.Height != Outer.height())
+        Dialog->resize(place.Width - frame.width(), place.Height - frame.height());
+    if (place.Left != Dialog->frameGeometry().x() || place.Top != Dialog->frameGeometry().y())
+        Dialog->move(place.Left, place.Top);
+}
+
+// Keeps a dialog of Qt's own inside its screen whenever it is shown or its
+// size settles: a file dialog's own size can be more than a small or
+// scaled screen holds.
+class TKeepOnScreen : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Show || Event->type() == QEvent::Resize) {
+            auto* dialog = static_cast<QWidget*>(Watched);
+            PlaceOnItsScreen(dialog, dialog->frameGeometry());
+        }
+        return false;
+    }
+};
+
 // A message box centred on the screen rather than on its parent, with the
 // one button "OK" and room for its whole title. Its size settles only as it
 // is shown, and it cannot be resized by hand, so it is centred again
@@ -94,7 +131,8 @@ private:
     void Centre() {
         const QRect area = screen()->availableGeometry();
         const QSize outer = frameGeometry().size();
-        move(area.center() - QPoint((outer.width() - 1) / 2, (outer.height() - 1) / 2));
+        PlaceOnItsScreen(
+            this, QRect(area.center() - QPoint((outer.width() - 1) / 2, (outer.height() - 1) / 2), outer));
     }
 };
 
@@ -538,6 +576,7 @@ QFileDialog* TFrmMain::NewOpenDialog() {
     const QString allFiles = QString::fromUtf8(Texts::OpenFilterAllName);
     dialog->setNameFilters({QString::fromUtf8(Texts::OpenFilterMp4Name), allFiles});
     dialog->setSizeGripEnabled(true);
+    dialog->installEventFilter(new TKeepOnScreen(dialog));
     // Qt's own dialog matches "*.*" only against names that hold a dot; "All
     // Files" is meant to list every file, names without an extension too.
     connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, allFiles](const QString& Filter) {
@@ -555,6 +594,7 @@ QFileDialog* TFrmMain::NewSaveDialog() {
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QString::fromUtf8(Texts::SaveFilter));
     dialog->setDefaultSuffix(QString());
+    dialog->installEventFilter(new TKeepOnScreen(dialog));
     return dialog;
 }
 

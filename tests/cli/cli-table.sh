@@ -117,6 +117,7 @@ check() {
     rm -rf "$dir"
 }
 
+notice=不是按自然顺序给出的 # the notice of named files out of natural order
 gbk=$'\xc2\xbc\xcf\xf1' # "录像" in GBK: not UTF-8, a Linux name of its own bytes
 han=录像             # the same name as Windows shows it
 
@@ -145,11 +146,11 @@ check "output is in the folder joined" all 2 "保存文件不能是要合并的�
 # Joins that complete: status 0, nothing said off a terminal.
 after='[ "$wine_mode" = 1 ] || [ "$(stat -c %a out.mp4)" = 644 ]'
 check "two inputs" all 0 "" "a.mp4:0 b.mp4:40" "" -- -o out.mp4 a.mp4 b.mp4
-check "long options, output last" all 0 "" "b.mp4:0 a.mp4:40" "" -- b.mp4 a.mp4 --output=out.mp4
+check "long options, output last; the order given stands" all 0 "$notice: b.mp4 在 a.mp4 之前" "b.mp4:0 a.mp4:40" "" -- b.mp4 a.mp4 --output=out.mp4
 check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q --skip-missing -oout.mp4 b.mp4 nope.mp4 c.mp4
 check "--no-sync: the same join" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --no-sync -o out.mp4 a.mp4 b.mp4 c.mp4
-check "leads of 40 and 41 bytes" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 b.mp4 forty.mp4 c.mp4
-check "empty first input: the next is whole" all 0 "" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 empty.mp4 b.mp4 c.mp4
+check "leads of 40 and 41 bytes" all 0 "$notice" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 b.mp4 forty.mp4 c.mp4
+check "empty first input: the next is whole" all 0 "$notice" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 empty.mp4 b.mp4 c.mp4
 # One command line names a file once, at its first place; -q leaves that unsaid.
 check "same input twice: one input" all 2 "同一个文件只合并一次, 已略去: b.mp4" - "" -- -o out.mp4 b.mp4 b.mp4
 check "a folder and one of its files" all 0 "recjoin-cli: 同一个文件只合并一次, 已略去: day/seg2.mp4" \
@@ -160,7 +161,7 @@ after='grep -qF "已略去: hard.mp4" "$root/stderr"'
 check "an input through a symlink and a hard link" posix 0 "已略去: sym.mp4" "a.mp4:0 b.mp4:40 c.mp4:40" \
     "ln -s b.mp4 sym.mp4 && ln c.mp4 hard.mp4" -- -o out.mp4 a.mp4 b.mp4 sym.mp4 c.mp4 hard.mp4
 check "-q: a repeat left out in silence" all 0 "" "a.mp4:0 b.mp4:40" "" -- -q -o out.mp4 a.mp4 b.mp4 a.mp4
-check "existing output replaced" all 0 "" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" -- -o out.mp4 c.mp4 b.mp4
+check "existing output replaced" all 0 "$notice" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" -- -o out.mp4 c.mp4 b.mp4
 check "input named like an option after --" all 0 "" "b.mp4:0 c.mp4:40" "cp b.mp4 ./-x.mp4" \
     -- -o out.mp4 -- -x.mp4 c.mp4
 check "--verify: read back and checked" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --verify -o out.mp4 a.mp4 b.mp4 c.mp4
@@ -183,6 +184,25 @@ check "an existing output is narrowed to its inputs" posix 0 "" "a.mp4:0 b.mp4:4
     "chmod 600 b.mp4 && : >out.mp4 && chmod 666 out.mp4" -- -o out.mp4 a.mp4 b.mp4
 check "folder in natural order" all 0 "" \
     "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40" "" -- -o out.mp4 day b.mp4
+# Named files in a shell glob's order are joined as given, and the first
+# pair out of natural order is named once; --sort joins them in natural
+# order (folders sorted among them by their own names, each still holding
+# its segments in natural order).
+check "named files out of natural order: said once, joined as given" all 0 \
+    "$notice: day/seg10.mp4 在 day/seg2.mp4 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)" \
+    "day/seg1.mp4:0 day/seg10.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40" "" \
+    -- -o out.mp4 day/seg1.mp4 day/seg10.mp4 day/seg2.mp4 day/Seg3.MP4
+after='[ "$(grep -c 自然顺序 "$root/stderr")" = 1 ]'
+check "out of natural order twice: said once" all 0 "$notice: day/seg10.mp4 在 day/seg2.mp4 之前" \
+    "day/seg10.mp4:0 day/seg2.mp4:40 b.mp4:40 a.mp4:40" "" -- -o out.mp4 day/seg10.mp4 day/seg2.mp4 b.mp4 a.mp4
+check "out of natural order with -q: nothing said" all 0 "" "day/seg10.mp4:0 day/seg2.mp4:40" "" \
+    -- -q -o out.mp4 day/seg10.mp4 day/seg2.mp4
+check "--sort: named files in natural order" all 0 "" \
+    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" \
+    -- --sort -o out.mp4 day/seg10.mp4 day/Seg3.MP4 day/seg1.mp4 day/seg2.mp4
+check "--sort: a folder among named files" all 0 "" \
+    "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 forty.mp4:40" "" \
+    -- -o out.mp4 --sort forty.mp4 day b.mp4
 check "GBK-named input" posix 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $gbk.mp4" -- -o out.mp4 a.mp4 "$gbk.mp4"
 check "Chinese-named input" all 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $han.mp4" \
     -- -o out.mp4 a.mp4 "$han.mp4"

@@ -35,6 +35,20 @@ check() { # check DESCRIPTION COMMAND...
 # Bytes Offset..Offset+Count-1 of a file, as unsigned decimals.
 bytes() { od -An -tu1 -j"$2" -N"$3" "$1" | tr -s ' ' | sed 's/^ //;s/ $//'; }
 field() { dpkg-deb -f "$deb" "$1"; }
+# No check below ends a pipeline early: a grep -q that exits on its first
+# match can kill the writer with SIGPIPE, which pipefail would count as the
+# check's answer. Texts are captured whole first, then asked.
+# True when Text has a line matching the regular expression Match that
+# does not match Except.
+has_line_except() { # has_line_except TEXT MATCH EXCEPT
+    awk -v match_re="$2" -v except_re="$3" '$0 ~ match_re && $0 !~ except_re { found = 1 } END { exit !found }' <<<"$1"
+}
+# True when the gzip-compressed File holds a line matching the regular
+# expression Match, read byte by byte (the C locale).
+gz_has_line() { # gz_has_line FILE MATCH
+    local text
+    text=$(gzip -dc "$1") && LC_ALL=C grep -qE -- "$2" <<<"$text"
+}
 # The first value of a key; no pipeline, so nothing can die of SIGPIPE.
 entry_key() { awk -v key="$1=" 'index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$desktop"; }
 # A CJK character is three UTF-8 bytes, the first of them 0xE4..0xE9.
@@ -70,9 +84,13 @@ fortified() {
 check "recjoin calls fortified functions" fortified "$program"
 cli="$root/usr/bin/recjoin-cli"
 check "recjoin-cli calls fortified functions" fortified "$cli"
-check "recjoin-cli installed and runs" bash -c '[ -x "$1" ] && "$1" --version | grep -q "^recjoin-cli "' _ "$cli"
+runs_as() { # runs_as PROGRAM FIRST-WORD: PROGRAM --version starts with FIRST-WORD
+    local version
+    [ -x "$1" ] && version=$("$1" --version) && [[ $version == "$2 "* ]]
+}
+check "recjoin-cli installed and runs" runs_as "$cli" recjoin-cli
 cli_man="$root/usr/share/man/man1/recjoin-cli.1.gz"
-check "manual page recjoin-cli(1) installed" bash -c 'gzip -dc "$1" | grep -q "^recjoin-cli \\\\- "' _ "$cli_man"
+check "manual page recjoin-cli(1) installed" gz_has_line "$cli_man" '^recjoin-cli \\- '
 
 desktop="$root/usr/share/applications/recjoin.desktop"
 check "desktop entry installed" [ -f "$desktop" ]
@@ -126,7 +144,7 @@ if [ -f "${metainfo[0]}" ]; then
     appstream() {
         local report
         report=$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1) && return 0
-        if grep -E '^[EW]: ' <<<"$report" | grep -qv ': url-homepage-missing$'; then
+        if has_line_except "$report" '^[EW]: ' ': url-homepage-missing$'; then
             echo "$report"
             return 1
         fi
@@ -149,7 +167,7 @@ check "copyright file gives the MIT (Expat) licence" bash -c '
 check "copyright file has the text of LICENSE" [ "$(sed -n '/^License: Expat$/,$p' "$doc/copyright" |
     sed 's/^ //; s/^\.$//' | licence_words)" = "$(licence_words <"$src/LICENSE")" ]
 check "changelog names this version" \
-    bash -c '[ "$(gzip -dc "$1" | head -n1 | cut -d" " -f2)" = "($2)" ]' _ "$doc/changelog.gz" "$(field Version)"
+    bash -c 'log=$(gzip -dc "$1") && read -r _ version _ <<<"$log" && [ "$version" = "($2)" ]' _ "$doc/changelog.gz" "$(field Version)"
 # groff's own warnings count against a page, as lintian's do; the Chinese
 # pages too, in a locale that is not Chinese.
 render() {
@@ -163,11 +181,11 @@ for page in man1/recjoin zh_CN/man1/recjoin zh_CN/man1/recjoin-cli; do
     check "manual page $page(1) installed" [ -f "$man" ]
     [ -f "$man" ] || continue
     check "manual page $page(1) renders without a warning" render "$man"
-    check "manual page $page(1) names the program" bash -c 'gzip -dc "$1" | grep -q "^$2 \\\\- "' _ "$man" "$name"
+    check "manual page $page(1) names the program" gz_has_line "$man" "^$name \\\\- "
 done
 for page in recjoin recjoin-cli; do
     check "manual page zh_CN/man1/$page(1) is in Chinese" \
-        bash -c 'gzip -dc "$1" | LC_ALL=C grep -q "^\.SH $2"' _ "$root/usr/share/man/zh_CN/man1/$page.1.gz" "$cjk"
+        gz_has_line "$root/usr/share/man/zh_CN/man1/$page.1.gz" "^\.SH $cjk"
 done
 
 # Errors and warnings both fail; what lintian only notes (I: and pedantic
@@ -182,7 +200,7 @@ lint() {
     lintian --fail-on error -I --pedantic "$deb" >"$lint_report" 2>&1 || status=$?
     [ -s "$lint_report" ] && cat "$lint_report"
     [ "$status" = 0 ] || return "$status"
-    ! grep -E '^W: ' "$lint_report" | grep -qv ': appstream-metadata-validation-failed '
+    ! has_line_except "$(<"$lint_report")" '^W: ' ': appstream-metadata-validation-failed '
 }
 check "lintian reports no error and no warning" lint
 check "lintian -I --pedantic shows no hardening tag" bash -c '! grep -E "^[A-Z]: [^ ]+: hardening-" "$1"' _ "$lint_report"
