@@ -20,14 +20,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "run_program.h"
 #include "same_bytes.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -38,15 +35,7 @@ constexpr int Rounds = 15;
 
 // Runs Args and returns whether it ended with status 0.
 bool Ran(const std::vector<std::string>& Args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : Args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunProgram(Args) == 0;
 }
 
 // Runs Args and returns its wall time in seconds; ends the bench when it fails.

@@ -18,17 +18,14 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "file_io.h"
 #include "join_job.h"
 #include "pattern.h"
+#include "run_program.h"
 #include "verify.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -50,19 +47,6 @@ void DropCache(const std::string& Path) {
 
 double Seconds(std::chrono::steady_clock::time_point Since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
-}
-
-// Runs Args; returns its exit status, or -1 when it did not run to an end.
-int Run(const std::vector<std::string>& Args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : Args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class TInputs : public TInputList {
@@ -134,7 +118,7 @@ int main(int argc, char* argv[]) {
         DropCache(output);
         DropCache(input);
         t0 = std::chrono::steady_clock::now();
-        const int status = Run({"cmp", output, input});
+        const int status = RunProgram({"cmp", output, input});
         const double compared = Seconds(t0);
         allSame = allSame && status == 0;
 
