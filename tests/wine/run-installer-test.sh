@@ -45,7 +45,8 @@ source "$(dirname "$0")/wine-env.sh" "$prefix"
 # The installer is a 32-bit program. On a 64-bit Wine that runs none, the
 # same script is built as a 64-bit installer, which makes the same choice
 # of programs (x64 on 64-bit Windows); only its stub is not the one shipped.
-wine_keep_server
+# Asked with no server kept: one kept up only to be stopped at once can still
+# be going down when a later program starts, which then loses its connection.
 if ! wine_runs_x86 "$x86_build/cli/recjoin-cli.exe"; then
     echo "this Wine runs no 32-bit Windows program ($wine32_why):" \
         "the installer's script is checked as a 64-bit installer"
@@ -54,7 +55,6 @@ if ! wine_runs_x86 "$x86_build/cli/recjoin-cli.exe"; then
         -DPATH_ENTRY_EXE="$build/packaging/windows/path_entry.exe" -DOUTFILE="$setup" \
         "$build/packaging/windows/recjoin.nsi"
 fi
-wine_stop
 name="录像文件合并"
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
 user_env='HKCU\Environment'

@@ -10,11 +10,10 @@
 set -euo pipefail
 source "$(dirname "$0")/cross-build.sh" "$@"
 source "$(dirname "$0")/wine-env.sh" "$prefix"
-# Stopping the server on exit also ends a program the tests started and a
-# timeout left behind.
-wine_keep_server
-trap wine_stop EXIT
 
+# Asked before any server of this run is started: a server kept up only to
+# be stopped at once, as a skipped run would, can still be going down when
+# the next test's first program starts, which then loses its connection.
 if [ "$arch" = x86 ]; then
     cross_build recjoin-cli
     if ! wine_runs_x86 "$build/cli/recjoin-cli.exe"; then
@@ -25,6 +24,10 @@ if [ "$arch" = x86 ]; then
     fi
     wine=$wine32
 fi
+# Stopping the server on exit also ends a program the tests started and a
+# timeout left behind.
+wine_keep_server
+trap wine_stop EXIT
 
 cross_build recjoin recjoin-cli window_tests
 exe="$build/win32/recjoin.exe"

@@ -87,6 +87,8 @@ wine_runs_x86() {
     [ -n "$wine32" ] || return 1
     local usage
     usage=$("$wine32" "$1" --help 2>/dev/null | tr -d '\r' || true)
+    # The server the probe started is gone before anything else starts.
+    [ "$wine_server_kept" = 1 ] || wine_wait
     wine32_why="$wine32 started the x86 recjoin-cli.exe, which printed nothing"
     [[ "$usage" == *"recjoin-cli -o"* ]]
 }
