@@ -474,7 +474,8 @@ TVolumeRoom FileRoomAt(const std::string& Path) {
     wchar_t system[MAX_PATH + 1];
     if (query != INVALID_HANDLE_VALUE) {
         // "FAT" for FAT12 and FAT16, "FAT32"; exFAT has no such limit.
-        if (GetVolumeInformationByHandleW(query, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) {
+        if (GetVolumeInformationByHandleW(query, nullptr, 0, nullptr, nullptr, nullptr, system,
+                                          MAX_PATH + 1)) {
             const std::wstring name = system;
             if (name == L"FAT" || name == L"FAT32") {
                 room.LargestFile = FatLargestFile;
