@@ -14,16 +14,20 @@ for exe in "$@"; do
     *x86-64*) objdump=x86_64-w64-mingw32-objdump ;;
     *) objdump=i686-w64-mingw32-objdump ;;
     esac
-    # The table lists each DLL, then one line per function (hint and name),
-    # or an ordinal alone; a blank line ends a DLL's list.
+    # The table lists each DLL, then one line per function: its address,
+    # then the hint (binutils 2.40) or the ordinal, "<none>" for a function
+    # taken by name, and the hint (binutils 2.41 on), then the name last;
+    # or, for a function taken by ordinal alone, its ordinal and "<none>" for
+    # the name. A blank line ends a DLL's list.
     imports=$("$objdump" -p "$exe" | awk '
         /^The Import Tables/ { table = 1 }
         /^The Export Tables|^The Function Table|^PE File Base Relocations/ { table = 0 }
         !table { next }
         /^[ \t]*DLL Name:/ { dll = tolower($3); next }
         /^[ \t]*$/ { dll = ""; next }
-        dll != "" && /<none>/ { print dll " ordinal:" $2; next }
-        dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 && $2 ~ /^[0-9]+$/ { print dll " " $3 }
+        dll == "" || $1 !~ /^[0-9a-f]+$/ || NF < 3 { next }
+        $NF != "<none>" { print dll " " $NF; next }
+        { print dll " ordinal:" $2 }
     ' | sort -u)
     if [ -z "$imports" ]; then
         echo "FAILED: no imports read from $exe"
