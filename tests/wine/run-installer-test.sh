@@ -36,8 +36,9 @@ for zip in "$zip" "$(ls "$x86_build"/recjoin-*-win32.zip)"; do
     [ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin-cli.exe" "$base/recjoin.exe" | sort)" ] ||
         fail "$base.zip holds: $listing"
 done
-# The installer starts on 32-bit Windows too.
-[[ "$(file -b "$setup")" == "PE32 executable"*"Intel 80386"* ]] || fail "the installer is $(file -b "$setup")"
+# The installer starts on 32-bit Windows too. (file says "Intel 80386" up
+# to Debian 12, "Intel i386" from Debian 13.)
+[[ "$(file -b "$setup")" == "PE32 executable"*"Intel "*"386"* ]] || fail "the installer is $(file -b "$setup")"
 # A standard user runs it as it is; an administrator is offered elevation.
 grep -aq 'level="highestAvailable"' "$setup" || fail "the installer does not ask for the highest level available"
 
