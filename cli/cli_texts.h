@@ -66,15 +66,6 @@ inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
 // another spelling); the path follows. Not shown with --quiet.
 inline constexpr char CliRepeatLeftOut[] = "同一个文件只合并一次, 已略去: ";
 
-// A join its output's place cannot take, refused before anything is
-// created: the figures follow, then the path.
-inline constexpr char CliNoRoom[] = "保存位置的磁盘空间不足, 没有合并: ";
-inline constexpr char CliTooLarge[] = "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: ";
-inline constexpr char CliRoomNeeded[] = "需要 ";
-inline constexpr char CliRoomFree[] = "可用 ";
-inline constexpr char CliRoomLimit[] = "上限 ";
-inline constexpr char CliBytes[] = "字节";
-
 // Said once before a join whose named files are not in natural order (as a
 // shell's glob gives seg10 before seg2): the first pair out of order, then
 // how to join in natural order. Not shown with --quiet.

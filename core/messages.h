@@ -23,6 +23,16 @@ inline constexpr char WriteFailed[] = "写入保存文件失败, 合并后的文
 inline constexpr char ReadFailed[] = "读取要合并的文件失败, 合并后的文件不完整";
 inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并后的文件已丢失";
 inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件是空的";
+// A join its output's place cannot take, refused before anything is
+// created or emptied: the figures follow.
+inline constexpr char NoRoom[] = "保存位置的磁盘空间不足, 没有合并: ";
+inline constexpr char TooLargeForVolume[] = "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: ";
+inline constexpr char TooLargeForProcess[] =
+    "合并后的文件超过本程序允许写入的最大文件 (ulimit -f), 没有合并: ";
+inline constexpr char RoomNeeded[] = "需要 ";
+inline constexpr char RoomFree[] = "可用 ";
+inline constexpr char RoomLimit[] = "上限 ";
+inline constexpr char Bytes[] = "字节";
 
 // Why a file call failed, for the common causes.
 inline constexpr char ReasonNoSpace[] = "磁盘空间不足";
