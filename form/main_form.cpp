@@ -9,6 +9,7 @@
 #include "natural_order.h"
 #include "output_check.h"
 #include "path_names.h"
+#include "room.h"
 #include "segments.h"
 #include "texts.h"
 
@@ -181,6 +182,12 @@ TStartResult TMainForm::StartJoin() {
         View.ShowMessage(Texts::OutputIsInput);
         return TStartResult::OutputIsInput;
     }
+    // Sizes are asked from now on, as files may have grown since they were
+    // listed.
+    Joined.Begin({});
+    TakeSizes(SizeChunk);
+    if (RoomRefused(path))
+        return TStartResult::NoRoom;
     View.SetOutputText(path);
     if (!Job.Start(View.OutputText())) {
         View.SetOutputText(std::string());
@@ -190,10 +197,6 @@ TStartResult TMainForm::StartJoin() {
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
     View.KeepAwake(true, Texts::Joining);
-    // Sizes are asked from now on, as files may have grown since they were
-    // listed.
-    Joined.Begin({});
-    TakeSizes(SizeChunk);
     ShowProgress();
     return TStartResult::Started;
 }
@@ -352,6 +355,20 @@ void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<
 
 bool TMainForm::NamesListedInput(const std::string& Path) {
     return OutputNamesInput(Files, Path, Inputs);
+}
+
+// A join that plainly cannot fit is refused as the command line refuses it,
+// with its figures, before an output there is emptied: it would otherwise
+// run until the disk is full. The sizes known are those of the first
+// SizeChunk entries, which the join needs at least. Returns true when
+// refused.
+bool TMainForm::RoomRefused(const std::string& Path) {
+    const TVolumeRoom room = Files.RoomAt(Path);
+    const TRoomVerdict verdict = RoomFor(Joined.Expected(), room);
+    if (verdict == TRoomVerdict::Fits)
+        return false;
+    View.ShowMessage(RoomRefusal(verdict, Joined.Expected(), room));
+    return true;
 }
 
 // Nothing shows as done until every entry's size is known: a share of part

@@ -90,6 +90,7 @@ enum class TStartResult {
     TooFewEntries,  // message: no files to join
     Cancelled,      // save dialog cancelled; nothing changes
     OutputIsInput,  // message: the output names a listed input
+    NoRoom,         // message: the join plainly cannot fit where it goes
     CreateFailed,   // Edit1 emptied, status says so
 };
 
@@ -124,8 +125,10 @@ public:
     // runs out, then the join ends as any other.
     void ClearList();
     // Button2: refused with a message while a join runs, with fewer than two
-    // entries, or when the output names a listed input; a cancelled dialog
-    // changes nothing. The dialog opens on a path typed into Edit1, else on
+    // entries, when the output names a listed input, or when the join
+    // plainly cannot fit where the output goes (RoomFor, over the sizes of
+    // the first SizeChunk entries), before anything is created or emptied;
+    // a cancelled dialog changes nothing. The dialog opens on a path typed into Edit1, else on
     // the one chosen last, else in the first entry's folder; only its
     // answer is joined into. Edit1 shows the path, and Start gets it read back from
     // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
@@ -194,6 +197,7 @@ private:
     void TakeSizes(int Count);
     std::string OutputDialogStart();
     bool NamesListedInput(const std::string& Path);
+    bool RoomRefused(const std::string& Path);
     void ShowProgress();
     void ShowEnd();
 };
