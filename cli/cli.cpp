@@ -412,10 +412,12 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     const bool writtenKnown = Files.Identity(output, written) == TIdentityResult::Known;
     TJoinCheck check(files);
 
+    TMissedEntries missed;
     bool finished = false;
     while (!Console.Interrupted()) {
         finished = job.StepPiece(list, Piece) == TStepResult::Finished;
         progress.Follow(job.LastStep);
+        missed.Follow(job.LastStep, list);
         tell(job.LastStep);
         if (verify)
             check.Follow(job.LastStep, job.LastStep.Kind == TStepKind::EntryTaken
@@ -434,12 +436,16 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     line.Update(progress.Done(), progress.Expected(), true);
     const TJoinOutcome outcome = job.Outcome();
     // The check's phase follows on the same line.
-    if (outcome != TJoinOutcome::Complete || !verify)
+    if (outcome != TJoinOutcome::Complete || !verify || missed.Count() > 0)
         line.Break();
     if (outcome != TJoinOutcome::Complete)
         return fail(StatusWithReason(EndMessage(outcome), OutcomeError(job)), ExitIncomplete);
+    // Inputs passed over as missing are summed up at the end, as a warning
+    // that the output is not the join of the whole list.
+    if (missed.Count() > 0 && !options.Quiet)
+        Console.Err(Prefixed(CompleteMessage(missed.Count(), ShownName(missed.First()))) + "\n");
     if (!verify) {
-        if (shown)
+        if (shown && missed.Count() == 0)
             Console.Err(Prefixed(Texts::JoinComplete) + "\n");
         return ExitComplete;
     }

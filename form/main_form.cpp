@@ -194,6 +194,7 @@ TStartResult TMainForm::StartJoin() {
         View.SetStatus(StatusWithReason(Texts::OutputCreateFailed, Job.CreateError));
         return TStartResult::CreateFailed;
     }
+    Missed = TMissedEntries();
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
     View.KeepAwake(true, Texts::Joining);
@@ -272,6 +273,7 @@ TStepResult TMainForm::Tick() {
     TakeSizes(SizeChunk);
     const TStepResult result = Job.Step(Inputs);
     Joined.Follow(Job.LastStep);
+    Missed.Follow(Job.LastStep, Inputs);
     if (result == TStepResult::Continue) {
         ShowProgress();
         return TStepResult::Continue;
@@ -280,7 +282,7 @@ TStepResult TMainForm::Tick() {
     View.KeepAwake(false, std::string());
     EndShown = Joined.Expected() > 0 ? Joined.PerMille() : PerMilleFull;
     View.ShowJoining(true, EndShown);
-    View.JoinEnded(Job.Outcome() != TJoinOutcome::Complete);
+    View.JoinEnded(Job.Outcome() != TJoinOutcome::Complete || Missed.Count() > 0);
     if (RefusalUp) {
         // A "please wait" box now says something untrue: it goes first.
         EndWaiting = true;
@@ -291,9 +293,13 @@ TStepResult TMainForm::Tick() {
     return TStepResult::Finished;
 }
 
-// The end of a join: its message, then the list and Label3 emptied.
+// The end of a join: its message, then the list and Label3 emptied. A join
+// that passed over entries not found is complete, but not as listed.
 void TMainForm::ShowEnd() {
-    View.ShowMessage(MessageWithReason(EndMessage(Job.Outcome()), OutcomeError(Job)));
+    const TJoinOutcome outcome = Job.Outcome();
+    View.ShowMessage(outcome == TJoinOutcome::Complete
+                         ? CompleteMessage(Missed.Count(), Missed.First())
+                         : MessageWithReason(EndMessage(outcome), OutcomeError(Job)));
     View.ListClear();
     View.SetStatus(std::string());
     View.ShowJoining(false, EndShown);

@@ -12,6 +12,7 @@
 #include "file_io.h"
 #include "file_repeats.h"
 #include "join_job.h"
+#include "messages.h"
 #include "progress.h"
 
 // What a front end provides. Dialogs and messages may run a nested loop in
@@ -139,7 +140,9 @@ public:
     static constexpr int SizeChunk = 4000;
     TStartResult StartJoin();
     // Timer1: one Step. At the end Timer1 stops, then one message (the
-    // EndMessage of the join's outcome, with why on a second line), then the list and Label3 are emptied;
+    // EndMessage of the join's outcome, with why on a second line; for a
+    // complete join, CompleteMessage of the entries passed over as missing),
+    // then the list and Label3 are emptied;
     // Edit1 keeps the path. A "please wait" refusal still up when the join ends is closed first, and the end
     // follows once it is gone.
     TStepResult Tick();
@@ -168,6 +171,7 @@ private:
     TFileLayer& Files;
     TViewInputList Inputs;
     TJoinProgress Joined;
+    TMissedEntries Missed; // of the running or last join
     // Where each dialog opens next: the path chosen last.
     std::string InputDialogPath;
     std::string OutputDialogPath;

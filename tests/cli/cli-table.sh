@@ -169,6 +169,7 @@ check "--verify with --no-sync" all 2 "不能同时使用 --no-sync 和 --verify
 after='grep -qF "找不到要合并的文件: gone.mp4" "$root/stderr"'
 check "missing inputs: all named, nothing created" all 2 "recjoin-cli: 找不到要合并的文件: nope.mp4" - "" \
     -- -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
+after='grep -qF "recjoin-cli: 合并完成, 但有 2 个要合并的文件找不到, 没有合并: nope.mp4" "$root/stderr"'
 check "missing inputs skipped on request" all 0 "找不到要合并的文件, 已跳过: nope.mp4" "b.mp4:0 c.mp4:40" "" \
     -- --skip-missing -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
 after='! grep -q $'"'"'[\a\033]'"'"' "$root/stderr"'

@@ -262,6 +262,22 @@ inline const TScenario Scenarios[] = {
         C.Same(W.Messages(), {Expected::ReadFailed}, "messages");
         C.True(Read(W, "out.mp4") == Joined({a, c}), "the output is the rest");
     }},
+    {"MissingEntriesNamedAtTheEnd", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string s1 = Make(W, "seg1.mp4", 300), s3 = Make(W, "seg3.mp4", 200);
+        Make(W, "seg2.mp4", 100);
+        Make(W, "seg4.mp4", 100);
+        W.Drop(PathsOf(W, {"seg1.mp4", "seg2.mp4", "seg3.mp4", "seg4.mp4"}));
+        const std::vector<std::string> listed = W.Entries();
+        for (const char* gone : {"seg2.mp4", "seg4.mp4"})
+            std::filesystem::remove(std::filesystem::u8path(W.PathOf(gone)));
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::MissedBefore + std::string("2") + Expected::MissedAfter + listed.at(1)},
+               "messages");
+        C.Same(W.Entries(), {}, "list after the join");
+        C.True(Read(W, "out.mp4") == Joined({s1, s3}), "the output is the rest");
+    }},
     {"ExistingOutputReplaced", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
         const std::string a = Make(W, "a.mp4", 300), b = Make(W, "b.mp4", 100);
