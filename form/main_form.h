@@ -129,8 +129,8 @@ public:
     // entries, when the output names a listed input, or when the join
     // plainly cannot fit where the output goes (RoomFor, over the sizes of
     // the first SizeChunk entries), before anything is created or emptied;
-    // a cancelled dialog changes nothing. The dialog opens on a path typed into Edit1, else on
-    // the one chosen last, else in the first entry's folder; only its
+    // a cancelled dialog changes nothing. The dialog opens on a path typed
+    // into Edit1, else on the one chosen last, else in the first entry's folder; only its
     // answer is joined into. Edit1 shows the path, and Start gets it read back from
     // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
     // says a join runs and Timer1 starts. The start asks the sizes of the
