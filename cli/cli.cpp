@@ -240,18 +240,6 @@ std::string Prefixed(const std::string& Message) {
     return std::string(Texts::CliProgram) + Texts::NameSeparator + Message;
 }
 
-// A count of bytes as a message shows it: rounded in MB or GB, then exact.
-std::string ByteFigure(int64_t Bytes) {
-    char text[64];
-    if (Bytes >= 1000000000)
-        std::snprintf(text, sizeof text, "%.2f GB (%lld ", static_cast<double>(Bytes) / 1e9,
-                      static_cast<long long>(Bytes));
-    else
-        std::snprintf(text, sizeof text, "%.1f MB (%lld ", static_cast<double>(Bytes) / 1e6,
-                      static_cast<long long>(Bytes));
-    return text + std::string(Texts::CliBytes) + ")";
-}
-
 // The message for a check of the join that found a fault, for Output and
 // the Inputs read.
 std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
@@ -385,22 +373,10 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         progress.Begin(std::move(sizes));
     }
     // A join that plainly cannot fit where its output goes is refused
-    // before its first byte, not once the disk is full; an output already
-    // there gives back its own room when it is emptied.
-    const int64_t needed = progress.Expected();
+    // before its first byte, not once the disk is full.
     const TVolumeRoom room = Files.RoomAt(output);
-    switch (RoomFor(needed, fresh ? 0 : Files.InputSize(output), room)) {
-    case TRoomVerdict::TooLarge:
-        return fail(Texts::CliTooLarge + (Texts::CliRoomNeeded + ByteFigure(needed)) + ", " +
-                        Texts::CliRoomLimit + ByteFigure(room.LargestFile) + ": " + ShownName(output),
-                    ExitUsage);
-    case TRoomVerdict::TooLittle:
-        return fail(Texts::CliNoRoom + (Texts::CliRoomNeeded + ByteFigure(needed)) + ", " +
-                        Texts::CliRoomFree + ByteFigure(room.Free) + ": " + ShownName(output),
-                    ExitUsage);
-    case TRoomVerdict::Fits:
-        break;
-    }
+    if (const TRoomVerdict verdict = RoomFor(progress.Expected(), room); verdict != TRoomVerdict::Fits)
+        return fail(RoomRefusal(verdict, progress.Expected(), room) + ": " + ShownName(output), ExitUsage);
     TCliFiles files(Files);
     files.NoSync = options.NoSync;
     // Entries passed over are told as the join reaches them.
@@ -436,10 +412,12 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     const bool writtenKnown = Files.Identity(output, written) == TIdentityResult::Known;
     TJoinCheck check(files);
 
+    TMissedEntries missed;
     bool finished = false;
     while (!Console.Interrupted()) {
         finished = job.StepPiece(list, Piece) == TStepResult::Finished;
         progress.Follow(job.LastStep);
+        missed.Follow(job.LastStep, list);
         tell(job.LastStep);
         if (verify)
             check.Follow(job.LastStep, job.LastStep.Kind == TStepKind::EntryTaken
@@ -458,12 +436,16 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     line.Update(progress.Done(), progress.Expected(), true);
     const TJoinOutcome outcome = job.Outcome();
     // The check's phase follows on the same line.
-    if (outcome != TJoinOutcome::Complete || !verify)
+    if (outcome != TJoinOutcome::Complete || !verify || missed.Count() > 0)
         line.Break();
     if (outcome != TJoinOutcome::Complete)
         return fail(StatusWithReason(EndMessage(outcome), OutcomeError(job)), ExitIncomplete);
+    // Inputs passed over as missing are summed up at the end, as a warning
+    // that the output is not the join of the whole list.
+    if (missed.Count() > 0 && !options.Quiet)
+        Console.Err(Prefixed(CompleteMessage(missed.Count(), ShownName(missed.First()))) + "\n");
     if (!verify) {
-        if (shown)
+        if (shown && missed.Count() == 0)
             Console.Err(Prefixed(Texts::JoinComplete) + "\n");
         return ExitComplete;
     }

@@ -16,13 +16,15 @@ inline constexpr char CliHelp[] =
     "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
     "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
     "已存在的保存文件会被覆盖.\n"
-    "开始前先检查保存位置: 磁盘剩余空间或文件系统允许的最大文件\n"
-    "(FAT32 为 4 GiB - 1 字节) 放不下合并后的文件时, 不合并, 也不创建文件.\n"
+    "开始前先检查保存位置: 磁盘剩余空间, 文件系统允许的最大文件\n"
+    "(FAT32 为 4 GiB - 1 字节) 或本程序允许写入的最大文件 (ulimit -f)\n"
+    "放不下合并后的文件时, 不合并, 也不创建文件.\n"
     "\n"
     "选项:\n"
     "  -o, --output 保存文件   合并后的文件\n"
     "  -q, --quiet             不显示进度和提示\n"
-    "      --skip-missing      跳过找不到的文件, 照样合并其余的文件\n"
+    "      --skip-missing      跳过找不到的文件, 照样合并其余的文件,\n"
+    "                          结束时说明有几个文件没有合并\n"
     "                          (不加此选项时, 有文件找不到就不合并)\n"
     "      --no-sync           写完即结束, 不等数据写入磁盘 (更快;\n"
     "                          退出时合并后的文件可能还在系统缓存中)\n"
@@ -65,15 +67,6 @@ inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
 // An input that reaches a file listed before it (through a folder, a link,
 // another spelling); the path follows. Not shown with --quiet.
 inline constexpr char CliRepeatLeftOut[] = "同一个文件只合并一次, 已略去: ";
-
-// A join its output's place cannot take, refused before anything is
-// created: the figures follow, then the path.
-inline constexpr char CliNoRoom[] = "保存位置的磁盘空间不足, 没有合并: ";
-inline constexpr char CliTooLarge[] = "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: ";
-inline constexpr char CliRoomNeeded[] = "需要 ";
-inline constexpr char CliRoomFree[] = "可用 ";
-inline constexpr char CliRoomLimit[] = "上限 ";
-inline constexpr char CliBytes[] = "字节";
 
 // Said once before a join whose named files are not in natural order (as a
 // shell's glob gives seg10 before seg2): the first pair out of order, then

@@ -16,6 +16,19 @@ const char* EndMessage(TJoinOutcome Outcome) {
     return Texts::JoinComplete;
 }
 
+void TMissedEntries::Follow(const TStepReport& Step, const TInputList& List) {
+    if (Step.Kind != TStepKind::EntryTaken || Step.Entry != TEntryResult::Missing)
+        return;
+    if (Missed++ == 0)
+        FirstPath = List.Item(Step.Index);
+}
+
+std::string CompleteMessage(int Missed, const std::string& FirstName) {
+    if (Missed == 0)
+        return Texts::JoinComplete;
+    return Texts::MissedCountBefore + std::to_string(Missed) + Texts::MissedCountAfter + FirstName;
+}
+
 std::string FailureReason(int Error) {
     if (Error == 0)
         return std::string();

@@ -23,6 +23,21 @@ inline constexpr char WriteFailed[] = "写入保存文件失败, 合并后的文
 inline constexpr char ReadFailed[] = "读取要合并的文件失败, 合并后的文件不完整";
 inline constexpr char OutputLost[] = "保存文件已被删除或替换, 合并后的文件已丢失";
 inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件是空的";
+// A join that completed without the listed files it could not find: the
+// count goes between the two, the first such file's path follows.
+inline constexpr char MissedCountBefore[] = "合并完成, 但有 ";
+inline constexpr char MissedCountAfter[] = " 个要合并的文件找不到, 没有合并: ";
+
+// A join its output's place cannot take, refused before anything is
+// created or emptied: the figures follow.
+inline constexpr char NoRoom[] = "保存位置的磁盘空间不足, 没有合并: ";
+inline constexpr char TooLargeForVolume[] = "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: ";
+inline constexpr char TooLargeForProcess[] =
+    "合并后的文件超过本程序允许写入的最大文件 (ulimit -f), 没有合并: ";
+inline constexpr char RoomNeeded[] = "需要 ";
+inline constexpr char RoomFree[] = "可用 ";
+inline constexpr char RoomLimit[] = "上限 ";
+inline constexpr char Bytes[] = "字节";
 
 // Why a file call failed, for the common causes.
 inline constexpr char ReasonNoSpace[] = "磁盘空间不足";
@@ -47,6 +62,25 @@ inline constexpr char NameSeparator[] = ": ";
 
 // The text that ends a join with Outcome.
 const char* EndMessage(TJoinOutcome Outcome);
+
+// The entries a join passed over because they were not there, followed
+// from its Step reports: how many, and the path of the first.
+class TMissedEntries {
+public:
+    // After each Step over List; Step's entry is still at its place in it.
+    void Follow(const TStepReport& Step, const TInputList& List);
+    int Count() const { return Missed; }
+    const std::string& First() const { return FirstPath; }
+
+private:
+    int Missed = 0;
+    std::string FirstPath;
+};
+
+// The end of a join that completed having passed over Missed entries not
+// found, the first shown as FirstName: "合并完成!" for a list joined whole,
+// else that it is complete without them, with how many and the first.
+std::string CompleteMessage(int Missed, const std::string& FirstName);
 
 // Why a file call failed with the system's Error: the table's words for the
 // common causes, the system's own otherwise; empty for 0 (not known).

@@ -9,6 +9,7 @@
 #include "natural_order.h"
 #include "output_check.h"
 #include "path_names.h"
+#include "room.h"
 #include "segments.h"
 #include "texts.h"
 
@@ -181,19 +182,22 @@ TStartResult TMainForm::StartJoin() {
         View.ShowMessage(Texts::OutputIsInput);
         return TStartResult::OutputIsInput;
     }
+    // Sizes are asked from now on, as files may have grown since they were
+    // listed.
+    Joined.Begin({});
+    TakeSizes(SizeChunk);
+    if (RoomRefused(path))
+        return TStartResult::NoRoom;
     View.SetOutputText(path);
     if (!Job.Start(View.OutputText())) {
         View.SetOutputText(std::string());
         View.SetStatus(StatusWithReason(Texts::OutputCreateFailed, Job.CreateError));
         return TStartResult::CreateFailed;
     }
+    Missed = TMissedEntries();
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
     View.KeepAwake(true, Texts::Joining);
-    // Sizes are asked from now on, as files may have grown since they were
-    // listed.
-    Joined.Begin({});
-    TakeSizes(SizeChunk);
     ShowProgress();
     return TStartResult::Started;
 }
@@ -269,6 +273,7 @@ TStepResult TMainForm::Tick() {
     TakeSizes(SizeChunk);
     const TStepResult result = Job.Step(Inputs);
     Joined.Follow(Job.LastStep);
+    Missed.Follow(Job.LastStep, Inputs);
     if (result == TStepResult::Continue) {
         ShowProgress();
         return TStepResult::Continue;
@@ -277,7 +282,7 @@ TStepResult TMainForm::Tick() {
     View.KeepAwake(false, std::string());
     EndShown = Joined.Expected() > 0 ? Joined.PerMille() : PerMilleFull;
     View.ShowJoining(true, EndShown);
-    View.JoinEnded(Job.Outcome() != TJoinOutcome::Complete);
+    View.JoinEnded(Job.Outcome() != TJoinOutcome::Complete || Missed.Count() > 0);
     if (RefusalUp) {
         // A "please wait" box now says something untrue: it goes first.
         EndWaiting = true;
@@ -288,9 +293,13 @@ TStepResult TMainForm::Tick() {
     return TStepResult::Finished;
 }
 
-// The end of a join: its message, then the list and Label3 emptied.
+// The end of a join: its message, then the list and Label3 emptied. A join
+// that passed over entries not found is complete, but not as listed.
 void TMainForm::ShowEnd() {
-    View.ShowMessage(MessageWithReason(EndMessage(Job.Outcome()), OutcomeError(Job)));
+    const TJoinOutcome outcome = Job.Outcome();
+    View.ShowMessage(outcome == TJoinOutcome::Complete
+                         ? CompleteMessage(Missed.Count(), Missed.First())
+                         : MessageWithReason(EndMessage(outcome), OutcomeError(Job)));
     View.ListClear();
     View.SetStatus(std::string());
     View.ShowJoining(false, EndShown);
@@ -352,6 +361,20 @@ void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<
 
 bool TMainForm::NamesListedInput(const std::string& Path) {
     return OutputNamesInput(Files, Path, Inputs);
+}
+
+// A join that plainly cannot fit is refused as the command line refuses it,
+// with its figures, before an output there is emptied: it would otherwise
+// run until the disk is full. The sizes known are those of the first
+// SizeChunk entries, which the join needs at least. Returns true when
+// refused.
+bool TMainForm::RoomRefused(const std::string& Path) {
+    const TVolumeRoom room = Files.RoomAt(Path);
+    const TRoomVerdict verdict = RoomFor(Joined.Expected(), room);
+    if (verdict == TRoomVerdict::Fits)
+        return false;
+    View.ShowMessage(RoomRefusal(verdict, Joined.Expected(), room));
+    return true;
 }
 
 // Nothing shows as done until every entry's size is known: a share of part

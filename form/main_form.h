@@ -12,6 +12,7 @@
 #include "file_io.h"
 #include "file_repeats.h"
 #include "join_job.h"
+#include "messages.h"
 #include "progress.h"
 
 // What a front end provides. Dialogs and messages may run a nested loop in
@@ -90,6 +91,7 @@ enum class TStartResult {
     TooFewEntries,  // message: no files to join
     Cancelled,      // save dialog cancelled; nothing changes
     OutputIsInput,  // message: the output names a listed input
+    NoRoom,         // message: the join plainly cannot fit where it goes
     CreateFailed,   // Edit1 emptied, status says so
 };
 
@@ -124,9 +126,11 @@ public:
     // runs out, then the join ends as any other.
     void ClearList();
     // Button2: refused with a message while a join runs, with fewer than two
-    // entries, or when the output names a listed input; a cancelled dialog
-    // changes nothing. The dialog opens on a path typed into Edit1, else on
-    // the one chosen last, else in the first entry's folder; only its
+    // entries, when the output names a listed input, or when the join
+    // plainly cannot fit where the output goes (RoomFor, over the sizes of
+    // the first SizeChunk entries), before anything is created or emptied;
+    // a cancelled dialog changes nothing. The dialog opens on a path typed
+    // into Edit1, else on the one chosen last, else in the first entry's folder; only its
     // answer is joined into. Edit1 shows the path, and Start gets it read back from
     // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
     // says a join runs and Timer1 starts. The start asks the sizes of the
@@ -136,7 +140,9 @@ public:
     static constexpr int SizeChunk = 4000;
     TStartResult StartJoin();
     // Timer1: one Step. At the end Timer1 stops, then one message (the
-    // EndMessage of the join's outcome, with why on a second line), then the list and Label3 are emptied;
+    // EndMessage of the join's outcome, with why on a second line; for a
+    // complete join, CompleteMessage of the entries passed over as missing),
+    // then the list and Label3 are emptied;
     // Edit1 keeps the path. A "please wait" refusal still up when the join ends is closed first, and the end
     // follows once it is gone.
     TStepResult Tick();
@@ -165,6 +171,7 @@ private:
     TFileLayer& Files;
     TViewInputList Inputs;
     TJoinProgress Joined;
+    TMissedEntries Missed; // of the running or last join
     // Where each dialog opens next: the path chosen last.
     std::string InputDialogPath;
     std::string OutputDialogPath;
@@ -194,6 +201,7 @@ private:
     void TakeSizes(int Count);
     std::string OutputDialogStart();
     bool NamesListedInput(const std::string& Path);
+    bool RoomRefused(const std::string& Path);
     void ShowProgress();
     void ShowEnd();
 };

@@ -51,11 +51,17 @@ enum class TIdentityResult {
     Unknown, // something may be there, but it could not be asked about
 };
 
-// What a volume takes: the room on it free to this user and the largest
-// file its file system holds, in bytes; -1 where the system cannot tell.
+// What the file at a path can take, in bytes; -1 where the system cannot
+// tell. Free and LargestFile are of the volume it is on: the room free to
+// this user and the largest file its file system holds. Held is what a file
+// already there takes of that room, by the blocks it holds (a sparse file
+// holds fewer than its size), and gives back when it is emptied; 0 for
+// none. ProcessLimit is the largest file this process may write.
 struct TVolumeRoom {
     int64_t Free = -1;
     int64_t LargestFile = -1;
+    int64_t Held = 0;
+    int64_t ProcessLimit = -1;
 };
 
 // The largest file FAT12, FAT16 and FAT32 hold: their sizes are 32 bits.
@@ -213,7 +219,8 @@ public:
     virtual bool SamePath(const std::string& A, const std::string& B) = 0;
 
     // The room on the volume that the file at Path is on, or would be on:
-    // Path need not exist (its folder is asked then); links are followed.
+    // Path need not exist (its folder is asked then); links are followed,
+    // a link to nothing to where its target would be made.
     virtual TVolumeRoom RoomAt(const std::string& Path) = 0;
 
     // Opens Path for reading as OpenInput does, so that what is read through

@@ -1,6 +1,7 @@
 // POSIX file layer: descriptors are the handles.
 #include "os_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <linux/magic.h>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
@@ -577,12 +579,41 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
             Results[i] = FileIdentityOf(Paths[i], Ids[i]);
 }
 
+namespace {
+
+// Where a file created at Path lands: Path, or where the links it names end,
+// a link to nothing included (creating through it makes its target). Gives
+// up after as many links as the system follows.
+std::string LinkEnd(const std::string& Path) {
+    std::string at = Path;
+    struct stat st;
+    for (int links = 0; links < 40 && lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++links) {
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = readlink(at.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            break;
+        target.resize(static_cast<size_t>(length));
+        at = target[0] == '/' ? target : FolderName(at) + "/" + target;
+    }
+    return at;
+}
+
+} // namespace
+
 TVolumeRoom FileRoomAt(const std::string& Path) {
     TVolumeRoom room;
-    // The file where it is there (its link followed), else the folder it
-    // would be made in.
+    // The file where it is there, else the folder it would be made in; the
+    // blocks a regular file holds are given back as it is emptied.
+    const std::string end = LinkEnd(Path);
     struct stat st;
-    const std::string at = stat(Path.c_str(), &st) == 0 ? Path : FolderName(Path);
+    const bool there = stat(end.c_str(), &st) == 0;
+    if (there && S_ISREG(st.st_mode))
+        room.Held = static_cast<int64_t>(st.st_blocks) * 512;
+    const std::string at = there ? end : FolderName(end);
+    // The process's own limit on the files it writes, where it has one.
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        room.ProcessLimit = static_cast<int64_t>(std::min<uint64_t>(limit.rlim_cur, INT64_MAX));
     struct statvfs vfs;
     // A file system that counts no blocks at all tells nothing of its room.
     if (statvfs(at.c_str(), &vfs) == 0 && vfs.f_blocks > 0) {

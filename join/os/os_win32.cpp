@@ -463,6 +463,16 @@ TVolumeRoom FileRoomAt(const std::string& Path) {
         return room;
     }
     const std::wstring folder = FolderOf(full);
+    // What a file there holds on the disk: less than its size when sparse
+    // or compressed.
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        DWORD high = 0;
+        const DWORD low = GetCompressedFileSizeW(full.c_str(), &high);
+        room.Held = low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR
+                        ? -1
+                        : static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+    }
     ULARGE_INTEGER free;
     if (GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) {
         room.Free = free.QuadPart > static_cast<ULONGLONG>(INT64_MAX) ? INT64_MAX

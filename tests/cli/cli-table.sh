@@ -169,6 +169,7 @@ check "--verify with --no-sync" all 2 "不能同时使用 --no-sync 和 --verify
 after='grep -qF "找不到要合并的文件: gone.mp4" "$root/stderr"'
 check "missing inputs: all named, nothing created" all 2 "recjoin-cli: 找不到要合并的文件: nope.mp4" - "" \
     -- -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
+after='grep -qF "recjoin-cli: 合并完成, 但有 2 个要合并的文件找不到, 没有合并: nope.mp4" "$root/stderr"'
 check "missing inputs skipped on request" all 0 "找不到要合并的文件, 已跳过: nope.mp4" "b.mp4:0 c.mp4:40" "" \
     -- --skip-missing -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
 after='! grep -q $'"'"'[\a\033]'"'"' "$root/stderr"'
@@ -261,6 +262,12 @@ if [ "$wine_mode" = 0 ]; then
     check "unreadable input" posix 1 "recjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限" \
         "a.mp4:0 c.mp4:40" \
         "chmod 777 .; chmod 000 b.mp4" -- -o out.mp4 a.mp4 b.mp4 c.mp4
+    # A file-size limit of the process below the join refuses it as a file
+    # system's limit does.
+    runner=(prlimit --fsize=2000000 "$program")
+    check "past the process's file-size limit" posix 2 \
+        "合并后的文件超过本程序允许写入的最大文件 (ulimit -f), 没有合并: 需要 2.0 MB (2048512 字节), 上限 2.0 MB (2000000 字节): out.mp4" \
+        - "" -- -o out.mp4 a.mp4 b.mp4
     runner=("$program")
 fi
 
@@ -280,11 +287,24 @@ if [ "$wine_mode" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$probe" 2>/dev/null
     check "an old output's room counts" posix 0 "" =a.mp4 \
         "mkdir full && mount -t tmpfs -o size=3m tmpfs full && head -c 2000000 /dev/zero >full/out.mp4" \
         -- -o full/out.mp4 a.mp4 b.mp4
+    # A sparse old output of 100 MB holds no block to give back.
+    after='size=$(stat -c %s full/out.mp4); umount full && [ "$size" = 104857600 ]'
+    check "a sparse old output holds no room" posix 2 \
+        "recjoin-cli: 保存位置的磁盘空间不足, 没有合并: 需要 2.0 MB (2048512 字节), 可用 1.0 MB (1048576 字节): full/out.mp4" \
+        =a.mp4 "mkdir full && mount -t tmpfs -o size=1m tmpfs full && truncate -s 100M full/out.mp4" \
+        -- -o full/out.mp4 a.mp4 b.mp4
+    # An output that is a link to a file not yet there is asked where the
+    # file would be made.
+    after='made=0; [ -e full/new.mp4 ] && made=1; umount full && [ "$made" = 0 ]'
+    check "a link's target's volume is asked" posix 2 \
+        "recjoin-cli: 保存位置的磁盘空间不足, 没有合并: 需要 2.0 MB (2048512 字节), 可用 1.0 MB (1048576 字节): out.mp4" \
+        =a.mp4 "mkdir full && mount -t tmpfs -o size=1m tmpfs full && ln -s full/new.mp4 out.mp4" \
+        -- -o out.mp4 a.mp4 b.mp4
     after="umount ro"
     check "read-only output folder" posix 2 "recjoin-cli: 打开保存文件失败: ro/out.mp4：磁盘或文件系统是只读的" - \
         "mkdir ro && mount -t tmpfs -o ro,size=4m tmpfs ro" -- -o ro/out.mp4 a.mp4 b.mp4
 else
-    skipped=$((skipped + 3))
+    skipped=$((skipped + 5))
 fi
 
 # A real FAT32 volume, where the system can make and mount one: a join of

@@ -79,9 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Form, EndReportTest, testing::ValuesIn(EndCases),
 
 #ifndef _WIN32
 
-// Under a file-size limit below the join's size, with the signal ignored as
-// the program's start-up does, the join ends with the failed-write message
-// and its reason rather than the process dying.
+// Under a file-size limit lowered below the join's size once it runs (one
+// known at the start refuses the join), with the signal ignored as the
+// program's start-up does, the join ends with the failed-write message and
+// its reason rather than the process dying.
 TEST(EndReport, FileSizeLimitEndsWithTheWriteFailure) {
     TTempDir dir;
     struct TSeen {
@@ -98,7 +99,7 @@ TEST(EndReport, FileSizeLimitEndsWithTheWriteFailure) {
             view.List.push_back(dir / name);
         }
         view.OutputAnswers.push_back(dir / "out.mp4");
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || form.StartJoin() != TStartResult::Started)
+        if (form.StartJoin() != TStartResult::Started || setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return TSeen{false, false};
         for (int ticks = 0; form.Tick() != TStepResult::Finished && ticks < 100; ++ticks) {
         }

@@ -27,6 +27,9 @@ const std::string OutputIsInput = Expected::OutputIsInput;
 const std::string WriteFailed = Expected::WriteFailed;
 const std::string ReadFailed = Expected::ReadFailed;
 const std::string NothingJoined = Expected::NothingJoined;
+// Complete, but without the entries not found (NoFile): the end message names
+// how many and the first.
+const std::string Missed = "(missed)";
 const std::string Typed = "typed by hand";
 
 class FormTest : public testing::Test {
@@ -186,7 +189,8 @@ struct TJoinCase {
 
 const TJoinCase JoinCases[] = {
     {"BlocksAndRemainders", {2 * Block + 452, 100, Block + 40}, 0, 0, 3 + 1 + 2 + 1, Complete, 1000},
-    {"FirstMissing", {NoFile, 500}, 0, 0, 3, Complete, 1000},
+    {"FirstMissing", {NoFile, 500}, 0, 0, 3, Missed, 1000},
+    {"SomeMissing", {300, NoFile, 200, NoFile, 100}, 0, 0, 6, Missed, 1000},
     {"NoneOpens", {NoFile, NoFile}, 0, 0, 3, NothingJoined, 1000},
     {"AllEmpty", {0, 0}, 0, 0, 3, NothingJoined, 1000},
     {"NoneOpensOneRefused", {NoFile, Refused}, 0, 0, 3, ReadFailed, 1000},
@@ -208,8 +212,12 @@ class JoinTest : public FormTest, public testing::WithParamInterface<TJoinCase> 
 TEST_P(JoinTest, RunsToItsEndReport) {
     const TJoinCase& c = GetParam();
     TBytes expected;
+    std::string message = c.Message;
+    const auto missed = std::count(c.Sizes.begin(), c.Sizes.end(), NoFile);
     for (size_t i = 0; i < c.Sizes.size(); ++i) {
         const std::string name = "seg" + std::to_string(i) + ".mp4";
+        if (c.Message == Missed && message == Missed && c.Sizes[i] == NoFile)
+            message = Expected::MissedBefore + std::to_string(missed) + Expected::MissedAfter + At(name);
         if (c.Sizes[i] >= 0)
             Append(expected, Make(name, c.Sizes[i]), expected.empty() ? 0 : Expected::Lead);
         if (c.Sizes[i] == Refused || c.Sizes[i] == OpenFails) {
@@ -227,7 +235,10 @@ TEST_P(JoinTest, RunsToItsEndReport) {
     EXPECT_EQ(View.AwakeWhy, Joining);
 
     EXPECT_EQ(TickToEnd(), c.Ticks);
-    EXPECT_EQ(View.Messages, std::vector<std::string>{c.Message});
+    EXPECT_EQ(View.Messages, std::vector<std::string>{message});
+    // Only a list joined whole ends as a success outside the window.
+    ASSERT_EQ(View.Ends.size(), 1u);
+    EXPECT_EQ(View.Ends[0].first, message != Complete);
     EXPECT_EQ(View.TimerAtMessage, std::vector<bool>{false});
     // Given back as the join ends: a message left up keeps nothing awake.
     EXPECT_EQ(View.AwakeAtMessage, std::vector<bool>{false});

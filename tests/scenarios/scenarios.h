@@ -221,6 +221,27 @@ inline const TScenario Scenarios[] = {
         C.Same(W.Messages().size(), size_t{3}, "messages");
         C.True(!W.Joining(), "no join");
     }},
+    {"StartRefusedWithoutRoom", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 2 * TJoinJob::BlockSize + 452), b = Make(W, "b.mp4", 100);
+        const std::string old = Make(W, "out.mp4", 300);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
+        TVolumeRoom room;
+        room.Free = 1000000;
+        W.Files().Room = room;
+        W.PressStart(W.PathOf("out.mp4"));
+        C.Same(W.Messages(), {std::string(Expected::NoRoom) + "需要 2.0 MB (2048512 字节), 可用 1.0 MB (1000000 字节)"},
+               "the refusal");
+        C.True(!W.Joining(), "no join");
+        C.Same(W.Status(), std::string(), "Label3 after the refusal");
+        C.True(Read(W, "out.mp4") == old, "the old output is untouched");
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4", "b.mp4"}), "the list is kept");
+        W.Files().Room.reset(); // room made
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages().back(), std::string(Expected::Complete), "the end");
+        C.True(Read(W, "out.mp4") == Joined({a, b}), "the output is the join");
+    }},
     {"ClearMidJoin", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
         const std::string a = BeginLongJoin(W, C);
@@ -240,6 +261,22 @@ inline const TScenario Scenarios[] = {
         C.True(W.RunToEnd(), "the join ends");
         C.Same(W.Messages(), {Expected::ReadFailed}, "messages");
         C.True(Read(W, "out.mp4") == Joined({a, c}), "the output is the rest");
+    }},
+    {"MissingEntriesNamedAtTheEnd", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string s1 = Make(W, "seg1.mp4", 300), s3 = Make(W, "seg3.mp4", 200);
+        Make(W, "seg2.mp4", 100);
+        Make(W, "seg4.mp4", 100);
+        W.Drop(PathsOf(W, {"seg1.mp4", "seg2.mp4", "seg3.mp4", "seg4.mp4"}));
+        const std::vector<std::string> listed = W.Entries();
+        for (const char* gone : {"seg2.mp4", "seg4.mp4"})
+            std::filesystem::remove(std::filesystem::u8path(W.PathOf(gone)));
+        W.PressStart(W.PathOf("out.mp4"));
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::MissedBefore + std::string("2") + Expected::MissedAfter + listed.at(1)},
+               "messages");
+        C.Same(W.Entries(), {}, "list after the join");
+        C.True(Read(W, "out.mp4") == Joined({s1, s3}), "the output is the rest");
     }},
     {"ExistingOutputReplaced", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;

@@ -46,7 +46,9 @@ public:
         int64_t Offset, Count;
     };
     std::vector<TRange> WriteBacks;
-    // The room the output's volume is said to have, for the system's answer.
+    // The room the output's volume is said to have, and the process's
+    // file-size limit, for the system's answer; what a file already there
+    // holds stays the system's answer.
     std::optional<TVolumeRoom> Room;
     // The output's byte at this offset reaches the disk altered (every bit
     // flipped), as a faulty disk or cable would do it; -1 for none. The
@@ -142,7 +144,15 @@ public:
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
     }
 
-    TVolumeRoom RoomAt(const std::string& Path) override { return Room ? *Room : Inner.RoomAt(Path); }
+    TVolumeRoom RoomAt(const std::string& Path) override {
+        TVolumeRoom room = Inner.RoomAt(Path);
+        if (Room) {
+            const int64_t held = room.Held;
+            room = *Room;
+            room.Held = held;
+        }
+        return room;
+    }
     THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
         Uncached.push_back(Path);
         return Opened(Inner.OpenUncached(Path, Kind, Error));

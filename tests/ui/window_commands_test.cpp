@@ -184,7 +184,9 @@ private slots:
         const QString complete = QString::fromUtf8(Expected::Complete);
         QTest::newRow("blocks and remainders")
             << QList<qint64>{2 * BlockSize + 452, 100, BlockSize + 40} << 3 + 1 + 2 + 1 << complete;
-        QTest::newRow("first cannot be opened") << QList<qint64>{-1, 500} << 3 << complete;
+        // Complete without the entry not there: the message names it (its
+        // path is known only once the row runs).
+        QTest::newRow("first not there") << QList<qint64>{-1, 500} << 3 << QStringLiteral("missing seg0.mp4");
         QTest::newRow("none can be opened")
             << QList<qint64>{-1, -1} << 3 << QString::fromUtf8(Expected::NothingJoined);
         QTest::newRow("short later inputs") << QList<qint64>{100, 40, 41, 0} << 5 << complete;
@@ -195,6 +197,9 @@ private slots:
         QFETCH(QList<qint64>, sizes);
         QFETCH(int, ticks);
         QFETCH(QString, end);
+        if (end.startsWith(QStringLiteral("missing ")))
+            end = QString::fromUtf8(Expected::MissedBefore) + "1" + QString::fromUtf8(Expected::MissedAfter) +
+                  PathOf(end.mid(8));
         QList<QByteArray> contents;
         for (int i = 0; i < sizes.size(); ++i) {
             const QString name = QStringLiteral("seg%1.mp4").arg(i);
