@@ -30,6 +30,8 @@ bool FileIsFolder(const std::string& Path);
 bool FileSamePath(const std::string& A, const std::string& B);
 TVolumeRoom FileRoomAt(const std::string& Path);
 THandle FileOpenUncached(const std::string& Path, TOpenError* Kind = nullptr, int* Error = nullptr);
+bool FileStateOf(THandle Handle, TFileState& State);
+bool FileStateAt(const std::string& Path, TFileState& State, bool& Link);
 // Moves Path to the trash; built apart from the rest (file_trash.h), so
 // that only the programs that trash link what it needs.
 bool FileTrash(const std::string& Path, int& Error);

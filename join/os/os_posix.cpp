@@ -365,6 +365,36 @@ int64_t FileInputSize(const std::string& Path) {
     return readable ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+namespace {
+
+TFileState StateFrom(const struct stat& St) {
+    TFileState state;
+    state.Id.Volume = static_cast<uint64_t>(St.st_dev);
+    state.Id.Index = static_cast<uint64_t>(St.st_ino);
+    state.Size = static_cast<int64_t>(St.st_size);
+    state.Changed = static_cast<int64_t>(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec;
+    return state;
+}
+
+} // namespace
+
+bool FileStateOf(THandle Handle, TFileState& State) {
+    struct stat st;
+    if (fstat(Handle, &st) != 0)
+        return false;
+    State = StateFrom(st);
+    return true;
+}
+
+bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
+    struct stat own, st;
+    if (lstat(Path.c_str(), &own) != 0 || stat(Path.c_str(), &st) != 0)
+        return false;
+    Link = S_ISLNK(own.st_mode);
+    State = StateFrom(st);
+    return true;
+}
+
 bool FileIsFolder(const std::string& Path) {
     struct stat st;
     return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
