@@ -37,5 +37,10 @@ bool FileStateAt(const std::string& Path, TFileState& State, bool& Link);
 bool FileTrash(const std::string& Path, int& Error);
 // The system's error code for a call it does not support.
 int FileUnsupportedError();
+// An error code of the layer's own standing for Text, a failure's words
+// where the system gives no code for it (a library's own message): its
+// cause is Other and FileErrorText gives Text back. The same Text gives
+// the same code, for the life of the program.
+int FileErrorOfText(const std::string& Text);
 TFailureCause FileFailureCause(int Error);
 std::string FileErrorText(int Error);

@@ -1,6 +1,7 @@
 // POSIX file layer: descriptors are the handles.
 #include "os_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
+#include <mutex>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -674,6 +676,41 @@ TFailureCause FileFailureCause(int Error) {
     }
 }
 
+namespace {
+
+// The texts FileErrorOfText stands codes for, far above any errno value.
+constexpr int OwnErrorBase = 0x10000;
+
+struct TOwnErrors {
+    std::mutex Lock;
+    std::vector<std::string> Texts;
+};
+
+TOwnErrors& OwnErrors() {
+    static TOwnErrors errors;
+    return errors;
+}
+
+} // namespace
+
+int FileErrorOfText(const std::string& Text) {
+    TOwnErrors& own = OwnErrors();
+    const std::lock_guard<std::mutex> held(own.Lock);
+    auto found = std::find(own.Texts.begin(), own.Texts.end(), Text);
+    if (found == own.Texts.end()) {
+        own.Texts.push_back(Text);
+        found = own.Texts.end() - 1;
+    }
+    return OwnErrorBase + static_cast<int>(found - own.Texts.begin());
+}
+
 std::string FileErrorText(int Error) {
+    if (Error >= OwnErrorBase) {
+        TOwnErrors& own = OwnErrors();
+        const std::lock_guard<std::mutex> held(own.Lock);
+        const auto index = static_cast<size_t>(Error - OwnErrorBase);
+        if (index < own.Texts.size())
+            return own.Texts[index];
+    }
     return std::strerror(Error);
 }

@@ -283,8 +283,17 @@ if [ "$wine_mode" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$probe" 2>/dev/null
     after="umount ro"
     check "read-only output folder" posix 2 "recjoin-cli: 打开保存文件失败: ro/out.mp4：磁盘或文件系统是只读的" - \
         "mkdir ro && mount -t tmpfs -o ro,size=4m tmpfs ro" -- -o ro/out.mp4 a.mp4 b.mp4
+    # Inputs on a read-only file system: the trash says that, not that
+    # trashing is not supported.
+    runner=(bash -c 'HOME=$PWD/home XDG_DATA_HOME=$PWD/home/data exec "$@"' _ "$program")
+    after='[ -f ro/a.mp4 ] && [ -f ro/b.mp4 ] && umount ro'
+    check "inputs on a read-only file system stay" posix 3 \
+        "无法移到回收站, 文件保留在原处: ro/a.mp4：磁盘或文件系统是只读的" "a.mp4:0 b.mp4:40" \
+        "mkdir ro home && mount -t tmpfs -o size=4m tmpfs ro && cp a.mp4 b.mp4 ro && mount -o remount,ro ro" \
+        -- --trash-inputs -o out.mp4 ro/a.mp4 ro/b.mp4
+    runner=("$program")
 else
-    skipped=$((skipped + 3))
+    skipped=$((skipped + 4))
 fi
 
 # A real FAT32 volume, where the system can make and mount one: a join of
@@ -317,6 +326,18 @@ if [ "$wine_mode" = 0 ]; then
         [ "$(ls '$trash'/files | wc -l)" = 3 ]'
     check "inputs moved to the trash" posix 0 "找不到要合并的文件, 已跳过: nope.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
         -- --trash-inputs --skip-missing -o out.mp4 a.mp4 nope.mp4 empty.mp4 b.mp4 ./b.mp4
+    # A failure GIO's table has no match for (a file on a mount the desktop
+    # never trashes on) is told in GLib's own words, not as a disk error.
+    if mountpoint -q /dev/shm && [ -w /dev/shm ]; then
+        shm=$(mktemp -d /dev/shm/recjoin-cli-table.XXXXXX)
+        after='[ -f "'$shm'/a.mp4" ] && ! grep -q 磁盘读写出错 "$root/stderr" &&
+            grep -q "无法移到回收站, 文件保留在原处: '$shm'/a.mp4：." "$root/stderr"'
+        check "a trash failure in GLib's words" posix 3 "但不是所有要合并的文件都移到了回收站" "a.mp4:0 b.mp4:40" \
+            "mkdir home && cp a.mp4 b.mp4 '$shm'" -- --trash-inputs -o out.mp4 "$shm/a.mp4" "$shm/b.mp4"
+        rm -rf "$shm"
+    else
+        skipped=$((skipped + 1))
+    fi
     after='[ -f a.mp4 ] && [ -f b.mp4 ] && grep -qF "无法移到回收站, 文件保留在原处: a.mp4：文件夹不存在" "$root/stderr"'
     check "no trash can be made: inputs stay" posix 3 \
         "无法移到回收站, 文件保留在原处: b.mp4：文件夹不存在"$'\n'"recjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站" \
