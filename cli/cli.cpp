@@ -279,6 +279,34 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
     return std::string();
 }
 
+// Moves the inputs the check read to the trash, each only while its path
+// still names the file the check read, as the check read it: one changed,
+// replaced or removed since stays, as does one the trash will not take. A
+// link goes as the link, and the file it names stays. Returns true when
+// every input's own file went to the trash; each that did not is named.
+bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TCliConsole& Console) {
+    bool allTrashed = true;
+    auto tell = [&](const std::string& Message) {
+        allTrashed = false;
+        Console.Err(Prefixed(Message) + "\n");
+    };
+    for (const TJoinedInput& input : Inputs) {
+        const std::string name = ShownName(input.Path);
+        TFileState now;
+        bool link = false;
+        if (!input.CheckedKnown || !Files.StateAt(input.Path, now, link) || !(now == input.Checked)) {
+            tell(Texts::CliChangedSinceCheck + name);
+            continue;
+        }
+        int error = 0;
+        if (!Files.Trash(input.Path, error))
+            tell(StatusWithReason(Texts::CliTrashFailed + name, error));
+        else if (link)
+            tell(Texts::CliTrashedLinkOnly + name);
+    }
+    return allTrashed;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
@@ -490,16 +518,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     }
 
     // Proven on the disk: the inputs read go to the trash, never further,
-    // each file once as the list names it once. One the trash will not
-    // take stays where it is.
-    bool allTrashed = true;
-    for (const TJoinedInput& input : check.Inputs()) {
-        int error = 0;
-        if (files.Trash(input.Path, error))
-            continue;
-        allTrashed = false;
-        Console.Err(Prefixed(StatusWithReason(Texts::CliTrashFailed + ShownName(input.Path), error)) + "\n");
-    }
+    // each file once as the list names it once.
+    const bool allTrashed = TrashChecked(files, check.Inputs(), Console);
     if (!allTrashed)
         return fail(Texts::CliNotAllTrashed, ExitNotTrashed);
     if (shown)

@@ -31,7 +31,8 @@ inline constexpr char CliHelp[] =
     "      --verify            合并后从磁盘读回保存文件 (不经系统缓存),\n"
     "                          与重新读取的要合并的文件逐字节校验\n"
     "      --trash-inputs      校验无误后把读过的要合并的文件移到回收站\n"
-    "                          (包含 --verify; 从不直接删除文件)\n"
+    "                          (包含 --verify; 从不直接删除文件; 校验后被改动\n"
+    "                          或替换的文件留在原处; 链接只移走链接本身)\n"
     "  -h, --help              显示本帮助并退出\n"
     "      --version           显示版本并退出\n"
     "\n"
@@ -44,6 +45,7 @@ inline constexpr char CliHelp[] =
     "  2    用法错误, 找不到要合并的文件, 保存位置放不下或拒绝合并,\n"
     "       没有创建任何文件\n"
     "  3    合并完成并已校验, 但不是所有要合并的文件都移到了回收站\n"
+    "       (回收站不接受, 校验后被改动, 或只移走了链接)\n"
     "  130  合并或校验被中断 (Ctrl-C), 保存文件保留已写入的内容;\n"
     "       被 SIGTERM 中断时为 143, 被 SIGHUP 中断时为 129\n";
 
@@ -114,7 +116,13 @@ inline constexpr char CliVerifyInterrupted[] = "校验被中断, 合并后的文
 // An input the trash would not take: it stays where it was. The path and
 // the reason follow.
 inline constexpr char CliTrashFailed[] = "无法移到回收站, 文件保留在原处: ";
-// The end of a run where that happened (exit status 3).
+// An input whose file is no longer the one the check read (changed,
+// replaced or removed since): it stays. The path follows.
+inline constexpr char CliChangedSinceCheck[] = "要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: ";
+// A link input: the trash took the link, and the file it names stays. The
+// path follows.
+inline constexpr char CliTrashedLinkOnly[] = "只把链接移到了回收站, 它指向的文件仍在原处: ";
+// The end of a run where any of these happened (exit status 3).
 inline constexpr char CliNotAllTrashed[] = "合并完成并已校验, 但不是所有要合并的文件都移到了回收站";
 
 // The progress line on a terminal: percent, rate and time left; with
