@@ -385,17 +385,20 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         return fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output), ExitUsage);
 
     // A shell's glob lists seg10 before seg2: the order given stands, but
-    // the user hears of it once.
+    // the user hears of it once. Inputs are trashed only after a join in
+    // natural order (or one asked for with --sort), as the wrong order
+    // verified is still the wrong join.
     std::vector<std::string> namedFiles;
     for (size_t i = 0; i < inputs.size(); ++i)
         if (named[i])
             namedFiles.push_back(inputs[i]);
-    if (const int pair = FirstOutOfOrder(namedFiles); pair >= 0 && !options.Quiet) {
+    if (const int pair = FirstOutOfOrder(namedFiles); pair >= 0 && (options.TrashInputs || !options.Quiet)) {
         const auto first = static_cast<size_t>(pair);
-        Console.Err(Prefixed(Texts::CliOutOfOrder + ShownName(namedFiles[first]) +
-                             Texts::CliOutOfOrderBefore + ShownName(namedFiles[first + 1]) +
-                             Texts::CliOutOfOrderHow) +
-                    "\n");
+        const std::string order = Texts::CliOutOfOrder + ShownName(namedFiles[first]) +
+                                  Texts::CliOutOfOrderBefore + ShownName(namedFiles[first + 1]);
+        if (options.TrashInputs)
+            return fail(order + Texts::CliOutOfOrderRefused, ExitUsage);
+        Console.Err(Prefixed(order + Texts::CliOutOfOrderHow) + "\n");
     }
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();

@@ -32,7 +32,8 @@ inline constexpr char CliHelp[] =
     "                          与重新读取的要合并的文件逐字节校验\n"
     "      --trash-inputs      校验无误后把读过的要合并的文件移到回收站\n"
     "                          (包含 --verify; 从不直接删除文件; 校验后被改动\n"
-    "                          或替换的文件留在原处; 链接只移走链接本身)\n"
+    "                          或替换的文件留在原处; 链接只移走链接本身);\n"
+    "                          给出的文件不是按自然顺序时不合并, 除非加 --sort\n"
     "  -h, --help              显示本帮助并退出\n"
     "      --version           显示版本并退出\n"
     "\n"
@@ -83,6 +84,9 @@ inline constexpr char CliBytes[] = "字节";
 inline constexpr char CliOutOfOrder[] = "要合并的文件不是按自然顺序给出的: ";
 inline constexpr char CliOutOfOrderBefore[] = " 在 ";
 inline constexpr char CliOutOfOrderHow[] = " 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)";
+// The same pair with --trash-inputs: a refusal, before anything is created.
+inline constexpr char CliOutOfOrderRefused[] =
+    " 之前; 加了 --trash-inputs 时不按这个顺序合并, 没有合并 (要按自然顺序合并, 请加 --sort)";
 
 // Entries passed over while joining, as the window passes them; the path
 // follows. Not shown with --quiet.

@@ -325,7 +325,12 @@ if [ "$wine_mode" = 0 ]; then
         grep -qx "Path=$PWD/a.mp4" '$trash'/info/a.mp4.trashinfo && [ -f '$trash'/info/b.mp4.trashinfo ] &&
         [ "$(ls '$trash'/files | wc -l)" = 3 ]'
     check "inputs moved to the trash" posix 0 "找不到要合并的文件, 已跳过: nope.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
-        -- --trash-inputs --skip-missing -o out.mp4 a.mp4 nope.mp4 empty.mp4 b.mp4 ./b.mp4
+        -- --trash-inputs --skip-missing -o out.mp4 a.mp4 b.mp4 ./b.mp4 empty.mp4 nope.mp4
+    # A shell's glob gives seg10 before seg2: with the trash to follow, that
+    # order is refused, quiet or not, before anything is created.
+    check "trash: out of natural order refused" posix 2 \
+        "day/seg10.mp4 在 day/seg2.mp4 之前; 加了 --trash-inputs 时不按这个顺序合并" - "mkdir home" \
+        -- -q --trash-inputs -o out.mp4 day/seg1.mp4 day/seg10.mp4 day/seg2.mp4
     # A failure GIO's table has no match for (a file on a mount the desktop
     # never trashes on) is told in GLib's own words, not as a disk error.
     if mountpoint -q /dev/shm && [ -w /dev/shm ]; then
