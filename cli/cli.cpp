@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "natural_order.h"
 #include "output_check.h"
+#include "path_names.h"
 #include "progress.h"
 #include "room.h"
 #include "segments.h"
@@ -307,6 +308,14 @@ bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TC
     return allTrashed;
 }
 
+// The folder Path's file is in, or would be in.
+std::string FolderOf(const std::string& Path) {
+    const size_t slash = LastSeparator(Path);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? Path.substr(0, 1) : Path.substr(0, slash);
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
@@ -374,15 +383,23 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     for (const std::string& path : LeaveOut(inputs, repeated))
         if (!options.Quiet)
             Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
-    if (inputs.size() < 2)
-        return fail(Texts::NoFilesToJoin, ExitUsage);
     // Refusals come before the output is created, so a refused run leaves
-    // every file as it was.
+    // every file as it was; what is wrong with the output is told first, as
+    // another input would not mend it.
     if (Files.IsOtherThanFile(output))
         return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
+    TFileIdentity folder;
+    if (Files.Identity(FolderOf(output), folder) == TIdentityResult::Missing)
+        return fail(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator + ShownName(output) +
+                        Texts::ReasonSeparator + Texts::ReasonMissingFolder,
+                    ExitUsage);
     const TPathList list(inputs);
     if (OutputNamesInput(Files, output, list))
         return fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output), ExitUsage);
+    if (inputs.empty())
+        return fail(Texts::NoFilesToJoin, ExitUsage);
+    if (inputs.size() == 1)
+        return fail(Texts::CliOneInput + ShownName(inputs[0]), ExitUsage);
 
     // A shell's glob lists seg10 before seg2: the order given stands, but
     // the user hears of it once. Inputs are trashed only after a join in

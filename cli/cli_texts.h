@@ -13,6 +13,7 @@ inline constexpr char CliHelp[] =
     "\n"
     "把同一段连续录像的分段文件按给出的顺序合并成一个文件:\n"
     "第一个有内容的文件整个写入, 之后每个文件去掉开头的 40 个字节.\n"
+    "至少要给出两个要合并的文件 (或含有它们的文件夹).\n"
     "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
     "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
     "已存在的保存文件会被覆盖.\n"
@@ -64,6 +65,8 @@ inline constexpr char CliVerifyNoSync[] = "校验要在数据写入磁盘之后�
 inline constexpr char CliMissingInput[] = "找不到要合并的文件: ";
 inline constexpr char CliOutputNotFile[] = "保存文件不能是文件夹, 管道或设备: ";
 inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
+// A list that holds one file to join (once repeats are left out): the one.
+inline constexpr char CliOneInput[] = "至少需要两个要合并的文件, 只有一个: ";
 
 // An input that reaches a file listed before it (through a folder, a link,
 // another spelling); the path follows. Not shown with --quiet.

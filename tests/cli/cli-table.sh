@@ -127,7 +127,8 @@ check "no output" all 2 "recjoin-cli: 没有指定保存文件" - "" -- a.mp4 b.
 check "-o without a value" all 2 "选项需要一个参数: -o" - "" -- a.mp4 b.mp4 -o
 check "two outputs" all 2 "只能指定一个保存文件" - "" -- -o out.mp4 -o x.mp4 a.mp4 b.mp4
 check "unknown option" all 2 "未知的选项: --fast" - "" -- --fast -o out.mp4 a.mp4 b.mp4
-check "one input" all 2 "没有文件可供合并" - "" -- -o out.mp4 a.mp4
+check "one input" all 2 "至少需要两个要合并的文件, 只有一个: a.mp4" - "" -- -o out.mp4 a.mp4
+check "one input, output a device" posix 2 "保存文件不能是文件夹, 管道或设备: /dev/null" =a.mp4 "" -- -o /dev/null a.mp4
 check "output is an input" all 2 "保存文件不能是要合并的文件" =a.mp4 "" -- -o a.mp4 b.mp4 a.mp4
 check "output is an input, spelled otherwise" all 2 "保存文件不能是要合并的文件" =a.mp4 "" \
     -- -o ./day/../a.mp4 b.mp4 a.mp4

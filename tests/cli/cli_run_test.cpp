@@ -104,7 +104,12 @@ const TRow Rows[] = {
     {"help",                          "",               "--help",                                   0, "",                                                      "用法: recjoin-cli -o 保存文件", "-"},
     {"no output",                     "",               "a.mp4 b.mp4",                              2, "recjoin-cli: 没有指定保存文件",                       "",               "-"},
     {"unknown option",                "",               "--fast -o out.mp4 a.mp4 b.mp4",            2, "未知的选项: --fast\n用 recjoin-cli --help 查看用法",   "",               "-"},
-    {"one input",                     "",               "-o out.mp4 a.mp4",                         2, "没有文件可供合并",                                     "",               "-"},
+    {"help: two inputs at least",     "",               "--help",                                   0, "",                                                      "至少要给出两个要合并的文件", "-"},
+    {"no inputs",                     "",               "-o out.mp4",                               2, "recjoin-cli: 没有文件可供合并\n",                     "",               "-"},
+    {"one input",                     "",               "-o out.mp4 a.mp4",                         2, "recjoin-cli: 至少需要两个要合并的文件, 只有一个: a.mp4\n", "",           "-"},
+    {"one input named twice",         "",               "-o out.mp4 a.mp4 ./a.mp4",                 2, "至少需要两个要合并的文件, 只有一个: a.mp4",             "",               "-"},
+    {"one input, output a folder",    "",               "-o day a.mp4",                             2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: day\n", "",               "-"},
+    {"one input, output in a missing folder", "",       "-o no/out.mp4 a.mp4",                      2, "recjoin-cli: 打开保存文件失败: no/out.mp4：文件夹不存在\n", "",          "-"},
     {"output is an input",            "",               "-o a.mp4 b.mp4 a.mp4",                     2, "保存文件不能是要合并的文件: a.mp4",                    "",               "-"},
     {"output is a folder",            "",               "-o day a.mp4 b.mp4",                       2, "保存文件不能是文件夹, 管道或设备: day",                "",               "-"},
     {"output in a missing folder",    "",               "-o no/out.mp4 a.mp4 b.mp4",                2, "打开保存文件失败: no/out.mp4：文件夹不存在",           "",               "-"},
@@ -157,6 +162,7 @@ const TRow Rows[] = {
     {"past the largest file",         "limit=2000000",  "-o out.mp4 a.mp4 b.mp4",                   2, "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: 需要 2.0 MB (2048512 字节), 上限 2.0 MB (2000000 字节): out.mp4", "", "-"},
     {"room not known: joined",        "free=-1 limit=-1", "-o out.mp4 a.mp4 b.mp4",                 0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
 #ifndef _WIN32
+    {"one input, output a device",    "",               "-o /dev/null a.mp4",                       2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: /dev/null\n", "",         "-"},
     {"trash takes a link, not its file", "symlink=link.mp4:b.mp4 trashed=a.mp4,c.mp4,link.mp4", "--trash-inputs -o out.mp4 a.mp4 c.mp4 link.mp4", 3, "recjoin-cli: 只把链接移到了回收站, 它指向的文件仍在原处: link.mp4\nrecjoin-cli: 合并完成并已校验, 但不是所有", "", "a.mp4:0 c.mp4:40 b.mp4:40"},
 #endif
 #ifdef _WIN32
