@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "natural_order.h"
 #include "output_check.h"
+#include "path_names.h"
 #include "progress.h"
 #include "room.h"
 #include "segments.h"
@@ -267,6 +268,42 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
     return std::string();
 }
 
+// Moves the inputs the check read to the trash, each only while its path
+// still names the file the check read, as the check read it: one changed,
+// replaced or removed since stays, as does one the trash will not take. A
+// link goes as the link, and the file it names stays. Returns true when
+// every input's own file went to the trash; each that did not is named.
+bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TCliConsole& Console) {
+    bool allTrashed = true;
+    auto tell = [&](const std::string& Message) {
+        allTrashed = false;
+        Console.Err(Prefixed(Message) + "\n");
+    };
+    for (const TJoinedInput& input : Inputs) {
+        const std::string name = ShownName(input.Path);
+        TFileState now;
+        bool link = false;
+        if (!input.CheckedKnown || !Files.StateAt(input.Path, now, link) || !(now == input.Checked)) {
+            tell(Texts::CliChangedSinceCheck + name);
+            continue;
+        }
+        int error = 0;
+        if (!Files.Trash(input.Path, error))
+            tell(StatusWithReason(Texts::CliTrashFailed + name, error));
+        else if (link)
+            tell(Texts::CliTrashedLinkOnly + name);
+    }
+    return allTrashed;
+}
+
+// The folder Path's file is in, or would be in.
+std::string FolderOf(const std::string& Path) {
+    const size_t slash = LastSeparator(Path);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? Path.substr(0, 1) : Path.substr(0, slash);
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
@@ -334,28 +371,39 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     for (const std::string& path : LeaveOut(inputs, repeated))
         if (!options.Quiet)
             Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
-    if (inputs.size() < 2)
-        return fail(Texts::NoFilesToJoin, ExitUsage);
     // Refusals come before the output is created, so a refused run leaves
-    // every file as it was.
+    // every file as it was; what is wrong with the output is told first, as
+    // another input would not mend it.
     if (Files.IsOtherThanFile(output))
         return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
+    TFileIdentity folder;
+    if (Files.Identity(FolderOf(output), folder) == TIdentityResult::Missing)
+        return fail(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator + ShownName(output) +
+                        Texts::ReasonSeparator + Texts::ReasonMissingFolder,
+                    ExitUsage);
     const TPathList list(inputs);
     if (OutputNamesInput(Files, output, list))
         return fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output), ExitUsage);
+    if (inputs.empty())
+        return fail(Texts::NoFilesToJoin, ExitUsage);
+    if (inputs.size() == 1)
+        return fail(Texts::CliOneInput + ShownName(inputs[0]), ExitUsage);
 
     // A shell's glob lists seg10 before seg2: the order given stands, but
-    // the user hears of it once.
+    // the user hears of it once. Inputs are trashed only after a join in
+    // natural order (or one asked for with --sort), as the wrong order
+    // verified is still the wrong join.
     std::vector<std::string> namedFiles;
     for (size_t i = 0; i < inputs.size(); ++i)
         if (named[i])
             namedFiles.push_back(inputs[i]);
-    if (const int pair = FirstOutOfOrder(namedFiles); pair >= 0 && !options.Quiet) {
+    if (const int pair = FirstOutOfOrder(namedFiles); pair >= 0 && (options.TrashInputs || !options.Quiet)) {
         const auto first = static_cast<size_t>(pair);
-        Console.Err(Prefixed(Texts::CliOutOfOrder + ShownName(namedFiles[first]) +
-                             Texts::CliOutOfOrderBefore + ShownName(namedFiles[first + 1]) +
-                             Texts::CliOutOfOrderHow) +
-                    "\n");
+        const std::string order = Texts::CliOutOfOrder + ShownName(namedFiles[first]) +
+                                  Texts::CliOutOfOrderBefore + ShownName(namedFiles[first + 1]);
+        if (options.TrashInputs)
+            return fail(order + Texts::CliOutOfOrderRefused, ExitUsage);
+        Console.Err(Prefixed(order + Texts::CliOutOfOrderHow) + "\n");
     }
 
     const bool shown = !options.Quiet && Console.ErrIsTerminal();
@@ -472,16 +520,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     }
 
     // Proven on the disk: the inputs read go to the trash, never further,
-    // each file once as the list names it once. One the trash will not
-    // take stays where it is.
-    bool allTrashed = true;
-    for (const TJoinedInput& input : check.Inputs()) {
-        int error = 0;
-        if (files.Trash(input.Path, error))
-            continue;
-        allTrashed = false;
-        Console.Err(Prefixed(StatusWithReason(Texts::CliTrashFailed + ShownName(input.Path), error)) + "\n");
-    }
+    // each file once as the list names it once.
+    const bool allTrashed = TrashChecked(files, check.Inputs(), Console);
     if (!allTrashed)
         return fail(Texts::CliNotAllTrashed, ExitNotTrashed);
     if (shown)

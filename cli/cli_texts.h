@@ -13,6 +13,7 @@ inline constexpr char CliHelp[] =
     "\n"
     "把同一段连续录像的分段文件按给出的顺序合并成一个文件:\n"
     "第一个有内容的文件整个写入, 之后每个文件去掉开头的 40 个字节.\n"
+    "至少要给出两个要合并的文件 (或含有它们的文件夹).\n"
     "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
     "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
     "已存在的保存文件会被覆盖.\n"
@@ -33,7 +34,9 @@ inline constexpr char CliHelp[] =
     "      --verify            合并后从磁盘读回保存文件 (不经系统缓存),\n"
     "                          与重新读取的要合并的文件逐字节校验\n"
     "      --trash-inputs      校验无误后把读过的要合并的文件移到回收站\n"
-    "                          (包含 --verify; 从不直接删除文件)\n"
+    "                          (包含 --verify; 从不直接删除文件; 校验后被改动\n"
+    "                          或替换的文件留在原处; 链接只移走链接本身);\n"
+    "                          给出的文件不是按自然顺序时不合并, 除非加 --sort\n"
     "  -h, --help              显示本帮助并退出\n"
     "      --version           显示版本并退出\n"
     "\n"
@@ -46,6 +49,7 @@ inline constexpr char CliHelp[] =
     "  2    用法错误, 找不到要合并的文件, 保存位置放不下或拒绝合并,\n"
     "       没有创建任何文件\n"
     "  3    合并完成并已校验, 但不是所有要合并的文件都移到了回收站\n"
+    "       (回收站不接受, 校验后被改动, 或只移走了链接)\n"
     "  130  合并或校验被中断 (Ctrl-C), 保存文件保留已写入的内容;\n"
     "       被 SIGTERM 中断时为 143, 被 SIGHUP 中断时为 129\n";
 
@@ -63,6 +67,8 @@ inline constexpr char CliVerifyNoSync[] = "校验要在数据写入磁盘之后�
 inline constexpr char CliMissingInput[] = "找不到要合并的文件: ";
 inline constexpr char CliOutputNotFile[] = "保存文件不能是文件夹, 管道或设备: ";
 inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
+// A list that holds one file to join (once repeats are left out): the one.
+inline constexpr char CliOneInput[] = "至少需要两个要合并的文件, 只有一个: ";
 
 // An input that reaches a file listed before it (through a folder, a link,
 // another spelling); the path follows. Not shown with --quiet.
@@ -74,6 +80,9 @@ inline constexpr char CliRepeatLeftOut[] = "同一个文件只合并一次, 已�
 inline constexpr char CliOutOfOrder[] = "要合并的文件不是按自然顺序给出的: ";
 inline constexpr char CliOutOfOrderBefore[] = " 在 ";
 inline constexpr char CliOutOfOrderHow[] = " 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)";
+// The same pair with --trash-inputs: a refusal, before anything is created.
+inline constexpr char CliOutOfOrderRefused[] =
+    " 之前; 加了 --trash-inputs 时不按这个顺序合并, 没有合并 (要按自然顺序合并, 请加 --sort)";
 
 // Entries passed over while joining, as the window passes them; the path
 // follows. Not shown with --quiet.
@@ -107,7 +116,13 @@ inline constexpr char CliVerifyInterrupted[] = "校验被中断, 合并后的文
 // An input the trash would not take: it stays where it was. The path and
 // the reason follow.
 inline constexpr char CliTrashFailed[] = "无法移到回收站, 文件保留在原处: ";
-// The end of a run where that happened (exit status 3).
+// An input whose file is no longer the one the check read (changed,
+// replaced or removed since): it stays. The path follows.
+inline constexpr char CliChangedSinceCheck[] = "要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: ";
+// A link input: the trash took the link, and the file it names stays. The
+// path follows.
+inline constexpr char CliTrashedLinkOnly[] = "只把链接移到了回收站, 它指向的文件仍在原处: ";
+// The end of a run where any of these happened (exit status 3).
 inline constexpr char CliNotAllTrashed[] = "合并完成并已校验, 但不是所有要合并的文件都移到了回收站";
 
 // The progress line on a terminal: percent, rate and time left; with

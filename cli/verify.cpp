@@ -48,7 +48,7 @@ TJoinCheck::TJoinCheck(TFileLayer& Files) : Files(Files) {}
 void TJoinCheck::Follow(const TStepReport& Step, const std::string& Path) {
     if (Step.Kind == TStepKind::EntryTaken) {
         if (Step.Entry == TEntryResult::Joined || Step.Entry == TEntryResult::Empty)
-            Joined.push_back({Path, Step.Whole, Step.Written});
+            Joined.push_back({Path, Step.Whole, Step.Written, TFileState(), false});
     } else if (Step.Kind == TStepKind::BlockCopied && !Joined.empty()) {
         Joined.back().Bytes += Step.Written;
     }
@@ -101,9 +101,12 @@ TCheckReport TJoinCheck::Check(const std::string& Output, const TFileIdentity* W
     // report filled when it cannot.
     auto openNext = [&]() {
         ++current;
-        const TJoinedInput& input = Joined[static_cast<size_t>(current)];
+        TJoinedInput& input = Joined[static_cast<size_t>(current)];
         TOpenError openKind = TOpenError::None;
         in.Reset(Files.OpenInput(input.Path, openKind, error));
+        // Asked before the first read: a change made while it is read moves
+        // the change time past what is kept here.
+        input.CheckedKnown = in.Get() != NoHandle && Files.StateOf(in.Get(), input.Checked);
         if (in.Get() == NoHandle) {
             fault(openKind == TOpenError::Missing ? TCheckResult::InputGone : TCheckResult::InputUnreadable,
                   current, openKind == TOpenError::Missing ? 0 : error);

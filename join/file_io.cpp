@@ -57,6 +57,10 @@ public:
         return FileOpenUncached(Path, &Kind, &Error);
     }
     // The trash is in a layer of its own (file_trash.h).
+    bool StateOf(THandle Handle, TFileState& State) override { return FileStateOf(Handle, State); }
+    bool StateAt(const std::string& Path, TFileState& State, bool& Link) override {
+        return FileStateAt(Path, State, Link);
+    }
     bool Trash(const std::string&, int& Error) override {
         Error = FileUnsupportedError();
         return false;

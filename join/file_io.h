@@ -45,6 +45,20 @@ struct TFileIdentity {
     }
 };
 
+// What a file is at one moment: which file, how long, and when its data or
+// attributes last changed (in the system's own units: nanoseconds of the
+// inode's change time on POSIX, the last write time on Windows). Two equal
+// states are the same file, unchanged between them as far as the system
+// tells.
+struct TFileState {
+    TFileIdentity Id;
+    int64_t Size = -1;
+    int64_t Changed = 0;
+    bool operator==(const TFileState& Other) const {
+        return Id == Other.Id && Size == Other.Size && Changed == Other.Changed;
+    }
+};
+
 enum class TIdentityResult {
     Known,
     Missing, // nothing there: no such file, or a path that cannot name one
@@ -231,6 +245,15 @@ public:
     // says; at the end of the file they return the bytes left.
     virtual THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) = 0;
 
+    // The state of the file open at Handle. Returns false when it cannot be
+    // asked.
+    virtual bool StateOf(THandle Handle, TFileState& State) = 0;
+
+    // The state of the file Path names, links followed, and in Link whether
+    // Path itself is a symbolic link. Returns false when Path names nothing
+    // or cannot be asked about.
+    virtual bool StateAt(const std::string& Path, TFileState& State, bool& Link) = 0;
+
     // Moves the file at Path to the user's trash (the desktop's trash on
     // Linux, the Recycle Bin on Windows). Returns false, with the file left
     // where it was and why in Error, when it cannot be moved there; never
@@ -296,6 +319,10 @@ public:
     TVolumeRoom RoomAt(const std::string& Path) override { return Inner.RoomAt(Path); }
     THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
         return Inner.OpenUncached(Path, Kind, Error);
+    }
+    bool StateOf(THandle Handle, TFileState& State) override { return Inner.StateOf(Handle, State); }
+    bool StateAt(const std::string& Path, TFileState& State, bool& Link) override {
+        return Inner.StateAt(Path, State, Link);
     }
     bool Trash(const std::string& Path, int& Error) override { return Inner.Trash(Path, Error); }
 

@@ -30,10 +30,17 @@ bool FileIsFolder(const std::string& Path);
 bool FileSamePath(const std::string& A, const std::string& B);
 TVolumeRoom FileRoomAt(const std::string& Path);
 THandle FileOpenUncached(const std::string& Path, TOpenError* Kind = nullptr, int* Error = nullptr);
+bool FileStateOf(THandle Handle, TFileState& State);
+bool FileStateAt(const std::string& Path, TFileState& State, bool& Link);
 // Moves Path to the trash; built apart from the rest (file_trash.h), so
 // that only the programs that trash link what it needs.
 bool FileTrash(const std::string& Path, int& Error);
 // The system's error code for a call it does not support.
 int FileUnsupportedError();
+// An error code of the layer's own standing for Text, a failure's words
+// where the system gives no code for it (a library's own message): its
+// cause is Other and FileErrorText gives Text back. The same Text gives
+// the same code, for the life of the program.
+int FileErrorOfText(const std::string& Text);
 TFailureCause FileFailureCause(int Error);
 std::string FileErrorText(int Error);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
+#include <mutex>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -367,6 +368,36 @@ int64_t FileInputSize(const std::string& Path) {
     return readable ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+namespace {
+
+TFileState StateFrom(const struct stat& St) {
+    TFileState state;
+    state.Id.Volume = static_cast<uint64_t>(St.st_dev);
+    state.Id.Index = static_cast<uint64_t>(St.st_ino);
+    state.Size = static_cast<int64_t>(St.st_size);
+    state.Changed = static_cast<int64_t>(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec;
+    return state;
+}
+
+} // namespace
+
+bool FileStateOf(THandle Handle, TFileState& State) {
+    struct stat st;
+    if (fstat(Handle, &st) != 0)
+        return false;
+    State = StateFrom(st);
+    return true;
+}
+
+bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
+    struct stat own, st;
+    if (lstat(Path.c_str(), &own) != 0 || stat(Path.c_str(), &st) != 0)
+        return false;
+    Link = S_ISLNK(own.st_mode);
+    State = StateFrom(st);
+    return true;
+}
+
 bool FileIsFolder(const std::string& Path) {
     struct stat st;
     return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -675,6 +706,41 @@ TFailureCause FileFailureCause(int Error) {
     }
 }
 
+namespace {
+
+// The texts FileErrorOfText stands codes for, far above any errno value.
+constexpr int OwnErrorBase = 0x10000;
+
+struct TOwnErrors {
+    std::mutex Lock;
+    std::vector<std::string> Texts;
+};
+
+TOwnErrors& OwnErrors() {
+    static TOwnErrors errors;
+    return errors;
+}
+
+} // namespace
+
+int FileErrorOfText(const std::string& Text) {
+    TOwnErrors& own = OwnErrors();
+    const std::lock_guard<std::mutex> held(own.Lock);
+    auto found = std::find(own.Texts.begin(), own.Texts.end(), Text);
+    if (found == own.Texts.end()) {
+        own.Texts.push_back(Text);
+        found = own.Texts.end() - 1;
+    }
+    return OwnErrorBase + static_cast<int>(found - own.Texts.begin());
+}
+
 std::string FileErrorText(int Error) {
+    if (Error >= OwnErrorBase) {
+        TOwnErrors& own = OwnErrors();
+        const std::lock_guard<std::mutex> held(own.Lock);
+        const auto index = static_cast<size_t>(Error - OwnErrorBase);
+        if (index < own.Texts.size())
+            return own.Texts[index];
+    }
     return std::strerror(Error);
 }

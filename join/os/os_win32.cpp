@@ -376,6 +376,58 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
         Results[i] = FileIdentityOf(Paths[i], Ids[i]);
 }
 
+namespace {
+
+// The volume serial and file index name the file, as for its identity; its
+// last write time stands for the change time, which Windows moves on every
+// write through any handle.
+bool StateFromHandle(HANDLE Handle, TFileState& State) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(Handle, &info)) {
+        return false;
+    }
+    State.Id.Volume = info.dwVolumeSerialNumber;
+    State.Id.Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    State.Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    State.Changed = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                         info.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
+// True when Path itself is a symbolic link, not a junction or another kind
+// of reparse point.
+bool IsSymbolicLink(const std::wstring& Path) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+} // namespace
+
+bool FileStateOf(THandle Handle, TFileState& State) {
+    return Handle != NoHandle && StateFromHandle(ToNative(Handle), State);
+}
+
+bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
+    std::wstring wide;
+    if (!WidePath(Path, wide)) {
+        return false;
+    }
+    HANDLE query = OpenForQuery(wide);
+    if (query == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool known = StateFromHandle(query, State);
+    CloseHandle(query);
+    Link = known && IsSymbolicLink(wide);
+    return known;
+}
+
 bool FileNarrowAccess(TAccess&, THandle) {
     return true;
 }

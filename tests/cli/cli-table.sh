@@ -127,7 +127,8 @@ check "no output" all 2 "recjoin-cli: 没有指定保存文件" - "" -- a.mp4 b.
 check "-o without a value" all 2 "选项需要一个参数: -o" - "" -- a.mp4 b.mp4 -o
 check "two outputs" all 2 "只能指定一个保存文件" - "" -- -o out.mp4 -o x.mp4 a.mp4 b.mp4
 check "unknown option" all 2 "未知的选项: --fast" - "" -- --fast -o out.mp4 a.mp4 b.mp4
-check "one input" all 2 "没有文件可供合并" - "" -- -o out.mp4 a.mp4
+check "one input" all 2 "至少需要两个要合并的文件, 只有一个: a.mp4" - "" -- -o out.mp4 a.mp4
+check "one input, output a device" posix 2 "保存文件不能是文件夹, 管道或设备: /dev/null" =a.mp4 "" -- -o /dev/null a.mp4
 check "output is an input" all 2 "保存文件不能是要合并的文件" =a.mp4 "" -- -o a.mp4 b.mp4 a.mp4
 check "output is an input, spelled otherwise" all 2 "保存文件不能是要合并的文件" =a.mp4 "" \
     -- -o ./day/../a.mp4 b.mp4 a.mp4
@@ -303,8 +304,17 @@ if [ "$wine_mode" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$probe" 2>/dev/null
     after="umount ro"
     check "read-only output folder" posix 2 "recjoin-cli: 打开保存文件失败: ro/out.mp4：磁盘或文件系统是只读的" - \
         "mkdir ro && mount -t tmpfs -o ro,size=4m tmpfs ro" -- -o ro/out.mp4 a.mp4 b.mp4
+    # Inputs on a read-only file system: the trash says that, not that
+    # trashing is not supported.
+    runner=(bash -c 'HOME=$PWD/home XDG_DATA_HOME=$PWD/home/data exec "$@"' _ "$program")
+    after='[ -f ro/a.mp4 ] && [ -f ro/b.mp4 ] && umount ro'
+    check "inputs on a read-only file system stay" posix 3 \
+        "无法移到回收站, 文件保留在原处: ro/a.mp4：磁盘或文件系统是只读的" "a.mp4:0 b.mp4:40" \
+        "mkdir ro home && mount -t tmpfs -o size=4m tmpfs ro && cp a.mp4 b.mp4 ro && mount -o remount,ro ro" \
+        -- --trash-inputs -o out.mp4 ro/a.mp4 ro/b.mp4
+    runner=("$program")
 else
-    skipped=$((skipped + 5))
+    skipped=$((skipped + 6))
 fi
 
 # A real FAT32 volume, where the system can make and mount one: a join of
@@ -336,11 +346,44 @@ if [ "$wine_mode" = 0 ]; then
         grep -qx "Path=$PWD/a.mp4" '$trash'/info/a.mp4.trashinfo && [ -f '$trash'/info/b.mp4.trashinfo ] &&
         [ "$(ls '$trash'/files | wc -l)" = 3 ]'
     check "inputs moved to the trash" posix 0 "找不到要合并的文件, 已跳过: nope.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
-        -- --trash-inputs --skip-missing -o out.mp4 a.mp4 nope.mp4 empty.mp4 b.mp4 ./b.mp4
+        -- --trash-inputs --skip-missing -o out.mp4 a.mp4 b.mp4 ./b.mp4 empty.mp4 nope.mp4
+    # A shell's glob gives seg10 before seg2: with the trash to follow, that
+    # order is refused, quiet or not, before anything is created.
+    check "trash: out of natural order refused" posix 2 \
+        "day/seg10.mp4 在 day/seg2.mp4 之前; 加了 --trash-inputs 时不按这个顺序合并" - "mkdir home" \
+        -- -q --trash-inputs -o out.mp4 day/seg1.mp4 day/seg10.mp4 day/seg2.mp4
+    # A failure GIO's table has no match for (a file on a mount the desktop
+    # never trashes on) is told in GLib's own words, not as a disk error.
+    if mountpoint -q /dev/shm && [ -w /dev/shm ]; then
+        shm=$(mktemp -d /dev/shm/recjoin-cli-table.XXXXXX)
+        after='[ -f "'$shm'/a.mp4" ] && ! grep -q 磁盘读写出错 "$root/stderr" &&
+            grep -q "无法移到回收站, 文件保留在原处: '$shm'/a.mp4：." "$root/stderr"'
+        check "a trash failure in GLib's words" posix 3 "但不是所有要合并的文件都移到了回收站" "a.mp4:0 b.mp4:40" \
+            "mkdir home && cp a.mp4 b.mp4 '$shm'" -- --trash-inputs -o out.mp4 "$shm/a.mp4" "$shm/b.mp4"
+        rm -rf "$shm"
+    else
+        skipped=$((skipped + 1))
+    fi
     after='[ -f a.mp4 ] && [ -f b.mp4 ] && grep -qF "无法移到回收站, 文件保留在原处: a.mp4：文件夹不存在" "$root/stderr"'
     check "no trash can be made: inputs stay" posix 3 \
         "无法移到回收站, 文件保留在原处: b.mp4：文件夹不存在"$'\n'"recjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站" \
         "a.mp4:0 b.mp4:40" ": >home" -- --trash-inputs -o out.mp4 a.mp4 b.mp4
+    # An input changed between its check and the trash, by the command the
+    # shim runs as the first input goes: it stays, the rest go, status 3.
+    if [ -n "${RECJOIN_TRASH_SHIM:-}" ]; then
+        # A program built with AddressSanitizer takes its runtime first.
+        preload=$(ldd "$program" | awk '/libasan/ { printf "%s:", $3 }')$RECJOIN_TRASH_SHIM
+        for change in "printf x >>b.mp4:appended to" "cp b.mp4 new && mv new b.mp4:renamed over"; do
+            runner=(bash -c 'HOME=$PWD/home XDG_DATA_HOME=$PWD/home/data LD_PRELOAD=$1 RECJOIN_BEFORE_TRASH=$2 \
+                exec "${@:3}"' _ "$preload" "${change%%:*}" "$program")
+            after='[ -f b.mp4 ] && [ ! -e a.mp4 ] && cmp -s '$trash'/files/a.mp4 "$orig/a.mp4"'
+            check "an input ${change#*:} after its check stays" posix 3 \
+                "要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: b.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
+                -- --trash-inputs -o out.mp4 a.mp4 b.mp4
+        done
+    else
+        skipped=$((skipped + 2))
+    fi
     runner=("$program")
 else
     # Wine's Recycle Bin is the desktop's trash of HOME; where its shell

@@ -76,6 +76,9 @@ private:
 //   grow=F remove=F F grows by a byte, or goes, once the output is closed
 //   replace         out.mp4 is replaced by another file once it is closed
 //   refuse=F        the trash will not take F         checkstop  Ctrl-C once the output is closed
+//   appended=F rewritten=F swapped=F  once the check is done (before the trash), F grows by
+//                   a byte, is written again in place, or a copy of it is renamed over it
+//   symlink=L:F     L is a symbolic link to F
 // and what the layer must have seen:
 //   readback        out.mp4 was read back past the cache
 //   trashed=F,G     the files given to the trash, in order ("none" for none)
@@ -101,7 +104,12 @@ const TRow Rows[] = {
     {"help",                          "",               "--help",                                   0, "",                                                      "用法: recjoin-cli -o 保存文件", "-"},
     {"no output",                     "",               "a.mp4 b.mp4",                              2, "recjoin-cli: 没有指定保存文件",                       "",               "-"},
     {"unknown option",                "",               "--fast -o out.mp4 a.mp4 b.mp4",            2, "未知的选项: --fast\n用 recjoin-cli --help 查看用法",   "",               "-"},
-    {"one input",                     "",               "-o out.mp4 a.mp4",                         2, "没有文件可供合并",                                     "",               "-"},
+    {"help: two inputs at least",     "",               "--help",                                   0, "",                                                      "至少要给出两个要合并的文件", "-"},
+    {"no inputs",                     "",               "-o out.mp4",                               2, "recjoin-cli: 没有文件可供合并\n",                     "",               "-"},
+    {"one input",                     "",               "-o out.mp4 a.mp4",                         2, "recjoin-cli: 至少需要两个要合并的文件, 只有一个: a.mp4\n", "",           "-"},
+    {"one input named twice",         "",               "-o out.mp4 a.mp4 ./a.mp4",                 2, "至少需要两个要合并的文件, 只有一个: a.mp4",             "",               "-"},
+    {"one input, output a folder",    "",               "-o day a.mp4",                             2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: day\n", "",               "-"},
+    {"one input, output in a missing folder", "",       "-o no/out.mp4 a.mp4",                      2, "recjoin-cli: 打开保存文件失败: no/out.mp4：文件夹不存在\n", "",          "-"},
     {"output is an input",            "",               "-o a.mp4 b.mp4 a.mp4",                     2, "保存文件不能是要合并的文件: a.mp4",                    "",               "-"},
     {"output is a folder",            "",               "-o day a.mp4 b.mp4",                       2, "保存文件不能是文件夹, 管道或设备: day",                "",               "-"},
     {"output in a missing folder",    "",               "-o no/out.mp4 a.mp4 b.mp4",                2, "打开保存文件失败: no/out.mp4：文件夹不存在",           "",               "-"},
@@ -143,12 +151,21 @@ const TRow Rows[] = {
     {"interrupted while verifying",   "checkstop",      "--verify -o out.mp4 a.mp4 b.mp4",          130, "recjoin-cli: 校验被中断, 合并后的文件未经校验",        "",               "a.mp4:0 b.mp4:40"},
     {"verify with no-sync",           "",               "--verify --no-sync -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --no-sync 和 --verify\n用 recjoin-cli --help 查看用法", "", "-"},
     {"trash with no-sync",            "",               "--no-sync --trash-inputs -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --no-sync 和 --trash-inputs",       "",               "-"},
-    {"inputs trashed, each once",     "trashed=a.mp4,b.mp4,empty.mp4,c.mp4", "--trash-inputs --skip-missing -o out.mp4 a.mp4 nope.mp4 b.mp4 ./b.mp4 empty.mp4 c.mp4", 0, "同一个文件只合并一次, 已略去: ./b.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"inputs trashed, each once",     "trashed=a.mp4,b.mp4,c.mp4,empty.mp4", "--trash-inputs --skip-missing -o out.mp4 a.mp4 b.mp4 ./b.mp4 c.mp4 empty.mp4 nope.mp4", 0, "同一个文件只合并一次, 已略去: ./b.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"trash: out of order refused",   "",               "-q --trash-inputs -o out.mp4 day/seg10.mp4 day/seg2.mp4", 2, "recjoin-cli: 要合并的文件不是按自然顺序给出的: day/seg10.mp4 在 day/seg2.mp4 之前; 加了 --trash-inputs 时不按这个顺序合并, 没有合并 (要按自然顺序合并, 请加 --sort)\n", "", "-"},
+    {"trash: sorted, then trashed",   "trashed=day/seg2.mp4,day/seg10.mp4", "--sort --trash-inputs -o out.mp4 day/seg10.mp4 day/seg2.mp4", 0, "", "",            "day/seg2.mp4:0 day/seg10.mp4:40"},
+    {"appended after its check",      "appended=b.mp4 trashed=a.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "recjoin-cli: 要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: b.mp4\nrecjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站\n", "", "a.mp4:0 b.mp4:40:60 c.mp4:40"},
+    {"rewritten after its check",     "rewritten=a.mp4 trashed=b.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "在校验后被改动, 替换或删除, 没有移到回收站: a.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"renamed over after its check",  "swapped=c.mp4 trashed=a.mp4,b.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "在校验后被改动, 替换或删除, 没有移到回收站: c.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
     {"the trash refuses an input",    "refuse=b.mp4 denied trashed=a.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "无法移到回收站, 文件保留在原处: b.mp4：没有访问权限\nrecjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
     {"no room: nothing created",      "free=1000000",   "-o out.mp4 a.mp4 b.mp4",                   2, "recjoin-cli: 保存位置的磁盘空间不足, 没有合并: 需要 2.0 MB (2048512 字节), 可用 1.0 MB (1000000 字节): out.mp4", "", "-"},
     {"an old output's room counts",   "free=1000000 old=1100000", "-o out.mp4 a.mp4 b.mp4",         0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
     {"past the largest file",         "limit=2000000",  "-o out.mp4 a.mp4 b.mp4",                   2, "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: 需要 2.0 MB (2048512 字节), 上限 2.0 MB (2000000 字节): out.mp4", "", "-"},
     {"room not known: joined",        "free=-1 limit=-1", "-o out.mp4 a.mp4 b.mp4",                 0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
+#ifndef _WIN32
+    {"one input, output a device",    "",               "-o /dev/null a.mp4",                       2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: /dev/null\n", "",         "-"},
+    {"trash takes a link, not its file", "symlink=link.mp4:b.mp4 trashed=a.mp4,c.mp4,link.mp4", "--trash-inputs -o out.mp4 a.mp4 c.mp4 link.mp4", 3, "recjoin-cli: 只把链接移到了回收站, 它指向的文件仍在原处: link.mp4\nrecjoin-cli: 合并完成并已校验, 但不是所有", "", "a.mp4:0 c.mp4:40 b.mp4:40"},
+#endif
 #ifdef _WIN32
     {"input held by another program", "held=b.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用", "", "a.mp4:0 c.mp4:40"},
 #endif
@@ -231,6 +248,7 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     TCapturedConsole console;
     std::vector<std::string> held;
     std::vector<std::function<void()>> afterClosed;
+    std::vector<std::function<void()>> afterCheck;
     bool readback = false;
     bool trashChecked = false;
     std::vector<std::string> trashed;
@@ -281,7 +299,19 @@ TEST_P(CliRun, StatusMessageAndBytes) {
                 trashed.push_back(list.substr(at, comma - at));
                 at = comma + 1;
             }
-        } else if (word == "checkstop")
+        } else if (const std::string grown = ValueOf(word, "appended"); !grown.empty())
+            afterCheck.push_back(
+                [&, grown] { std::ofstream(PathOf(Dir / grown), std::ios::binary | std::ios::app) << 'x'; });
+        else if (const std::string again = ValueOf(word, "rewritten"); !again.empty())
+            afterCheck.push_back([&, again] { WriteFile(Dir / again, Contents(Dir / again)); });
+        else if (const std::string swapped = ValueOf(word, "swapped"); !swapped.empty())
+            afterCheck.push_back([&, swapped] {
+                fs::copy_file(PathOf(Dir / swapped), PathOf(Dir / "copy.tmp"));
+                fs::rename(PathOf(Dir / "copy.tmp"), PathOf(Dir / swapped));
+            });
+        else if (const std::string link = ValueOf(word, "symlink"); !link.empty())
+            fs::create_symlink(link.substr(link.find(':') + 1), PathOf(Dir / link.substr(0, link.find(':'))));
+        else if (word == "checkstop")
             afterClosed.push_back([&] { console.Stopped = true; });
         else if (word == "readback")
             readback = true;
@@ -310,6 +340,10 @@ TEST_P(CliRun, StatusMessageAndBytes) {
 
     files.AfterOutputClosed = [&] {
         for (const auto& action : afterClosed)
+            action();
+    };
+    files.AfterReadBack = [&] {
+        for (const auto& action : afterCheck)
             action();
     };
     const int status = RunCli(Words(row.Args), console, files);

@@ -2,7 +2,10 @@
 // a folder, and whether two paths spell the same one.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os_files.h"
@@ -79,6 +82,45 @@ std::vector<std::string> EnoughToReadTheFolder(const TTempDir& Dir, const std::s
 // folder holding many of them is read at once: links (symbolic ones where
 // the system has them), a folder, a FIFO, missing names, "." and "..",
 // repeats, paths in another folder.
+// A file's state, asked through a handle or by its path: the same for one
+// file unchanged, and another once it grows, is written again with the same
+// bytes, or has another file renamed over it. A link tells its target's.
+TEST(FileQuestions, StateTellsAFileChanged) {
+    TTempDir dir;
+    WriteFile(dir / "a", Pattern(5, 1));
+    WriteFile(dir / "b", Pattern(5, 1));
+    const THandle held = FileOpenInput(dir / "a");
+    ASSERT_NE(held, NoHandle);
+    TFileState was, now;
+    ASSERT_TRUE(SystemFileLayer().StateOf(held, was));
+    FileClose(held);
+    bool link = true;
+    ASSERT_TRUE(SystemFileLayer().StateAt(dir / "a", now, link));
+    EXPECT_TRUE(now == was);
+    EXPECT_FALSE(link);
+    EXPECT_EQ(now.Size, 5);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"grown", [&] { std::ofstream(PathOf(dir / "a"), std::ios::binary | std::ios::app) << 'x'; }},
+        {"written again", [&] { WriteFile(dir / "a", ReadFile(dir / "a")); }},
+        {"renamed over", [&] { fs::rename(dir.Dir / "b", dir.Dir / "a"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        ASSERT_TRUE(FileStateAt(dir / "a", now, link)) << name;
+        EXPECT_FALSE(now == was) << name;
+        was = now;
+    }
+    EXPECT_EQ(now.Size, 5);
+    EXPECT_FALSE(FileStateAt(dir / "missing", now, link));
+#ifndef _WIN32
+    fs::create_symlink("a", dir.Dir / "link");
+    ASSERT_TRUE(FileStateAt(dir / "link", now, link));
+    EXPECT_TRUE(link);
+    EXPECT_TRUE(now == was);
+#endif
+}
+
 TEST(FileQuestions, IdentitiesTogetherAsEachAlone) {
     TTempDir dir;
     fs::create_directory(dir.Dir / "sub");

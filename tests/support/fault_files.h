@@ -57,6 +57,9 @@ public:
     // What is done once the output is closed: the end of the join, before a
     // check reads it back.
     std::function<void()> AfterOutputClosed;
+    // What is done once the output read back past the cache is closed: the
+    // end of a check, before its inputs go to the trash.
+    std::function<void()> AfterReadBack;
     // Paths opened to be read past the cache, in order.
     std::vector<std::string> Uncached;
     // A trash of this layer's own, which moves nothing: the paths given to
@@ -111,6 +114,11 @@ public:
             Output = NoHandle;
         if (output && AfterOutputClosed)
             AfterOutputClosed();
+        const bool readBack = Handle != NoHandle && Handle == ReadBack;
+        if (readBack)
+            ReadBack = NoHandle;
+        if (readBack && AfterReadBack)
+            AfterReadBack();
         if (closed && FailOutputClose && output)
             return Injected(Error) == 0;
         return closed;
@@ -155,7 +163,8 @@ public:
     }
     THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
         Uncached.push_back(Path);
-        return Opened(Inner.OpenUncached(Path, Kind, Error));
+        ReadBack = Opened(Inner.OpenUncached(Path, Kind, Error));
+        return ReadBack;
     }
     bool Trash(const std::string& Path, int& Error) override {
         if (TrashRefused.count(Path) != 0)
@@ -168,6 +177,7 @@ public:
 private:
     THandle Output = NoHandle;
     int64_t OutputAt = 0; // where the next write to the output goes
+    THandle ReadBack = NoHandle;
     // A failure injected here: FaultError as its cause, and -1 as a failed
     // call returns.
     int Injected(int& Error) const {
