@@ -40,7 +40,9 @@ public:
                     std::vector<TFileIdentity>& Ids) override {
         FileIdentities(Paths, Results, Ids);
     }
-    bool NarrowAccess(TAccess& Access, THandle Input) override { return FileNarrowAccess(Access, Input); }
+    bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override {
+        return FileNarrowAccess(Access, Input, Output);
+    }
     bool SetAccess(THandle Handle, TAccess Access) override { return FileSetAccess(Handle, Access); }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         FileStartWriteBack(Handle, Offset, Count);

@@ -152,9 +152,12 @@ public:
                             std::vector<TFileIdentity>& Ids) = 0;
 
     // Takes from Access every permission bit that Input lacks, so a join is
-    // never more readable than any file joined into it. Returns false when
-    // Input's bits could not be read. On Windows does nothing and returns true.
-    virtual bool NarrowAccess(TAccess& Access, THandle Input) = 0;
+    // never more readable than any file joined into it; and the group's bits
+    // too where Input belongs to a group other than Output's and others may
+    // not read it, as the members of Output's group may not read Input.
+    // Returns false when the bits or groups could not be read. On Windows
+    // does nothing and returns true.
+    virtual bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) = 0;
 
     // Gives the file at Handle the access Access. Returns false when it could
     // not be changed. On Windows does nothing and returns true.
@@ -270,7 +273,9 @@ public:
                     std::vector<TFileIdentity>& Ids) override {
         Inner.Identities(Paths, Results, Ids);
     }
-    bool NarrowAccess(TAccess& Access, THandle Input) override { return Inner.NarrowAccess(Access, Input); }
+    bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override {
+        return Inner.NarrowAccess(Access, Input, Output);
+    }
     bool SetAccess(THandle Handle, TAccess Access) override { return Inner.SetAccess(Handle, Access); }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         Inner.StartWriteBack(Handle, Offset, Count);

@@ -18,7 +18,7 @@ bool FileSameIdentity(THandle A, THandle B);
 TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
 void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids);
-bool FileNarrowAccess(TAccess& Access, THandle Input);
+bool FileNarrowAccess(TAccess& Access, THandle Input, THandle Output);
 bool FileSetAccess(THandle Handle, TAccess Access);
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
 void FileReserve(THandle Handle, int64_t Bytes);

@@ -312,11 +312,15 @@ TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity)
     return TIdentityResult::Known;
 }
 
-bool FileNarrowAccess(TAccess& Access, THandle Input) {
-    struct stat in;
-    if (fstat(Input, &in) != 0)
+bool FileNarrowAccess(TAccess& Access, THandle Input, THandle Output) {
+    struct stat in, out;
+    if (fstat(Input, &in) != 0 || fstat(Output, &out) != 0)
         return false;
     Access &= in.st_mode & 0777;
+    // A folder that gives its files its own group (set-group-ID) may hand
+    // the output to a group whose members could not read the input.
+    if (in.st_gid != out.st_gid && (in.st_mode & S_IROTH) == 0)
+        Access &= ~static_cast<TAccess>(S_IRWXG);
     return true;
 }
 

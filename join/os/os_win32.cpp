@@ -376,7 +376,7 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
         Results[i] = FileIdentityOf(Paths[i], Ids[i]);
 }
 
-bool FileNarrowAccess(TAccess&, THandle) {
+bool FileNarrowAccess(TAccess&, THandle, THandle) {
     return true;
 }
 

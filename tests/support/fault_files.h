@@ -36,6 +36,7 @@ public:
     // Read and Write, on every platform alike.
     bool NoSystemCopy = false;
     bool FailFlush = false;
+    bool AccessUnknown = false;   // no input's permission bits can be read
     bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
     int Flushes = 0;
@@ -121,6 +122,9 @@ public:
         ++Flushes;
         const bool flushed = Inner.Flush(Handle, Error);
         return flushed && FailFlush ? Injected(Error) == 0 : flushed;
+    }
+    bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override {
+        return !AccessUnknown && Inner.NarrowAccess(Access, Input, Output);
     }
     bool IsAt(THandle Handle, const std::string& Path) override {
         return !OutputGone && Inner.IsAt(Handle, Path);
