@@ -15,5 +15,7 @@ bool IsSegmentPath(const std::string& Path);
 
 // Appends the segments in Folder (its regular files named *.mp4 in any
 // case, hidden ones left out, not recursive) to Paths, in natural order.
-// Returns false, adding nothing, when the folder cannot be listed.
-bool FolderSegments(TFileLayer& Files, const std::string& Folder, std::vector<std::string>& Paths);
+// Returns false, adding nothing, when the folder cannot be listed, with why
+// in Error.
+bool FolderSegments(TFileLayer& Files, const std::string& Folder, std::vector<std::string>& Paths,
+                    int& Error);

@@ -9,8 +9,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each call passes to the platform's (os_files.h); the two that need no
-// platform call of their own use the standard library's.
+// Each call passes to the platform's (os_files.h); the one that needs no
+// platform call of its own uses the standard library's.
 class TSystemFileLayer final : public TFileLayer {
 public:
     THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override {
@@ -69,22 +69,8 @@ public:
         const fs::file_status status = fs::status(fs::u8path(Path), ec);
         return fs::exists(status) && !fs::is_regular_file(status);
     }
-
-    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
-        std::error_code ec;
-        std::vector<std::string> found;
-        fs::directory_iterator it(fs::u8path(Folder), ec);
-        if (ec)
-            return false;
-        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-            std::error_code statusError;
-            if (it->is_regular_file(statusError))
-                found.push_back(it->path().u8string());
-        }
-        if (ec)
-            return false;
-        Paths.insert(Paths.end(), found.begin(), found.end());
-        return true;
+    bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override {
+        return FileListFiles(Folder, Files, &Error);
     }
 };
 

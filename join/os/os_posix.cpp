@@ -376,6 +376,58 @@ bool FileIsFolder(const std::string& Path) {
 
 namespace {
 
+// Whether Entry, at Path, is a regular file, with Link set when it is a
+// link to one: the listing tells most entries' kind, the rest are asked.
+bool IsListedFile(const dirent& Entry, const std::string& Path, bool& Link) {
+    Link = Entry.d_type == DT_LNK;
+    if (Entry.d_type == DT_REG)
+        return true;
+    struct stat st;
+    if (Entry.d_type == DT_UNKNOWN) {
+        if (lstat(Path.c_str(), &st) != 0)
+            return false;
+        Link = S_ISLNK(st.st_mode);
+        if (!Link)
+            return S_ISREG(st.st_mode);
+    }
+    return Link && stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int* Error) {
+    DIR* dir = opendir(Folder.c_str());
+    if (dir == nullptr) {
+        Report(Error, errno);
+        return false;
+    }
+    const std::string prefix = !Folder.empty() && Folder.back() == '/' ? Folder : Folder + "/";
+    std::vector<TListedFile> found;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        TListedFile file{prefix + entry->d_name};
+        if (IsListedFile(*entry, file.Path, file.Link))
+            found.push_back(std::move(file));
+    }
+    closedir(dir);
+    Report(Error, error);
+    if (error != 0)
+        return false;
+    Files.insert(Files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return true;
+}
+
+namespace {
+
 // The system's own reading of Path, or empty when some part is missing.
 std::string RealPath(const std::string& Path) {
     std::error_code ec;

@@ -273,6 +273,8 @@ if [ "$wine_mode" = 0 ]; then
     check "unreadable input" posix 1 "recjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限" \
         "a.mp4:0 c.mp4:40" \
         "chmod 777 .; chmod 000 b.mp4" -- -o out.mp4 a.mp4 b.mp4 c.mp4
+    check "folder that cannot be read says why" posix 2 "recjoin-cli: 无法读取文件夹: day：没有访问权限" - \
+        "chmod 777 .; chmod 000 day" -- -o out.mp4 b.mp4 day
     runner=("$program")
 fi
 

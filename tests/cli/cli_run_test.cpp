@@ -113,7 +113,7 @@ const TRow Rows[] = {
     {"empty first input",             "",               "-o out.mp4 empty.mp4 b.mp4 c.mp4",         0, "不是按自然顺序给出的",                                                      "",               "b.mp4:0 c.mp4:40"},
     {"folder in natural order",       "",               "-o out.mp4 day b.mp4",                     0, "",                                                      "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40"},
     {"empty folder",                  "",               "-o out.mp4 none b.mp4 c.mp4",              0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
-    {"folder that cannot be read",    "unlistable=day", "-o out.mp4 b.mp4 day c.mp4",               2, "recjoin-cli: 无法读取文件夹: day\n",                  "",               "-"},
+    {"folder that cannot be read",    "unlistable=day denied", "-o out.mp4 b.mp4 day c.mp4",        2, "recjoin-cli: 无法读取文件夹: day：没有访问权限\n",    "",               "-"},
     {"folder's files before the next", "",              "-o out.mp4 b.mp4 day c.mp4",               0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 c.mp4:40"},
     {"nothing joined",                "",               "-o out.mp4 empty.mp4 nil.mp4",             1, "没有可合并的数据, 保存文件是空的",                     "",               ""},
     {"unreadable input says why",     "unreadable=b.mp4 denied", "-o out.mp4 a.mp4 b.mp4 c.mp4",    1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限", "", "a.mp4:0 c.mp4:40"},

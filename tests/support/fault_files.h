@@ -139,8 +139,8 @@ public:
             if (UnknownIdentity.count(Paths[i]) != 0)
                 Results[i] = TIdentityResult::Unknown;
     }
-    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
-        return Unlistable.count(Folder) == 0 && Inner.ListFiles(Folder, Paths);
+    bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override {
+        return Unlistable.count(Folder) == 0 ? Inner.ListFiles(Folder, Files, Error) : Injected(Error) == 0;
     }
     int64_t InputSize(const std::string& Path) override {
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
