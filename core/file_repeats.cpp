@@ -1,5 +1,8 @@
 #include "file_repeats.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 std::vector<bool> TFileRepeats::Mark(const std::vector<TIdentityResult>& Results,
                                      const std::vector<TFileIdentity>& Ids) {
     std::vector<bool> repeats(Results.size(), false);
@@ -14,4 +17,40 @@ std::vector<bool> TFileRepeats::Mark(TFileLayer& Files, const std::vector<std::s
     std::vector<TFileIdentity> ids;
     Files.Identities(Paths, results, ids);
     return Mark(results, ids);
+}
+
+void PutLinksBehindTheirFiles(TFileLayer& Files, std::vector<TListedFile>& Listed) {
+    if (std::none_of(Listed.begin(), Listed.end(), [](const TListedFile& File) { return File.Link; }))
+        return;
+    std::vector<std::string> paths;
+    paths.reserve(Listed.size());
+    for (const TListedFile& file : Listed)
+        paths.push_back(file.Path);
+    std::vector<TIdentityResult> results;
+    std::vector<TFileIdentity> ids;
+    Files.Identities(paths, results, ids);
+    std::unordered_map<TFileIdentity, size_t, TFileIdentityHash> regular; // each file's first regular entry
+    for (size_t i = 0; i < Listed.size(); ++i)
+        if (!Listed[i].Link && results[i] == TIdentityResult::Known)
+            regular.emplace(ids[i], i);
+    std::vector<std::vector<size_t>> behind(Listed.size()); // the links that go behind each entry
+    std::vector<bool> moved(Listed.size(), false);
+    for (size_t i = 0; i < Listed.size(); ++i) {
+        const auto file =
+            Listed[i].Link && results[i] == TIdentityResult::Known ? regular.find(ids[i]) : regular.end();
+        if (file != regular.end()) {
+            behind[file->second].push_back(i);
+            moved[i] = true;
+        }
+    }
+    std::vector<TListedFile> ordered;
+    ordered.reserve(Listed.size());
+    for (size_t i = 0; i < Listed.size(); ++i) {
+        if (moved[i])
+            continue;
+        ordered.push_back(std::move(Listed[i]));
+        for (const size_t link : behind[i])
+            ordered.push_back(std::move(Listed[link]));
+    }
+    Listed = std::move(ordered);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ascii.h"
+#include "file_repeats.h"
 #include "natural_order.h"
 #include "path_names.h"
 
@@ -32,6 +33,7 @@ bool FolderSegments(TFileLayer& Files, const std::string& Folder, std::vector<st
             found.push_back(std::move(file));
     std::stable_sort(found.begin(), found.end(),
                      [](const TListedFile& A, const TListedFile& B) { return NaturalLess(A.Path, B.Path); });
+    PutLinksBehindTheirFiles(Files, found);
     for (TListedFile& file : found)
         Paths.push_back(std::move(file.Path));
     return true;

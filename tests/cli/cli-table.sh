@@ -194,6 +194,8 @@ else
     echo "skipped: a set-group-ID folder of another group needs root here"
     skipped=$((skipped + 1))
 fi
+check "a folder's alias link keeps the file's place" posix 0 "同一个文件只合并一次, 已略去: day/latest.mp4" \
+    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "ln -s Seg3.MP4 day/latest.mp4" -- -o out.mp4 day
 check "folder in natural order" all 0 "" \
     "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40" "" -- -o out.mp4 day b.mp4
 # Named files in a shell glob's order are joined as given, and the first

@@ -148,6 +148,9 @@ const TRow Rows[] = {
     {"an old output's room counts",   "free=1000000 old=1100000", "-o out.mp4 a.mp4 b.mp4",         0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
     {"past the largest file",         "limit=2000000",  "-o out.mp4 a.mp4 b.mp4",                   2, "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: 需要 2.0 MB (2048512 字节), 上限 2.0 MB (2000000 字节): out.mp4", "", "-"},
     {"room not known: joined",        "free=-1 limit=-1", "-o out.mp4 a.mp4 b.mp4",                 0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
+#ifndef _WIN32
+    {"a folder's alias keeps the file's place", "",     "-o out.mp4 alias",                         0, "同一个文件只合并一次, 已略去: alias/latest.mp4",       "",               "alias/seg1.mp4:0 alias/seg2.mp4:40 alias/seg3.mp4:40"},
+#endif
 #ifdef _WIN32
     {"input held by another program", "held=b.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用", "", "a.mp4:0 c.mp4:40"},
 #endif
@@ -194,6 +197,13 @@ protected:
         WriteFile(Dir / "day/Seg3.MP4", Pattern(77, 20));
         WriteFile(Dir / "day/.hidden.mp4", Pattern(50, 21));
         WriteFile(Dir / "day/notes.txt", Pattern(50, 22));
+#ifndef _WIN32
+        // A recorder's alias of its newest segment, sorting before them all.
+        fs::create_directories(PathOf(Dir / "alias"));
+        for (int n : {1, 2, 3})
+            WriteFile(Dir / ("alias/seg" + std::to_string(n) + ".mp4"), Pattern(200 + n, 23 + n));
+        fs::create_symlink("seg3.mp4", PathOf(Dir / "alias/latest.mp4"));
+#endif
         Before = fs::current_path();
         fs::current_path(Dir.Dir);
     }
