@@ -13,6 +13,7 @@
 
 #include "file_io.h"
 
+// Spreads file identities over a hash table's buckets.
 struct TFileIdentityHash {
     size_t operator()(const TFileIdentity& Id) const {
         return std::hash<uint64_t>()(Id.Index * 0x9E3779B97F4A7C15ull ^ Id.Volume);
