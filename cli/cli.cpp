@@ -342,10 +342,11 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     std::vector<bool> named; // named itself, not found in a folder named
     for (const std::string& path : options.Inputs) {
         const bool folder = Files.IsFolder(path);
+        int error = 0;
         if (!folder)
             inputs.push_back(path);
-        else if (!FolderSegments(Files, path, inputs))
-            return fail(Texts::CliFolderUnreadable + ShownName(path), ExitUsage);
+        else if (!FolderSegments(Files, path, inputs, error))
+            return fail(StatusWithReason(Texts::CliFolderUnreadable + ShownName(path), error), ExitUsage);
         named.resize(inputs.size(), !folder);
     }
     std::vector<TIdentityResult> found;

@@ -13,6 +13,13 @@
 
 #include "file_io.h"
 
+// Spreads file identities over a hash table's buckets.
+struct TFileIdentityHash {
+    size_t operator()(const TFileIdentity& Id) const {
+        return std::hash<uint64_t>()(Id.Index * 0x9E3779B97F4A7C15ull ^ Id.Volume);
+    }
+};
+
 // The files met so far in one addition, which may come in several batches.
 class TFileRepeats {
 public:
@@ -28,13 +35,15 @@ public:
     std::vector<bool> Mark(TFileLayer& Files, const std::vector<std::string>& Paths);
 
 private:
-    struct THash {
-        size_t operator()(const TFileIdentity& Id) const {
-            return std::hash<uint64_t>()(Id.Index * 0x9E3779B97F4A7C15ull ^ Id.Volume);
-        }
-    };
-    std::unordered_set<TFileIdentity, THash> Met;
+    std::unordered_set<TFileIdentity, TFileIdentityHash> Met;
 };
+
+// A folder's alias (latest.mp4 linked to seg3.mp4) sorts apart from the file
+// it names, and would take that file's place. Moves each link of one
+// folder's Listed that reaches the same file as a regular entry of Listed
+// to just behind that entry, so that Mark takes the link for the repeat;
+// the rest keep their order. Files is asked only when Listed holds a link.
+void PutLinksBehindTheirFiles(TFileLayer& Files, std::vector<TListedFile>& Listed);
 
 // Takes out of Items every entry whose place Repeats marks, keeping the
 // order of the rest; returns those taken out, in order.

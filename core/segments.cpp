@@ -1,8 +1,10 @@
 #include "segments.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ascii.h"
+#include "file_repeats.h"
 #include "natural_order.h"
 #include "path_names.h"
 
@@ -20,15 +22,19 @@ bool IsSegmentPath(const std::string& Path) {
     return IsSegmentName(NameOf(Path));
 }
 
-bool FolderSegments(TFileLayer& Files, const std::string& Folder, std::vector<std::string>& Paths) {
-    std::vector<std::string> files;
-    if (!Files.ListFiles(Folder, files))
+bool FolderSegments(TFileLayer& Files, const std::string& Folder, std::vector<std::string>& Paths,
+                    int& Error) {
+    std::vector<TListedFile> files;
+    if (!Files.ListFiles(Folder, files, Error))
         return false;
-    std::vector<std::string> found;
-    for (std::string& path : files)
-        if (IsSegmentPath(path))
-            found.push_back(std::move(path));
-    NaturalSort(found);
-    Paths.insert(Paths.end(), found.begin(), found.end());
+    std::vector<TListedFile> found;
+    for (TListedFile& file : files)
+        if (IsSegmentPath(file.Path))
+            found.push_back(std::move(file));
+    std::stable_sort(found.begin(), found.end(),
+                     [](const TListedFile& A, const TListedFile& B) { return NaturalLess(A.Path, B.Path); });
+    PutLinksBehindTheirFiles(Files, found);
+    for (TListedFile& file : found)
+        Paths.push_back(std::move(file.Path));
     return true;
 }

@@ -99,7 +99,8 @@ bool TMainForm::TakeDropChunk() {
         const int64_t size = running ? Files.InputSize(path) : -1;
         if (size < 0 && Files.IsFolder(path)) {
             std::vector<std::string> found;
-            FolderSegments(Files, path, found);
+            int unheeded = 0; // a folder that cannot be read adds nothing
+            FolderSegments(Files, path, found, unheeded);
             drop.Paths.insert(drop.Paths.begin(), std::make_move_iterator(found.begin()),
                               std::make_move_iterator(found.end()));
         } else if (IsSegmentPath(path)) {

@@ -9,8 +9,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each call passes to the platform's (os_files.h); the two that need no
-// platform call of their own use the standard library's.
+// Each call passes to the platform's (os_files.h); the one that needs no
+// platform call of its own uses the standard library's.
 class TSystemFileLayer final : public TFileLayer {
 public:
     THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override {
@@ -40,7 +40,9 @@ public:
                     std::vector<TFileIdentity>& Ids) override {
         FileIdentities(Paths, Results, Ids);
     }
-    bool NarrowAccess(TAccess& Access, THandle Input) override { return FileNarrowAccess(Access, Input); }
+    bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override {
+        return FileNarrowAccess(Access, Input, Output);
+    }
     bool SetAccess(THandle Handle, TAccess Access) override { return FileSetAccess(Handle, Access); }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         FileStartWriteBack(Handle, Offset, Count);
@@ -71,22 +73,8 @@ public:
         const fs::file_status status = fs::status(fs::u8path(Path), ec);
         return fs::exists(status) && !fs::is_regular_file(status);
     }
-
-    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
-        std::error_code ec;
-        std::vector<std::string> found;
-        fs::directory_iterator it(fs::u8path(Folder), ec);
-        if (ec)
-            return false;
-        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-            std::error_code statusError;
-            if (it->is_regular_file(statusError))
-                found.push_back(it->path().u8string());
-        }
-        if (ec)
-            return false;
-        Paths.insert(Paths.end(), found.begin(), found.end());
-        return true;
+    bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override {
+        return FileListFiles(Folder, Files, &Error);
     }
 };
 

@@ -78,6 +78,12 @@ struct TVolumeRoom {
     int64_t ProcessLimit = -1;
 };
 
+// A regular file that a folder holds, as ListFiles finds it.
+struct TListedFile {
+    std::string Path;
+    bool Link = false; // the folder names it by a symbolic link
+};
+
 // The largest file FAT12, FAT16 and FAT32 hold: their sizes are 32 bits.
 constexpr int64_t FatLargestFile = 4LL * 1024 * 1024 * 1024 - 1;
 
@@ -172,9 +178,12 @@ public:
                             std::vector<TFileIdentity>& Ids) = 0;
 
     // Takes from Access every permission bit that Input lacks, so a join is
-    // never more readable than any file joined into it. Returns false when
-    // Input's bits could not be read. On Windows does nothing and returns true.
-    virtual bool NarrowAccess(TAccess& Access, THandle Input) = 0;
+    // never more readable than any file joined into it; and the group's bits
+    // too where Input belongs to a group other than Output's and others may
+    // not read it, as the members of Output's group may not read Input.
+    // Returns false when the bits or groups could not be read. On Windows
+    // does nothing and returns true.
+    virtual bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) = 0;
 
     // Gives the file at Handle the access Access. Returns false when it could
     // not be changed. On Windows does nothing and returns true.
@@ -219,10 +228,11 @@ public:
     // folder, FIFO, device or socket); links are followed.
     virtual bool IsOtherThanFile(const std::string& Path) = 0;
 
-    // Appends the paths of the regular files in Folder (links followed; not
-    // recursive), in the order the system lists them. Returns false, having
-    // appended nothing, when Folder cannot be listed.
-    virtual bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) = 0;
+    // Appends the regular files in Folder (links followed; not recursive),
+    // in the order the system lists them, each path Folder joined to its
+    // name by the system's separator. Returns false, having appended
+    // nothing, when Folder cannot be listed, with why in Error.
+    virtual bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) = 0;
 
     // True when A and B name the same place, neither needing to exist.
     // Relative paths are taken from the current folder. On Linux the folders
@@ -300,7 +310,9 @@ public:
                     std::vector<TFileIdentity>& Ids) override {
         Inner.Identities(Paths, Results, Ids);
     }
-    bool NarrowAccess(TAccess& Access, THandle Input) override { return Inner.NarrowAccess(Access, Input); }
+    bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override {
+        return Inner.NarrowAccess(Access, Input, Output);
+    }
     bool SetAccess(THandle Handle, TAccess Access) override { return Inner.SetAccess(Handle, Access); }
     void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
         Inner.StartWriteBack(Handle, Offset, Count);
@@ -312,8 +324,8 @@ public:
     int64_t InputSize(const std::string& Path) override { return Inner.InputSize(Path); }
     bool IsFolder(const std::string& Path) override { return Inner.IsFolder(Path); }
     bool IsOtherThanFile(const std::string& Path) override { return Inner.IsOtherThanFile(Path); }
-    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
-        return Inner.ListFiles(Folder, Paths);
+    bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override {
+        return Inner.ListFiles(Folder, Files, Error);
     }
     bool SamePath(const std::string& A, const std::string& B) override { return Inner.SamePath(A, B); }
     TVolumeRoom RoomAt(const std::string& Path) override { return Inner.RoomAt(Path); }

@@ -7,6 +7,9 @@ namespace {
 // Blocks start on a page, which the system copies from and to a little faster.
 constexpr std::align_val_t PageAlign{4096};
 
+// The owner's permission bits alone.
+constexpr TAccess OwnerAccess = 0700;
+
 } // namespace
 
 void TJoinJob::TPageFree::operator()(uint8_t* Block) const {
@@ -219,8 +222,10 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
         CloseSource();
         return TEntryResult::Output;
     }
-    // What a private recording is joined into stays private.
-    Files.NarrowAccess(FinalAccess, SourceHandle);
+    // What a private recording is joined into stays private; an input
+    // whose access cannot be told may be as private as can be.
+    if (!Files.NarrowAccess(FinalAccess, SourceHandle, OutputHandle))
+        FinalAccess &= OwnerAccess;
     if (DataWritten && Files.Seek(SourceHandle, SkipBytes, error) != SkipBytes) {
         CloseSource();
         FailRead(error);

@@ -18,7 +18,7 @@ bool FileSameIdentity(THandle A, THandle B);
 TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity);
 void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids);
-bool FileNarrowAccess(TAccess& Access, THandle Input);
+bool FileNarrowAccess(TAccess& Access, THandle Input, THandle Output);
 bool FileSetAccess(THandle Handle, TAccess Access);
 void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count);
 void FileReserve(THandle Handle, int64_t Bytes);
@@ -27,6 +27,7 @@ bool FileFlush(THandle Handle, int* Error = nullptr);
 bool FileIsAt(THandle Handle, const std::string& Path);
 int64_t FileInputSize(const std::string& Path);
 bool FileIsFolder(const std::string& Path);
+bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int* Error = nullptr);
 bool FileSamePath(const std::string& A, const std::string& B);
 TVolumeRoom FileRoomAt(const std::string& Path);
 THandle FileOpenUncached(const std::string& Path, TOpenError* Kind = nullptr, int* Error = nullptr);

@@ -315,11 +315,15 @@ TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity)
     return TIdentityResult::Known;
 }
 
-bool FileNarrowAccess(TAccess& Access, THandle Input) {
-    struct stat in;
-    if (fstat(Input, &in) != 0)
+bool FileNarrowAccess(TAccess& Access, THandle Input, THandle Output) {
+    struct stat in, out;
+    if (fstat(Input, &in) != 0 || fstat(Output, &out) != 0)
         return false;
     Access &= in.st_mode & 0777;
+    // A folder that gives its files its own group (set-group-ID) may hand
+    // the output to a group whose members could not read the input.
+    if (in.st_gid != out.st_gid && (in.st_mode & S_IROTH) == 0)
+        Access &= ~static_cast<TAccess>(S_IRWXG);
     return true;
 }
 
@@ -401,6 +405,58 @@ bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
 bool FileIsFolder(const std::string& Path) {
     struct stat st;
     return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// Whether Entry, at Path, is a regular file, with Link set when it is a
+// link to one: the listing tells most entries' kind, the rest are asked.
+bool IsListedFile(const dirent& Entry, const std::string& Path, bool& Link) {
+    Link = Entry.d_type == DT_LNK;
+    if (Entry.d_type == DT_REG)
+        return true;
+    struct stat st;
+    if (Entry.d_type == DT_UNKNOWN) {
+        if (lstat(Path.c_str(), &st) != 0)
+            return false;
+        Link = S_ISLNK(st.st_mode);
+        if (!Link)
+            return S_ISREG(st.st_mode);
+    }
+    return Link && stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int* Error) {
+    DIR* dir = opendir(Folder.c_str());
+    if (dir == nullptr) {
+        Report(Error, errno);
+        return false;
+    }
+    const std::string prefix = !Folder.empty() && Folder.back() == '/' ? Folder : Folder + "/";
+    std::vector<TListedFile> found;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        TListedFile file{prefix + entry->d_name};
+        if (IsListedFile(*entry, file.Path, file.Link))
+            found.push_back(std::move(file));
+    }
+    closedir(dir);
+    Report(Error, error);
+    if (error != 0)
+        return false;
+    Files.insert(Files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return true;
 }
 
 namespace {

@@ -428,7 +428,7 @@ bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
     return known;
 }
 
-bool FileNarrowAccess(TAccess&, THandle) {
+bool FileNarrowAccess(TAccess&, THandle, THandle) {
     return true;
 }
 
@@ -459,6 +459,70 @@ bool FileIsFolder(const std::string& Path) {
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+namespace {
+
+// Whether the entry Found, at Path, is a regular file: neither a folder nor
+// a device, where a symbolic link leads (a broken one leads nowhere).
+bool IsListedFile(const WIN32_FIND_DATAW& Found, const std::wstring& Path, bool& Link) {
+    Link = (Found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           Found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    DWORD attributes = Found.dwFileAttributes;
+    if (Link) {
+        HANDLE query = OpenForQuery(Path);
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool known = query != INVALID_HANDLE_VALUE && GetFileInformationByHandle(query, &info);
+        if (query != INVALID_HANDLE_VALUE) {
+            CloseHandle(query);
+        }
+        if (!known) {
+            return false;
+        }
+        attributes = info.dwFileAttributes;
+    }
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+} // namespace
+
+bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int* Error) {
+    std::wstring wide;
+    if (!WidePath(Folder, wide)) {
+        Report(Error, ERROR_INVALID_NAME);
+        return false;
+    }
+    // "C:" names the current folder of drive C, to which no separator is added.
+    const wchar_t last = wide.back();
+    const bool ended = last == L'\\' || last == L'/' || (wide.size() == 2 && last == L':');
+    const std::string prefix = ended ? Folder : Folder + "\\";
+    const std::wstring widePrefix = ended ? wide : wide + L"\\";
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW((widePrefix + L"*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        // A drive's empty root lists nothing, not even "." and "..".
+        const DWORD error = GetLastError();
+        Report(Error, error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error);
+        return error == ERROR_FILE_NOT_FOUND;
+    }
+    std::vector<TListedFile> files;
+    do {
+        const std::wstring name = found.cFileName;
+        bool link = false;
+        if (name != L"." && name != L".." && IsListedFile(found, widePrefix + name, link)) {
+            files.push_back({prefix + Utf8Of(name), link});
+        }
+    } while (FindNextFileW(find, &found));
+    const DWORD error = GetLastError();
+    FindClose(find);
+    if (error != ERROR_NO_MORE_FILES) {
+        Report(Error, error);
+        return false;
+    }
+    Report(Error, ERROR_SUCCESS);
+    Files.insert(Files.end(), files.begin(), files.end());
+    return true;
 }
 
 namespace {

@@ -184,6 +184,20 @@ check "private inputs give a private output" posix 0 "" "a.mp4:0 b.mp4:40" "chmo
 after='[ "$(stat -c %a out.mp4)" = 600 ]'
 check "an existing output is narrowed to its inputs" posix 0 "" "a.mp4:0 b.mp4:40" \
     "chmod 600 b.mp4 && : >out.mp4 && chmod 666 out.mp4" -- -o out.mp4 a.mp4 b.mp4
+# A folder that gives its files its own group must not open the join to
+# that group when it could not read an input: root gives the folder and an
+# input two groups of their own.
+if [ "$(id -u)" = 0 ]; then
+    after='[ "$(stat -c %a:%g sg/out.mp4)" = 600:54321 ]'
+    check "an input of another group, in a folder of its own group" posix 0 "" =b.mp4 \
+        "mkdir sg && chgrp 54321 sg && chmod 2775 sg && chgrp 54322 b.mp4 && chmod 640 b.mp4" \
+        -- -o sg/out.mp4 a.mp4 b.mp4
+else
+    echo "skipped: a set-group-ID folder of another group needs root here"
+    skipped=$((skipped + 1))
+fi
+check "a folder's alias link keeps the file's place" posix 0 "同一个文件只合并一次, 已略去: day/latest.mp4" \
+    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "ln -s Seg3.MP4 day/latest.mp4" -- -o out.mp4 day
 check "folder in natural order" all 0 "" \
     "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40" "" -- -o out.mp4 day b.mp4
 # Named files in a shell glob's order are joined as given, and the first
@@ -263,6 +277,8 @@ if [ "$wine_mode" = 0 ]; then
     check "unreadable input" posix 1 "recjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限" \
         "a.mp4:0 c.mp4:40" \
         "chmod 777 .; chmod 000 b.mp4" -- -o out.mp4 a.mp4 b.mp4 c.mp4
+    check "folder that cannot be read says why" posix 2 "recjoin-cli: 无法读取文件夹: day：没有访问权限" - \
+        "chmod 777 .; chmod 000 day" -- -o out.mp4 b.mp4 day
     # A file-size limit of the process below the join refuses it as a file
     # system's limit does.
     runner=(prlimit --fsize=2000000 "$program")

@@ -122,7 +122,7 @@ const TRow Rows[] = {
     {"empty first input",             "",               "-o out.mp4 empty.mp4 b.mp4 c.mp4",         0, "不是按自然顺序给出的",                                                      "",               "b.mp4:0 c.mp4:40"},
     {"folder in natural order",       "",               "-o out.mp4 day b.mp4",                     0, "",                                                      "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40"},
     {"empty folder",                  "",               "-o out.mp4 none b.mp4 c.mp4",              0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
-    {"folder that cannot be read",    "unlistable=day", "-o out.mp4 b.mp4 day c.mp4",               2, "recjoin-cli: 无法读取文件夹: day\n",                  "",               "-"},
+    {"folder that cannot be read",    "unlistable=day denied", "-o out.mp4 b.mp4 day c.mp4",        2, "recjoin-cli: 无法读取文件夹: day：没有访问权限\n",    "",               "-"},
     {"folder's files before the next", "",              "-o out.mp4 b.mp4 day c.mp4",               0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 c.mp4:40"},
     {"nothing joined",                "",               "-o out.mp4 empty.mp4 nil.mp4",             1, "没有可合并的数据, 保存文件是空的",                     "",               ""},
     {"unreadable input says why",     "unreadable=b.mp4 denied", "-o out.mp4 a.mp4 b.mp4 c.mp4",    1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：没有访问权限", "", "a.mp4:0 c.mp4:40"},
@@ -165,6 +165,7 @@ const TRow Rows[] = {
 #ifndef _WIN32
     {"one input, output a device",    "",               "-o /dev/null a.mp4",                       2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: /dev/null\n", "",         "-"},
     {"trash takes a link, not its file", "symlink=link.mp4:b.mp4 trashed=a.mp4,c.mp4,link.mp4", "--trash-inputs -o out.mp4 a.mp4 c.mp4 link.mp4", 3, "recjoin-cli: 只把链接移到了回收站, 它指向的文件仍在原处: link.mp4\nrecjoin-cli: 合并完成并已校验, 但不是所有", "", "a.mp4:0 c.mp4:40 b.mp4:40"},
+    {"a folder's alias keeps the file's place", "",     "-o out.mp4 alias",                         0, "同一个文件只合并一次, 已略去: alias/latest.mp4",       "",               "alias/seg1.mp4:0 alias/seg2.mp4:40 alias/seg3.mp4:40"},
 #endif
 #ifdef _WIN32
     {"input held by another program", "held=b.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用", "", "a.mp4:0 c.mp4:40"},
@@ -212,6 +213,13 @@ protected:
         WriteFile(Dir / "day/Seg3.MP4", Pattern(77, 20));
         WriteFile(Dir / "day/.hidden.mp4", Pattern(50, 21));
         WriteFile(Dir / "day/notes.txt", Pattern(50, 22));
+#ifndef _WIN32
+        // A recorder's alias of its newest segment, sorting before them all.
+        fs::create_directories(PathOf(Dir / "alias"));
+        for (int n : {1, 2, 3})
+            WriteFile(Dir / ("alias/seg" + std::to_string(n) + ".mp4"), Pattern(200 + n, 23 + n));
+        fs::create_symlink("seg3.mp4", PathOf(Dir / "alias/latest.mp4"));
+#endif
         Before = fs::current_path();
         fs::current_path(Dir.Dir);
     }

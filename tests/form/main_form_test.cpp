@@ -653,9 +653,10 @@ TEST_F(FormTest, DroppedFilesInNaturalOrder) {
 // a drop with none takes every file. Each row is dropped while idle and
 // again mid-join, where the form asks for sizes before folders.
 TEST_F(FormTest, DropTable) {
-    for (const char* name : {"seg1.mp4", "seg1.jpg", "seg1.THM", "seg2.mp4", "a.jpg", "b.txt", "readme.txt",
-                             "d/seg10.mp4", "d/seg2.mp4", "d/seg1.mp4", "m/.hidden.mp4", "m/A.MP4", "m/b.mp4",
-                             "m/notes.txt", "m/sub/c.mp4", "p/x.jpg", "big1.mp4", "big2.mp4"}) {
+    for (const char* name : {"seg1.mp4",      "seg1.jpg",   "seg1.THM",    "seg2.mp4",    "a.jpg",
+                             "b.txt",         "readme.txt", "d/seg10.mp4", "d/seg2.mp4",  "d/seg1.mp4",
+                             "m/.hidden.mp4", "m/A.MP4",    "m/b.mp4",     "m/notes.txt", "m/sub/c.mp4",
+                             "p/x.jpg",       "big1.mp4",   "big2.mp4",    "al/seg1.mp4", "al/seg2.mp4"}) {
         std::filesystem::create_directories(PathOf(At(name)).parent_path());
         Make(name, std::string(name).rfind("big", 0) == 0 ? 4 * Block : 100);
     }
@@ -663,6 +664,7 @@ TEST_F(FormTest, DropTable) {
 #ifndef _WIN32
     std::filesystem::create_hard_link(PathOf(At("seg1.mp4")), PathOf(At("hard.mp4")));
     std::filesystem::create_symlink(PathOf(At("seg2.mp4")), PathOf(At("link.mp4")));
+    std::filesystem::create_symlink("seg2.mp4", PathOf(At("al/latest.mp4")));
 #endif
     const auto in = [this](const char* Folder, const char* Name) {
         return (PathOf(At(Folder)) / Name).u8string();
@@ -696,6 +698,9 @@ TEST_F(FormTest, DropTable) {
         {"HardLinkAndSymlink",
          {At("seg1.mp4"), At("hard.mp4"), At("link.mp4"), At("seg2.mp4")},
          {At("hard.mp4"), At("link.mp4")}},
+        // A folder's alias of its newest segment sorts first, but the
+        // segment keeps its place.
+        {"FolderWithAlias", {At("al")}, {in("al", "seg1.mp4"), in("al", "seg2.mp4")}},
 #endif
     };
     for (const bool midJoin : {false, true}) {

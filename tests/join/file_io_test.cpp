@@ -2,12 +2,14 @@
 // fall short or grow past 4 GiB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
 #include <thread>
 
 #include "expected_texts.h"
+#include "fault_files.h"
 #include "in_child.h"
 #include "os_files.h"
 #include "test_files.h"
@@ -381,6 +383,70 @@ TEST(FileLayer, TheOutputIsPrivateWhileWrittenAndNeverMoreReadableThanAnInput) {
             ASSERT_EQ(stat(out.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, abandoned ? c.While : c.After);
         }
+    }
+}
+
+// Two groups this process may give its files: any two as root, else two it
+// belongs to. Empty when it belongs to only one.
+std::vector<gid_t> TwoGroups() {
+    if (geteuid() == 0)
+        return {54321, 54322};
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)) + 1);
+    groups.resize(
+        static_cast<size_t>(std::max(getgroups(static_cast<int>(groups.size()) - 1, groups.data()), 0)));
+    groups.push_back(getegid());
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    groups.resize(std::min<size_t>(groups.size(), 2));
+    return groups.size() == 2 ? groups : std::vector<gid_t>();
+}
+
+// A folder that gives its files its own group (set-group-ID) must not open
+// the join to that group's members when they could not read an input; and
+// an input whose bits cannot be read leaves the output its owner's alone.
+TEST(FileLayer, TheOutputIsNoMoreReadableByItsGroupThanAnInput) {
+    const std::vector<gid_t> groups = TwoGroups();
+    if (groups.empty())
+        GTEST_SKIP() << "this user belongs to one group only: no input of another group can be made";
+    TTempDir dir;
+    const std::string folder = dir / "shared";
+    fs::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), static_cast<uid_t>(-1), groups[0]), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+    const struct {
+        const char* Name;
+        mode_t Input;
+        gid_t Group;
+        bool AccessUnknown;
+        mode_t After;
+    } cases[] = {
+        {"another group's, others may not read", 0640, groups[1], false, 0600},
+        {"another group's, others may read", 0644, groups[1], false, 0644},
+        {"the output's group", 0640, groups[0], false, 0640},
+        {"its bits not to be read", 0644, groups[0], true, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = folder + "/out.mp4";
+        std::remove(out.c_str());
+        TVectorList list;
+        list.Items = {dir / "a.mp4", dir / "b.mp4"};
+        WriteFile(list.Items[0], Pattern(100, 1));
+        WriteFile(list.Items[1], Pattern(100, 2));
+        chmod(list.Items[0].c_str(), 0644);
+        ASSERT_EQ(chown(list.Items[1].c_str(), static_cast<uid_t>(-1), c.Group), 0);
+        ASSERT_EQ(chmod(list.Items[1].c_str(), c.Input), 0);
+        TFaultFiles files;
+        files.AccessUnknown = c.AccessUnknown;
+        auto job = std::make_unique<TJoinJob>(files);
+        const mode_t old = umask(022);
+        ASSERT_TRUE(job->Start(out));
+        umask(old);
+        RunToEnd(*job, list);
+        struct stat st;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, groups[0]); // the folder's
+        EXPECT_EQ(st.st_mode & 0777, c.After);
     }
 }
 

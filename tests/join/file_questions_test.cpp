@@ -2,6 +2,7 @@
 // a folder, and whether two paths spell the same one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -44,6 +45,41 @@ TEST(FileQuestions, IsFolder) {
     EXPECT_FALSE(FileIsFolder(dir / "file"));
     EXPECT_FALSE(FileIsFolder(dir / "missing"));
     EXPECT_TRUE(SystemFileLayer().IsFolder(dir / "folder"));
+}
+
+// A folder's regular files, those named there by a link marked as such;
+// folders and broken links left out. A folder that cannot be listed says
+// why, in the system's own code.
+TEST(FileQuestions, ListFilesMarksLinksAndSaysWhyItFailed) {
+    TTempDir dir;
+    const std::string folder = dir / "文件夹";
+    fs::create_directories(PathOf(folder + "/sub"));
+    WriteFile(folder + "/a.mp4", Pattern(5, 1));
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+    fs::create_symlink("a.mp4", PathOf(folder + "/link.mp4"));
+    fs::create_symlink("none.mp4", PathOf(folder + "/broken.mp4"));
+    fs::create_directory_symlink("sub", PathOf(folder + "/sublink"));
+#endif
+    std::vector<TListedFile> files;
+    int error = -1;
+    ASSERT_TRUE(SystemFileLayer().ListFiles(folder, files, error));
+    EXPECT_EQ(error, 0);
+    std::vector<std::pair<std::string, bool>> listed;
+    for (const TListedFile& file : files)
+        listed.emplace_back(file.Path, file.Link);
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::pair<std::string, bool>> expected = {{folder + separator + "a.mp4", false}};
+#ifndef _WIN32
+    expected.emplace_back(folder + separator + "link.mp4", true);
+#endif
+    EXPECT_EQ(listed, expected);
+    files.clear();
+    EXPECT_FALSE(SystemFileLayer().ListFiles(folder + "/missing", files, error));
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(FailureCauseOf(error), TFailureCause::MissingFolder);
 }
 
 // Which file a path names, asked without opening it: the same for every

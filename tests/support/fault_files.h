@@ -36,6 +36,7 @@ public:
     // Read and Write, on every platform alike.
     bool NoSystemCopy = false;
     bool FailFlush = false;
+    bool AccessUnknown = false;   // no input's permission bits can be read
     bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
     int Flushes = 0;
@@ -132,6 +133,9 @@ public:
         const bool flushed = Inner.Flush(Handle, Error);
         return flushed && FailFlush ? Injected(Error) == 0 : flushed;
     }
+    bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override {
+        return !AccessUnknown && Inner.NarrowAccess(Access, Input, Output);
+    }
     bool IsAt(THandle Handle, const std::string& Path) override {
         return !OutputGone && Inner.IsAt(Handle, Path);
     }
@@ -145,8 +149,8 @@ public:
             if (UnknownIdentity.count(Paths[i]) != 0)
                 Results[i] = TIdentityResult::Unknown;
     }
-    bool ListFiles(const std::string& Folder, std::vector<std::string>& Paths) override {
-        return Unlistable.count(Folder) == 0 && Inner.ListFiles(Folder, Paths);
+    bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override {
+        return Unlistable.count(Folder) == 0 ? Inner.ListFiles(Folder, Files, Error) : Injected(Error) == 0;
     }
     int64_t InputSize(const std::string& Path) override {
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
