@@ -234,7 +234,9 @@ private slots:
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 0);
         // The portal's answer came in on the window's connection before the
         // answer to that later call: handed to the window now, the hold is
-        // held when the window closes.
+        // held when the window closes. An answer that came before the window
+        // began to watch for it reaches it in two posted steps.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents();
         Window.reset();
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 1);
