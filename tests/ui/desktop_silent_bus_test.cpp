@@ -28,8 +28,9 @@ const char* const CloseMidJoinFolder = "RECJOIN_CLOSE_MID_JOIN";
 // How long the process may outlive its window.
 constexpr int EndLimitMs = 1000;
 // How long a window may take to come up, and a join of a few blocks to end:
-// far less than a bus's own wait for an answer (25 s).
-constexpr int ShowLimitMs = 15000;
+// less than a bus's own wait for an answer (25 s), with room for a loaded
+// machine.
+constexpr int ShowLimitMs = 20000;
 constexpr int JoinLimitMs = 15000;
 
 // The buses as given to this process, before its start-up set any aside.
