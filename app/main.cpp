@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "UnitMain.h"
+#include "desktop_bus.h"
 #include "qt_translation.h"
 
 int main(int argc, char* argv[]) {
@@ -16,6 +17,9 @@ int main(int argc, char* argv[]) {
     FileIgnoreSizeLimitSignal();
     // Qt reads its own options only before "--"; what follows it are files.
     TCommandLine commandLine(argc, argv);
+    // Qt reaches the desktop's buses while it starts, and would wait on one
+    // that does not answer.
+    SetAsideSilentBuses();
     QApplication application(commandLine.QtCount, argv);
     // Without the catalogue Qt's own texts stay English; the program works all the same.
     LoadQtTranslation();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "UnitMain.h"
+#include "desktop_bus.h"
 #include "qt_translation.h"
 
 namespace {
@@ -45,8 +46,11 @@ enum class TKind { Program, Bare, BareWithText };
 constexpr TKind Kinds[] = {TKind::Program, TKind::Bare, TKind::BareWithText};
 const char* const KindArguments[] = {"--program", "--bare", "--bare-text"};
 
-// The child: the program's own start-up, or a bare window.
+// The child: the program's own start-up, its buses tried first, or a bare
+// window.
 int Child(int argc, char* argv[], TKind Kind) {
+    if (Kind == TKind::Program)
+        SetAsideSilentBuses();
     QApplication application(argc, argv);
     TEndOnPaint end;
     QWidget* window = nullptr;

@@ -11,16 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
-#include <QFile>
-#include <QFileInfo>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QVariantMap>
-#include <cstddef>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -47,44 +38,6 @@ constexpr int AnswerTimeoutMs = 2000;
 // messages, never for the service they are for, which may not answer.
 constexpr int FlushTimeoutMs = 250;
 
-// How long a bus has to start answering a new connection before it counts
-// as none for the rest of the run.
-constexpr int ProbeTimeoutMs = 2000;
-
-// The local socket of the bus at the first of Addresses (a D-Bus address
-// list), Abstract telling its namespace; empty when that is no local
-// socket, and the bus is then left for Qt to reach.
-QString BusSocket(const QByteArray& Addresses, bool& Abstract) {
-    const QByteArray address = Addresses.split(';').value(0);
-    if (!address.startsWith("unix:"))
-        return QString();
-    for (const QByteArray& pair : address.mid(5).split(',')) {
-        const qsizetype equals = pair.indexOf('=');
-        const QByteArray key = pair.left(equals);
-        if (equals > 0 && (key == "path" || key == "abstract")) {
-            Abstract = key == "abstract";
-            return QFile::decodeName(QByteArray::fromPercentEncoding(pair.mid(equals + 1)));
-        }
-    }
-    return QString();
-}
-
-// Where the session bus is when its address is not given: the per-user
-// socket, if there is one; else wherever Qt finds it.
-QString SessionBusSocket(bool& Abstract) {
-    const QByteArray given = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!given.isEmpty())
-        return BusSocket(given, Abstract);
-    const QString own = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
-    return qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !QFileInfo::exists(own) ? QString() : own;
-}
-
-QString SystemBusSocket(bool& Abstract) {
-    const QByteArray given = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    return BusSocket(given.isEmpty() ? QByteArray("unix:path=/var/run/dbus/system_bus_socket") : given,
-                     Abstract);
-}
-
 // The portal's request object for a call made with HandleToken: its path
 // is known before the answer, from the caller's name on the bus.
 QString RequestPath(const QDBusConnection& Bus, const QString& HandleToken) {
@@ -110,23 +63,12 @@ QDBusMessage CloseRequest(const QString& Handle) {
 
 } // namespace
 
-// Qt's first use of a bus waits, without limit, for the bus to take the
-// connection, so a bus that never answers would freeze the window: each
-// bus is used only once it has said something back to the start of an
-// authentication on a socket of its own (a probe). Until then what the
-// dock and the hold should be is kept, and done when the bus answers.
-//
 // One hold at a time: asked for (Pending), then held through the portal
 // (Handle) or logind (Descriptor, held while open), then given back. A hold
 // no longer wanted when its answer comes is given back at once. A portal
 // request's path is known from the start (PendingHandle), so that one
 // whose answer is late, or never heard, can still be closed.
 struct TDesktopJoin::TState {
-    TBusState Buses[2] = {TBusState::Unknown, TBusState::Unknown}; // session, system
-    int Probes[2] = {-1, -1};                                      // their probes' sockets
-    bool ShowJoining = false;                                      // what the dock should show
-    int ShowPerMille = 0;
-    int AskWaiting = 0; // 1: the portal, 2: logind, asked once its bus answers
     bool Shown = false;
     int ShownPerMille = -1;
     bool Wanted = false;
@@ -152,90 +94,10 @@ TDesktopJoin::~TDesktopJoin() {
     if (State->Pending != nullptr && State->PendingFromPortal)
         SendBeforeEnd(QDBusConnection::sessionBus(), CloseRequest(State->PendingHandle));
     GiveBack();
-    for (const int probe : State->Probes)
-        if (probe >= 0)
-            ::close(probe);
-}
-
-// True when bus Which (SessionBus or SystemBus) may be used now; false when
-// it does not answer, or while it is being probed (a first use starts the
-// probe), whose end calls Resume.
-bool TDesktopJoin::Reachable(int Which) {
-    TBusState& state = State->Buses[Which];
-    if (state == TBusState::Unknown && !State->Closing) {
-        bool abstract = false;
-        const QString socket = Which == SessionBus ? SessionBusSocket(abstract) : SystemBusSocket(abstract);
-        if (socket.isEmpty())
-            state = TBusState::Answers;
-        else
-            Probe(Which, socket, abstract);
-    }
-    return state == TBusState::Answers;
-}
-
-// Connects to Socket and begins an authentication there: a bus that says
-// anything back answers, one that cannot be reached or says nothing in
-// ProbeTimeoutMs does not. The end comes from the event loop, never from
-// within the call that began it.
-void TDesktopJoin::Probe(int Which, const QString& Socket, bool Abstract) {
-    State->Buses[Which] = TBusState::Probing;
-    const QByteArray name = QFile::encodeName(Socket);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const size_t offset = Abstract ? 1 : 0; // an abstract name follows a NUL
-    const int descriptor = name.size() + offset < sizeof address.sun_path
-                               ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)
-                               : -1;
-    bool sent = false;
-    if (descriptor >= 0) {
-        std::memcpy(address.sun_path + offset, name.constData(), static_cast<size_t>(name.size()));
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size() +
-                                                   (Abstract ? 0 : 1));
-        const QByteArray auth =
-            QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(getuid()).toHex() + "\r\n";
-        // A local connection is made at once, or not at all; the few bytes
-        // fit in its buffer.
-        sent = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-               ::send(descriptor, auth.constData(), static_cast<size_t>(auth.size()), MSG_NOSIGNAL) ==
-                   auth.size();
-    }
-    auto* notifier = sent ? new QSocketNotifier(descriptor, QSocketNotifier::Read, this) : nullptr;
-    State->Probes[Which] = descriptor;
-    const auto end = [this, notifier, Which](bool Answers) {
-        if (State->Buses[Which] != TBusState::Probing)
-            return;
-        State->Buses[Which] = Answers ? TBusState::Answers : TBusState::Silent;
-        if (notifier != nullptr) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-        if (const int probe = std::exchange(State->Probes[Which], -1); probe >= 0)
-            ::close(probe);
-        Resume();
-    };
-    if (notifier != nullptr) {
-        connect(notifier, &QSocketNotifier::activated, this, [end] { end(true); });
-        QTimer::singleShot(ProbeTimeoutMs, this, [end] { end(false); });
-    } else {
-        QMetaObject::invokeMethod(
-            this, [end] { end(false); }, Qt::QueuedConnection);
-    }
-}
-
-// A bus has been probed: what waited on it is done now.
-void TDesktopJoin::Resume() {
-    ShowProgress(State->ShowJoining, State->ShowPerMille);
-    const int waiting = std::exchange(State->AskWaiting, 0);
-    if (waiting != 0 && State->Wanted && State->Pending == nullptr)
-        Ask(waiting == 1);
 }
 
 void TDesktopJoin::ShowProgress(bool Joining, int PerMille) {
-    State->ShowJoining = Joining;
-    State->ShowPerMille = PerMille;
     if (Joining ? State->Shown && PerMille == State->ShownPerMille : !State->Shown)
-        return;
-    if (!Reachable(SessionBus))
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -268,13 +130,6 @@ void TDesktopJoin::KeepAwake(bool Keep, const QString& Why) {
 // The portal first: it works in and out of sandboxes and tells the user;
 // logind, on the system bus, where there is no portal.
 void TDesktopJoin::Ask(bool Portal) {
-    if (!Reachable(Portal ? SessionBus : SystemBus)) {
-        if (State->Buses[Portal ? SessionBus : SystemBus] == TBusState::Probing)
-            State->AskWaiting = Portal ? 1 : 2;
-        else if (Portal)
-            Ask(false);
-        return;
-    }
     QDBusConnection bus = Portal ? QDBusConnection::sessionBus() : QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         if (Portal)

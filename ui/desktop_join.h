@@ -3,8 +3,9 @@
 // sleep held off while it runs (the desktop portal's Inhibit, else logind's).
 // Where there is no bus, or nobody answers, it does nothing; no call waits
 // on a service's answer, so neither the window nor its closing waits on the
-// desktop. Elsewhere than Linux it is empty. The bus is first reached when a
-// join starts.
+// desktop, and a bus that did not answer at start-up has been set aside
+// (desktop_bus.h), so that reaching it fails at once. Elsewhere than Linux it is empty. The bus is first
+// reached when a join starts.
 #pragma once
 
 #include <QObject>
@@ -27,14 +28,9 @@ public:
     void KeepAwake(bool Keep, const QString& Why);
 
 private:
-    enum class TBusState { Unknown, Probing, Answers, Silent };
-    enum { SessionBus, SystemBus };
     struct TState;
     std::unique_ptr<TState> State;
 
-    bool Reachable(int Which);
-    void Probe(int Which, const QString& Socket, bool Abstract);
-    void Resume();
     void Ask(bool Portal);
     void Answered(QDBusPendingCallWatcher* Call);
     void GiveBack();

@@ -8,7 +8,9 @@
 #include <QDBusReply>
 #include <QListWidget>
 #include <memory>
+#include <vector>
 
+#include "desktop_bus.h"
 #include "expected_texts.h"
 #include "window_test_support.h"
 
@@ -150,6 +152,13 @@ private slots:
 
     void initTestCase() {
         QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
+        // Real buses: the start-up's probe must find that they answer, or it
+        // would set a working desktop aside.
+        const std::vector<TBusAnswer> answers =
+            ProbeBuses({qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString(),
+                        qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS").toStdString()},
+                       BusAnswerLimitMs);
+        QVERIFY(answers == std::vector<TBusAnswer>(2, TBusAnswer::Answers));
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QVERIFY(QDBusConnection::systemBus().isConnected());
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -225,7 +234,9 @@ private slots:
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 0);
         // The portal's answer came in on the window's connection before the
         // answer to that later call: handed to the window now, the hold is
-        // held when the window closes.
+        // held when the window closes. An answer that came before the window
+        // began to watch for it reaches it in two posted steps.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents();
         Window.reset();
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 1);

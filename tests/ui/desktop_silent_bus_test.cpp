@@ -1,17 +1,23 @@
 // The real window on buses where the desktop portal's and logind's names
 // are held by clients that never answer, or on buses that themselves never
-// answer (RECJOIN_SILENT_DESKTOP=daemons): a join looks and ends as it does
-// without a bus, and a window closed mid-join, its holds still unanswered,
-// lets its process end at once. The close runs in a child process, this
-// same program, so that the test can wait for that process's end.
+// answer (RECJOIN_SILENT_DESKTOP=daemons) or never answer past the
+// authentication (=authentication): the window shows, a join looks and
+// ends as it does without a bus, and a window closed mid-join, its holds
+// still unanswered, lets its process end at once. The close runs in a
+// child process, this same program, so that the test can wait for that
+// process's end. Started as the program starts, its buses tried first; on
+// X the program itself is started too, and its window must come up.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "desktop_bus.h"
 #include "expected_texts.h"
 #include "window_test_support.h"
 
@@ -21,6 +27,36 @@ namespace {
 const char* const CloseMidJoinFolder = "RECJOIN_CLOSE_MID_JOIN";
 // How long the process may outlive its window.
 constexpr int EndLimitMs = 1000;
+// How long a window may take to come up, and a join of a few blocks to end:
+// less than a bus's own wait for an answer (25 s), with room for a loaded
+// machine.
+constexpr int ShowLimitMs = 20000;
+constexpr int JoinLimitMs = 15000;
+
+// The buses as given to this process, before its start-up set any aside.
+QProcessEnvironment GivenBuses;
+
+// What Program printed, run with Arguments.
+QString Output(const QString& Program, const QStringList& Arguments) {
+    QProcess process;
+    process.start(Program, Arguments);
+    process.waitForFinished(5000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// True when the window manager has taken on a window of process Pid.
+bool HasManagedWindow(qint64 Pid) {
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+    const QString managed =
+        Output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+    for (auto windows = id.globalMatch(managed); windows.hasNext();) {
+        const QString pid = Output(QStringLiteral("xprop"), {QStringLiteral("-id"), windows.next().captured(),
+                                                             QStringLiteral("_NET_WM_PID")});
+        if (pid.trimmed().endsWith(QStringLiteral(" = %1").arg(Pid)))
+            return true;
+    }
+    return false;
+}
 
 // Two segments of several blocks listed, and a join into out.mp4 started
 // through the real button and save dialog; returns the bytes it should give.
@@ -59,7 +95,7 @@ private slots:
     void initTestCase() {
         QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
         // A bus that never answers would hold the test's own questions.
-        if (qEnvironmentVariable("RECJOIN_SILENT_DESKTOP") == QStringLiteral("daemons"))
+        if (qEnvironmentVariable("RECJOIN_SILENT_DESKTOP") != QStringLiteral("1"))
             return;
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                      QStringLiteral("org.freedesktop.portal.Desktop")),
@@ -81,10 +117,26 @@ private slots:
         QCOMPARE(window.Label3->text(), QString::fromUtf8(Expected::Joining));
         QTRY_VERIFY_WITH_TIMEOUT(!window.Job->Running() && window.ListBox1->count() == 0 &&
                                      QApplication::activeModalWidget() == nullptr,
-                                 30000);
+                                 JoinLimitMs);
         QCOMPARE(catcher.Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(dir.filePath("out.mp4")), expected);
         QCOMPARE(window.Label3->text(), QString());
+    }
+
+    // The program as a user starts it, on the buses this test was given.
+    void TheProgramShowsItsWindow() {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("the window manager is asked on X only");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(GivenBuses);
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(qEnvironmentVariable("RECJOIN_PROGRAM"), {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(HasManagedWindow(program.processId()), ShowLimitMs);
+        program.kill();
+        program.waitForFinished();
     }
 
     void ClosingMidJoinEndsTheProcess() {
@@ -109,6 +161,10 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
+        if (const char* given = std::getenv(name))
+            GivenBuses.insert(QString::fromLatin1(name), QString::fromLocal8Bit(given));
+    SetAsideSilentBuses();
     QApplication application(argc, argv);
     if (qEnvironmentVariableIsSet(CloseMidJoinFolder))
         return CloseMidJoin(qEnvironmentVariable(CloseMidJoinFolder));

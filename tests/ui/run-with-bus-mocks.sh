@@ -5,7 +5,9 @@
 # With RECJOIN_SILENT_DESKTOP=1 the two names are held instead by clients
 # that never read what comes to them, so no call to them is ever answered;
 # with RECJOIN_SILENT_DESKTOP=daemons both buses are sockets that take every
-# connection and never read from it, as a bus that has stopped answering.
+# connection and never read from it, as a bus that has stopped answering,
+# and with RECJOIN_SILENT_DESKTOP=authentication sockets that accept the
+# authentication and then never answer.
 # Usage: run-with-bus-mocks.sh PROGRAM [ARGS...]
 set -euo pipefail
 
@@ -33,23 +35,13 @@ read -r address <"$fifo"
 rm -f "$fifo"
 export DBUS_SYSTEM_BUS_ADDRESS=$address
 
-if [ "${RECJOIN_SILENT_DESKTOP:-}" = daemons ]; then
+if [ "${RECJOIN_SILENT_DESKTOP:-}" = daemons ] || [ "${RECJOIN_SILENT_DESKTOP:-}" = authentication ]; then
+    mode=silent
+    [ "$RECJOIN_SILENT_DESKTOP" = daemons ] || mode=authentication
     sockets=$(mktemp -d)
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    "$python" -c '
-import select, socket, sys
-servers = []
-for path in sys.argv[1:]:
-    server = socket.socket(socket.AF_UNIX)
-    server.bind(path)
-    server.listen(16)
-    servers.append(server)
-print("ready", flush=True)
-held = []
-while True:
-    for server in select.select(servers, [], [])[0]:
-        held.append(server.accept()[0])' "$sockets/session" "$sockets/system" >"$fifo" &
+    "$python" "$(dirname "$0")/silent-bus.py" "$mode" "$sockets/session" "$sockets/system" >"$fifo" &
     pids+=($!)
     read -r _ <"$fifo"
     rm -f "$fifo"
