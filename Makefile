@@ -7,7 +7,7 @@ TEST := build/test
 WIN64 := build/win64
 WIN32 := build/win32
 
-.PHONY: all deps bench-deps run test check-debian13 bench screenshot package clean
+.PHONY: all deps bench-deps run test check-debian13 check-x86 bench screenshot package clean
 
 all: run
 
@@ -50,6 +50,15 @@ test: deps $(TEST)/build.ninja
 # Debian mirror; CI runs it after `make test`).
 check-debian13:
 	bash scripts/check-debian13.sh
+
+# The x86 programs, window tests and installer run under Wine on an emulated
+# 32-bit PC (needs root and the Debian mirror; CI runs it after `make test`).
+check-x86: deps $(WIN32)/build.ninja $(WIN64)/build.ninja
+	cmake $(WIN32) $(WIN32_TESTS) >/dev/null
+	cmake --build $(WIN32) --target windows_packages path_entry window_tests
+	cmake $(WIN64) -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(WIN32) >/dev/null
+	cmake --build $(WIN64) --target windows_packages
+	bash scripts/check-x86.sh $(WIN32) $$(ls $(WIN64)/recjoin-*-setup.exe)
 
 bench: bench-deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(RELEASE)
