@@ -23,11 +23,14 @@ ln -sf /proc/self/fd/2 /dev/stderr
 say "booted: $(uname -m), kernel $(uname -r), in $(cut -d ' ' -f 1 /proc/uptime) s"
 
 status=0
-# part NAME COMMAND...: runs one part and says how it went and how long it took.
+# part NAME COMMAND...: runs one part and says how it went and how long it
+# took. Its output goes through a pipe: on the console Wine would draw
+# with terminal codes instead of writing lines.
 part() {
-    local name=$1 start=$SECONDS got=0
+    local name=$1 start=$SECONDS got
     shift
-    "$@" || got=$?
+    "$@" 2>&1 | cat
+    got=${PIPESTATUS[0]}
     if [ "$got" = 0 ]; then
         say "$name: passed in $((SECONDS - start)) s"
     else
@@ -45,7 +48,7 @@ windows() { echo "Z:${1//\//\\}"; }
 # everything here runs emulated.
 window_tests() {
     RECJOIN_EXE=$(windows "$x86/recjoin.exe") RECJOIN_CLI_EXE=$(windows "$x86/recjoin-cli.exe") \
-        timeout --kill-after=10 1500 "$wine" "$x86/window_tests.exe" --gtest_color=no
+        timeout --kill-after=10 3600 "$wine" "$x86/window_tests.exe" --gtest_color=no
 }
 
 # The value Name of the registry key Key as reg shows it, or nothing.

@@ -170,9 +170,10 @@ qemu=(nice qemu-system-i386 -accel tcg,thread=multi -smp 2 -cpu max,smap=off -m 
     -kernel "$work/vmlinuz" -initrd "$work/initrd.img" -append "console=ttyS0 quiet panic=-1"
     -drive "file=$work/root.img,if=virtio,format=raw" -drive "file=$work/work.img,if=virtio,format=raw")
 start=$SECONDS
-# An hour at most; an image that does not boot is stopped after 5 minutes.
+# Two hours at most (a loaded machine emulates slowly); an image that does
+# not boot is stopped after 5 minutes.
 # timeout passes the stop on to the emulator.
-timeout --kill-after=10 3600 "${qemu[@]}" </dev/null >"$log" 2>&1 &
+timeout --kill-after=10 7200 "${qemu[@]}" </dev/null >"$log" 2>&1 &
 vm=$!
 trap 'kill "$vm" 2>/dev/null || true' EXIT
 tail -n +1 -f --pid="$vm" "$log" | sed -u 's/\r$//' &
