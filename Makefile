@@ -7,7 +7,7 @@ TEST := build/test
 WIN64 := build/win64
 WIN32 := build/win32
 
-.PHONY: all deps bench-deps run test check-debian13 bench screenshot package clean
+.PHONY: all deps bench-deps run test check-debian13 check-x86 bench screenshot package clean
 
 all: run
 
@@ -32,9 +32,11 @@ $(WIN64)/build.ninja: | deps
 	cmake -S . -B $(WIN64) -G Ninja --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_TESTING=OFF -DRECJOIN_BUILD_UI=OFF -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(WIN32) $(CMAKE_FLAGS)
 
+# The x86 tree builds the window tests too (make package and make check-x86).
+WIN32_TESTS := -DBUILD_TESTING=ON -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
 $(WIN32)/build.ninja: | deps
 	cmake -S . -B $(WIN32) -G Ninja --toolchain cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-	    -DBUILD_TESTING=OFF -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	    $(WIN32_TESTS) -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 run: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE)
@@ -48,6 +50,15 @@ test: deps $(TEST)/build.ninja
 # Debian mirror; CI runs it after `make test`).
 check-debian13:
 	bash scripts/check-debian13.sh
+
+# The x86 programs, window tests and installer run under Wine on an emulated
+# 32-bit PC (needs root and the Debian mirror; CI runs it after `make test`).
+check-x86: deps $(WIN32)/build.ninja $(WIN64)/build.ninja
+	cmake $(WIN32) $(WIN32_TESTS) >/dev/null
+	cmake --build $(WIN32) --target windows_packages path_entry window_tests
+	cmake $(WIN64) -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(WIN32) >/dev/null
+	cmake --build $(WIN64) --target windows_packages
+	bash scripts/check-x86.sh $(WIN32) $$(ls $(WIN64)/recjoin-*-setup.exe)
 
 bench: bench-deps $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(RELEASE)
@@ -71,7 +82,8 @@ screenshot: deps $(RELEASE)/build.ninja
 WINDOWS_EXES = win32/recjoin.exe cli/recjoin-cli.exe packaging/windows/path_entry.exe
 package: deps $(RELEASE)/build.ninja $(WIN32)/build.ninja $(WIN64)/build.ninja
 	cmake --build $(RELEASE) --target package
-	cmake --build $(WIN32) --target windows_packages path_entry
+	cmake $(WIN32) $(WIN32_TESTS) >/dev/null
+	cmake --build $(WIN32) --target windows_packages path_entry window_tests
 	cmake $(WIN64) -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(WIN32) >/dev/null
 	cmake --build $(WIN64) --target windows_packages
 	bash scripts/check-windows-imports.sh packaging/windows/windows7-imports.txt \

@@ -683,6 +683,27 @@ TEST_F(WindowTest, FocusAsInADialog) {
     EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
 
+// The visible main window of one process, as EnumWindows looks for it.
+struct TFindMain {
+    DWORD Process;
+    HWND Window;
+};
+
+// An EnumWindows callback (stdcall, as 32-bit Windows calls it): records the
+// window in Data, a TFindMain, and stops once it is the one sought.
+BOOL CALLBACK FindMain(HWND Window, LPARAM Data) {
+    auto* find = reinterpret_cast<TFindMain*>(Data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(Window, &owner);
+    wchar_t className[16] = {};
+    GetClassNameW(Window, className, 16);
+    if (owner == find->Process && wcscmp(className, L"TFrmMain") == 0 && IsWindowVisible(Window)) {
+        find->Window = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The program given files and a folder on its command line lists what a drop
 // of the same would: full paths, in natural order, the folder left out;
 // "--" only ends the options, and a name after it that looks like one is a
@@ -707,24 +728,9 @@ TEST_F(WindowTest, FileArgumentsListAsADrop) {
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, Scratch.Folder.c_str(),
                                &startup, &process));
-    struct TFind {
-        DWORD Process;
-        HWND Window;
-    } find{process.dwProcessId, nullptr};
-    const auto search = [](HWND Window, LPARAM Data) -> BOOL {
-        auto* find = reinterpret_cast<TFind*>(Data);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(Window, &owner);
-        wchar_t className[16] = {};
-        GetClassNameW(Window, className, 16);
-        if (owner == find->Process && wcscmp(className, L"TFrmMain") == 0 && IsWindowVisible(Window)) {
-            find->Window = Window;
-            return FALSE;
-        }
-        return TRUE;
-    };
+    TFindMain find{process.dwProcessId, nullptr};
     EXPECT_TRUE(PumpUntil([&] {
-        EnumWindows(search, reinterpret_cast<LPARAM>(&find));
+        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&find));
         return find.Window != nullptr;
     }));
     if (find.Window != nullptr) {

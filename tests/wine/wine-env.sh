@@ -1,15 +1,19 @@
-# Sourced by the scripts here: a private 64-bit Wine prefix at $1 with no
-# display and no messages, created on first use. Sets $wine and $wineserver,
+# Sourced by the scripts here: a private Wine prefix at $1 with no display
+# and no messages, created on first use: 64-bit, or 32-bit on a 32-bit x86
+# system, whose Wine makes no other. Sets $wine and $wineserver,
 # and defines wine_run, wine_wait, wine_keep_server and wine_stop.
 # Windows are made by Wine's null driver, so GUI programs run without any X
 # display; the fonts the Chinese texts ask for are mapped to one installed.
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+case $(uname -m) in
+i?86) wine=/usr/lib/wine/wine WINEARCH=win32 ;;
+*) wine=/usr/lib/wine/wine64 WINEARCH=win64 ;;
+esac
+[ -x "$wine" ] || wine=$(command -v "${wine##*/}" || command -v wine)
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 
 export WINEPREFIX="$1"
-export WINEARCH=win64
+export WINEARCH
 export WINEDEBUG=-all
 # Wine maps Unix file names through the locale's charset; a bare C locale
 # would make every name outside ASCII unreachable.
