@@ -286,6 +286,10 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         Console.Err(Prefixed(Message) + "\n");
         return Status;
     };
+    if (Args.empty()) {
+        Console.Err(std::string(Texts::CliUsage) + "\n" + Texts::CliSeeHelp + "\n");
+        return ExitUsage;
+    }
     TOptions options;
     std::string error;
     if (!ParseArgs(Args, options, error))

@@ -122,7 +122,9 @@ gbk=$'\xc2\xbc\xcf\xf1' # "录像" in GBK: not UTF-8, a Linux name of its own by
 han=录像             # the same name as Windows shows it
 
 # Usage errors and refusals: status 2, nothing created or changed.
-check "no arguments" all 2 "没有指定保存文件" - "" --
+check "no arguments: the usage line and where help is" all 2 \
+    "用法: recjoin-cli -o 保存文件 要合并的文件...
+用 recjoin-cli --help 查看用法" - "" --
 check "no output" all 2 "recjoin-cli: 没有指定保存文件" - "" -- a.mp4 b.mp4
 check "-o without a value" all 2 "选项需要一个参数: -o" - "" -- a.mp4 b.mp4 -o
 check "two outputs" all 2 "只能指定一个保存文件" - "" -- -o out.mp4 -o x.mp4 a.mp4 b.mp4
