@@ -684,7 +684,8 @@ TEST_F(WindowTest, FocusAsInADialog) {
 }
 
 // The program given files and a folder on its command line lists what a drop
-// of the same would: full paths, in natural order, the folder left out;
+// of the same would: full paths, in natural order, the empty folder adding
+// nothing;
 // "--" only ends the options, and a name after it that looks like one is a
 // file.
 TEST_F(WindowTest, FileArgumentsListAsADrop) {
