@@ -18,6 +18,7 @@
 #include "room.h"
 #include "segments.h"
 #include "verify.h"
+#include "wildcards.h"
 
 #ifndef RECJOIN_VERSION
 #define RECJOIN_VERSION "0"
@@ -315,6 +316,11 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
                     ExitUsage);
     const std::string& output = options.Output;
 
+    std::string unlisted;
+    int unlistedError = 0;
+    if (!ExpandWildcards(Files, options.Inputs, unlisted, unlistedError))
+        return fail(StatusWithReason(Texts::WildcardFolderUnreadable + ShownName(unlisted), unlistedError),
+                    ExitUsage);
     if (options.Sort)
         NaturalSort(options.Inputs);
     std::vector<std::string> inputs;

@@ -370,6 +370,11 @@ bool FileIsFolder(const std::string& Path) {
     return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FileListMatches(const std::string&, std::vector<std::string>&, int& Error) {
+    Error = ENOTSUP;
+    return false;
+}
+
 namespace {
 
 // The system's own reading of Path, or empty when some part is missing.
