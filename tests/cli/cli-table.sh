@@ -205,6 +205,19 @@ check "--sort: named files in natural order" all 0 "" \
 check "--sort: a folder among named files" all 0 "" \
     "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 forty.mp4:40" "" \
     -- -o out.mp4 --sort forty.mp4 day b.mp4
+# Windows expands wildcards in the program: an argument's matches in natural
+# order, the case ignored, hidden entries (Wine's dot names) left out, a
+# folder matched taken as if named; one matching nothing is missing as typed.
+check "wildcard: its matches in natural order" windows 0 "" \
+    "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 b.mp4 'day/*.mp4'
+check "wildcard ?: one character" windows 0 "" "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40" "" \
+    -- -o out.mp4 'day\seg?.mp4'
+check "wildcard matching a folder: its segments" windows 0 "" \
+    "a.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 a.mp4 'd?y'
+check "wildcard matching nothing: missing as typed" windows 2 "recjoin-cli: 找不到要合并的文件: x*.mp4" - "" \
+    -- -o out.mp4 a.mp4 'x*.mp4' b.mp4
+check "wildcard in a missing folder: missing as typed" windows 2 "找不到要合并的文件: no/*.mp4" - "" \
+    -- -o out.mp4 a.mp4 'no/*.mp4'
 check "GBK-named input" posix 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $gbk.mp4" -- -o out.mp4 a.mp4 "$gbk.mp4"
 check "Chinese-named input" all 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $han.mp4" \
     -- -o out.mp4 a.mp4 "$han.mp4"
