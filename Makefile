@@ -53,9 +53,14 @@ run: deps-run $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) --target recjoin recjoin-cli
 	./$(RELEASE)/app/recjoin
 
+# Tests side by side, as many as there are cores; those that share a Wine
+# prefix or a build tree wait for each other. The ten slowest are printed at
+# the end, so that the time the whole run takes stays in view.
+TEST_JOBS ?= $(shell nproc)
 test: deps-test $(TEST)/build.ninja
 	cmake --build $(TEST)
-	ctest --test-dir $(TEST) --output-on-failure
+	ctest --test-dir $(TEST) --output-on-failure -j $(TEST_JOBS) --output-log $(TEST)/ctest.log; \
+	    status=$$?; bash scripts/slowest-tests.sh $(TEST)/ctest.log; exit $$status
 
 # `make test` again in a fresh minimal Debian 13 root (needs root and the
 # Debian mirror; CI runs it after `make test`).

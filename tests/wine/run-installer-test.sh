@@ -19,7 +19,7 @@ x86_build=$build-x86
     cross_build windows_packages path_entry
 )
 cross_build path_entry
-cmake "$build" -DRECJOIN_WINDOWS_X86_BUILD="$x86_build" >/dev/null
+in_tree cmake "$build" -DRECJOIN_WINDOWS_X86_BUILD="$x86_build" >/dev/null
 cross_build windows_packages
 zip=$(ls "$build"/recjoin-*-win64.zip)
 setup=$(ls "$build"/recjoin-*-setup.exe)
