@@ -19,6 +19,7 @@
 #include "room.h"
 #include "segments.h"
 #include "verify.h"
+#include "wildcards.h"
 
 #ifndef RECJOIN_VERSION
 #define RECJOIN_VERSION "0"
@@ -311,6 +312,10 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         Console.Err(Prefixed(Message) + "\n");
         return Status;
     };
+    if (Args.empty()) {
+        Console.Err(std::string(Texts::CliUsage) + "\n" + Texts::CliSeeHelp + "\n");
+        return ExitUsage;
+    }
     TOptions options;
     std::string error;
     if (!ParseArgs(Args, options, error))
@@ -336,6 +341,11 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
                     ExitUsage);
     const std::string& output = options.Output;
 
+    std::string unlisted;
+    int unlistedError = 0;
+    if (!ExpandWildcards(Files, options.Inputs, unlisted, unlistedError))
+        return fail(StatusWithReason(Texts::WildcardFolderUnreadable + ShownName(unlisted), unlistedError),
+                    ExitUsage);
     if (options.Sort)
         NaturalSort(options.Inputs);
     std::vector<std::string> inputs;

@@ -7,6 +7,10 @@ namespace Texts {
 
 inline constexpr char CliProgram[] = "recjoin-cli";
 
+// What a run with no arguments prints on standard error, with CliSeeHelp:
+// the line --help opens with.
+inline constexpr char CliUsage[] = "用法: recjoin-cli -o 保存文件 要合并的文件...";
+
 // Printed by --help on standard output. Option names stay as they are typed.
 inline constexpr char CliHelp[] =
     "用法: recjoin-cli -o 保存文件 要合并的文件...\n"

@@ -58,6 +58,10 @@ inline constexpr char ReasonSeparator[] = "：";
 // message).
 inline constexpr char NameSeparator[] = ": ";
 
+// A wildcard argument (Windows) whose folder cannot be listed; the argument
+// follows, then the reason.
+inline constexpr char WildcardFolderUnreadable[] = "无法读取文件夹: ";
+
 } // namespace Texts
 
 // The text that ends a join with Outcome.

@@ -12,6 +12,7 @@
 #include "room.h"
 #include "segments.h"
 #include "texts.h"
+#include "wildcards.h"
 
 TMainForm::TMainForm(TMainView& View, TJoinJob& Job, TFileLayer& Files)
     : View(View), Job(Job), Files(Files), Inputs(View) {}
@@ -46,6 +47,18 @@ private:
 
 void TMainForm::AddFiles(std::vector<std::string> Paths) {
     AddDroppedNames(std::make_unique<TPathNames>(std::move(Paths)));
+}
+
+void TMainForm::OpenArguments(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> paths = FileArguments(Arguments);
+    std::string unlisted;
+    int error = 0;
+    const bool listed = ExpandWildcards(Files, paths, unlisted, error);
+    for (std::string& path : paths)
+        path = ArgumentPath(path);
+    AddFiles(std::move(paths));
+    if (!listed)
+        View.ShowMessage(MessageWithReason(Texts::WildcardFolderUnreadable + unlisted, error));
 }
 
 void TMainForm::AddDroppedNames(std::unique_ptr<TDroppedNames> Names) {

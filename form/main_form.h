@@ -120,6 +120,11 @@ public:
     static constexpr size_t DropChunk = 1000;
     static constexpr size_t SortRun = 10000;
     void AddDroppedNames(std::unique_ptr<TDroppedNames> Names);
+    // The window's command line: FileArguments' files, wildcards expanded
+    // (on Windows), each made a full path by ArgumentPath, taken as a drop.
+    // An argument whose folder cannot be listed is left out, and a message
+    // says why.
+    void OpenArguments(const std::vector<std::string>& Arguments);
     void AddFiles(std::vector<std::string> Paths);
     void ContinueDrop();
     // Button3: empties the list at once, also mid-join; the open input still

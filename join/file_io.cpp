@@ -68,6 +68,10 @@ public:
         return false;
     }
 
+    bool ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) override {
+        return FileListMatches(Pattern, Names, Error);
+    }
+
     bool IsOtherThanFile(const std::string& Path) override {
         std::error_code ec;
         const fs::file_status status = fs::status(fs::u8path(Path), ec);

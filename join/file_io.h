@@ -271,6 +271,16 @@ public:
     // with the system's code for an unsupported call;
     // SystemFileLayerWithTrash() (file_trash.h) has one.
     virtual bool Trash(const std::string& Path, int& Error) = 0;
+
+    // Appends the names (without their folder) of the files and folders in
+    // Pattern's folder that its last part, holding '*' or '?', matches as
+    // the system matches them; hidden and system entries are left out, as
+    // a folder's listing leaves them out. Returns true having appended
+    // nothing when nothing matches or the folder does not exist; false,
+    // with why in Error, when the folder cannot be listed. Windows only:
+    // elsewhere the shell expands wildcards, and this always fails with the
+    // system's code for an unsupported call.
+    virtual bool ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) = 0;
 };
 
 // The platform's own layer, for the life of the program.
@@ -337,6 +347,9 @@ public:
         return Inner.StateAt(Path, State, Link);
     }
     bool Trash(const std::string& Path, int& Error) override { return Inner.Trash(Path, Error); }
+    bool ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) override {
+        return Inner.ListMatches(Pattern, Names, Error);
+    }
 
 protected:
     TFileLayer& Inner;

@@ -5,13 +5,22 @@
 # into it, and runs `make test` there as root in a chroot. Everything it
 # mounts is unmounted, and everything it started inside stopped, on any exit;
 # the root is removed unless KEEP_ROOT=1 (then it is made on the disk).
+# SUITE=bookworm makes a Debian 12 root instead. TARGET=run runs `make run`
+# there instead of `make test`: it passes once the program, started offscreen,
+# has stayed up for 5 s, and says what its installs downloaded.
 # Needs root and the Debian mirror. Usage: check-debian13.sh [WORK_DIR]
 # (default build/debian13 below the repository).
 set -euo pipefail
 exec </dev/null
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(realpath -m "${1:-$repo/build/debian13}")
-suite=trixie
+suite=${SUITE:-trixie}
+target=${TARGET:-test}
+case "$target" in test | run) ;; *)
+    echo "TARGET must be test or run" >&2
+    exit 2
+    ;;
+esac
 
 say() { echo "check-debian13: $*"; }
 fail() {
@@ -46,7 +55,7 @@ root=$work/root
 if [ -d "$work" ]; then
     for f in "$work"/* "$work"/.[!.]*; do
         [ -e "$f" ] || continue
-        case ${f##*/} in root | debootstrap.log) ;; *) fail "$work holds $f: give an empty or new WORK_DIR" ;; esac
+        case ${f##*/} in root | debootstrap.log | make-run.log) ;; *) fail "$work holds $f: give an empty or new WORK_DIR" ;; esac
     done
 fi
 # The long steps run in the background and are waited for, so that a signal
@@ -125,7 +134,7 @@ if [ "${KEEP_ROOT:-0}" != 1 ] && [ "$available" -ge 12 ]; then
 fi
 
 start=$SECONDS
-say "making a minimal Debian 13 ($suite) root from $mirror"
+say "making a minimal Debian ($suite) root from $mirror"
 in_background debootstrap --variant=minbase --include=make,git "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     { tail -n 30 "$work/debootstrap.log"; fail "debootstrap failed (log above)"; }
 {
@@ -160,11 +169,46 @@ mount --bind /dev/pts "$root/dev/pts"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 
+in_root() {
+    chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" QT_QPA_PLATFORM=offscreen \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        bash -c "cd /root/recjoin && make $target"
+}
+# The program make run started, once it is up: its process id, or nothing.
+program() {
+    local p
+    for p in $(inside); do
+        [[ "$(readlink "/proc/$p/exe" 2>/dev/null)" == */build/release/app/recjoin ]] && echo "$p"
+    done
+    return 0
+}
+
 start=$SECONDS
-say "make test in the Debian 13 root, at $sha"
+say "make $target in the Debian ($suite) root, at $sha"
 status=0
-in_background chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c 'cd /root/recjoin && make test' || status=$?
-say "make test in the Debian 13 root ended with $status after $((SECONDS - start)) s"
+if [ "$target" = test ]; then
+    in_background in_root || status=$?
+else
+    in_root > >(tee "$work/make-run.log") 2>&1 &
+    child=$!
+    up=0
+    while kill -0 "$child" 2>/dev/null; do
+        if [ -n "$(program)" ]; then
+            up=$((up + 1))
+            [ "$up" -ge 5 ] && break
+        fi
+        sleep 1
+    done
+    if [ "$up" -ge 5 ]; then
+        say "make run built and started the program in $((SECONDS - start)) s; it stayed up"
+        kill $(program)
+    else
+        status=1
+    fi
+    wait "$child" || true
+    child=""
+    say "its installs downloaded: $(grep -hoE '^Fetched [0-9.]+ [kMG]?B' "$work/make-run.log" | tr '\n' ' ')"
+    [ "$status" = 0 ] || fail "make run ended without the program up for 5 s"
+fi
+say "make $target in the Debian ($suite) root ended with $status after $((SECONDS - start)) s"
 exit "$status"

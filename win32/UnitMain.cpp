@@ -477,17 +477,14 @@ bool TFrmMain::DialogKey(MSG& Message) {
     return Handle != nullptr && IsDialogMessageW(Handle, &Message);
 }
 
-// Names from a command line may be relative; Explorer gives full paths, and
-// so does this, so the list shows the same either way.
+// Names from a command line may be relative and hold wildcards, which the
+// form expands and makes full paths, as Explorer gives them.
 void TFrmMain::OpenArguments(const std::vector<std::wstring>& Arguments) {
     std::vector<std::string> arguments;
     arguments.reserve(Arguments.size());
     for (const std::wstring& argument : Arguments)
         arguments.push_back(Utf8Of(argument));
-    std::vector<std::string> paths = FileArguments(arguments);
-    for (std::string& path : paths)
-        path = ArgumentPath(path);
-    Form.AddFiles(std::move(paths));
+    Form.OpenArguments(arguments);
 }
 
 namespace {

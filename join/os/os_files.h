@@ -28,6 +28,7 @@ bool FileIsAt(THandle Handle, const std::string& Path);
 int64_t FileInputSize(const std::string& Path);
 bool FileIsFolder(const std::string& Path);
 bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int* Error = nullptr);
+bool FileListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error);
 bool FileSamePath(const std::string& A, const std::string& B);
 TVolumeRoom FileRoomAt(const std::string& Path);
 THandle FileOpenUncached(const std::string& Path, TOpenError* Kind = nullptr, int* Error = nullptr);

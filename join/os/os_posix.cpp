@@ -407,6 +407,11 @@ bool FileIsFolder(const std::string& Path) {
     return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FileListMatches(const std::string&, std::vector<std::string>&, int& Error) {
+    Error = ENOTSUP;
+    return false;
+}
+
 namespace {
 
 // Whether Entry, at Path, is a regular file, with Link set when it is a

@@ -461,6 +461,43 @@ bool FileIsFolder(const std::string& Path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool FileListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) {
+    std::wstring wide;
+    Error = 0;
+    if (!WidePath(Pattern, wide)) {
+        return true; // no name matches what cannot be one
+    }
+    // Basic information: the short 8.3 names are not needed, and a large
+    // fetch lists a big folder in fewer calls.
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Nothing matches, or the folder is not there: no match either way.
+        const bool none = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                          error == ERROR_INVALID_NAME || error == ERROR_NO_MORE_FILES;
+        Error = none ? 0 : static_cast<int>(error);
+        return none;
+    }
+    std::vector<std::string> names;
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 && name != L"." &&
+            name != L"..") {
+            names.push_back(Utf8Of(name));
+        }
+    } while (FindNextFileW(find, &found));
+    const DWORD error = GetLastError(); // why the listing ended
+    FindClose(find);
+    Error = error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
+    if (Error != 0) {
+        return false;
+    }
+    Names.insert(Names.end(), names.begin(), names.end());
+    return true;
+}
+
 namespace {
 
 // Whether the entry Found, at Path, is a regular file: neither a folder nor

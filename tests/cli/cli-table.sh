@@ -122,7 +122,9 @@ gbk=$'\xc2\xbc\xcf\xf1' # "录像" in GBK: not UTF-8, a Linux name of its own by
 han=录像             # the same name as Windows shows it
 
 # Usage errors and refusals: status 2, nothing created or changed.
-check "no arguments" all 2 "没有指定保存文件" - "" --
+check "no arguments: the usage line and where help is" all 2 \
+    "用法: recjoin-cli -o 保存文件 要合并的文件...
+用 recjoin-cli --help 查看用法" - "" --
 check "no output" all 2 "recjoin-cli: 没有指定保存文件" - "" -- a.mp4 b.mp4
 check "-o without a value" all 2 "选项需要一个参数: -o" - "" -- a.mp4 b.mp4 -o
 check "two outputs" all 2 "只能指定一个保存文件" - "" -- -o out.mp4 -o x.mp4 a.mp4 b.mp4
@@ -219,6 +221,19 @@ check "--sort: named files in natural order" all 0 "" \
 check "--sort: a folder among named files" all 0 "" \
     "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 forty.mp4:40" "" \
     -- -o out.mp4 --sort forty.mp4 day b.mp4
+# Windows expands wildcards in the program: an argument's matches in natural
+# order, the case ignored, hidden entries (Wine's dot names) left out, a
+# folder matched taken as if named; one matching nothing is missing as typed.
+check "wildcard: its matches in natural order" windows 0 "" \
+    "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 b.mp4 'day/*.mp4'
+check "wildcard ?: one character" windows 0 "" "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40" "" \
+    -- -o out.mp4 'day\seg?.mp4'
+check "wildcard matching a folder: its segments" windows 0 "" \
+    "a.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 a.mp4 'd?y'
+check "wildcard matching nothing: missing as typed" windows 2 "recjoin-cli: 找不到要合并的文件: x*.mp4" - "" \
+    -- -o out.mp4 a.mp4 'x*.mp4' b.mp4
+check "wildcard in a missing folder: missing as typed" windows 2 "找不到要合并的文件: no/*.mp4" - "" \
+    -- -o out.mp4 a.mp4 'no/*.mp4'
 check "GBK-named input" posix 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $gbk.mp4" -- -o out.mp4 a.mp4 "$gbk.mp4"
 check "Chinese-named input" all 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $han.mp4" \
     -- -o out.mp4 a.mp4 "$han.mp4"

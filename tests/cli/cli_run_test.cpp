@@ -169,6 +169,7 @@ const TRow Rows[] = {
 #endif
 #ifdef _WIN32
     {"input held by another program", "held=b.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用", "", "a.mp4:0 c.mp4:40"},
+    {"wildcard in an unlistable folder", "unlistable=day denied", "-o out.mp4 b.mp4 day/*.mp4 c.mp4",     2, "recjoin-cli: 无法读取文件夹: day/*.mp4：没有访问权限\n", "",           "-"},
 #endif
 };
 // clang-format on

@@ -15,6 +15,10 @@
 #include "natural_order.h"
 #include "test_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr int64_t Block = TJoinJob::BlockSize;
@@ -647,6 +651,22 @@ TEST_F(FormTest, DroppedFilesInNaturalOrder) {
     Form.AddFiles({});
     EXPECT_EQ(View.Appends, 1);
 }
+
+#ifdef _WIN32
+// The window's wildcard arguments go in as a drop of their matches; one
+// whose folder cannot be listed is left out, and a message says why.
+TEST_F(FormTest, WildcardArgumentInAFolderThatCannotBeListed) {
+    std::filesystem::create_directory(PathOf(At("locked")));
+    Make("seg10.mp4", 100);
+    Make("seg2.mp4", 100);
+    Files.Unlistable.insert(At("locked"));
+    Files.FaultError = ERROR_ACCESS_DENIED;
+    const std::string locked = At("locked") + "\\*.mp4";
+    Form.OpenArguments({At("seg*.mp4"), locked});
+    EXPECT_EQ(View.List, (std::vector<std::string>{At("seg2.mp4"), At("seg10.mp4")}));
+    EXPECT_EQ(View.Messages, std::vector<std::string>{"无法读取文件夹: " + locked + "\n没有访问权限"});
+}
+#endif
 
 // What a drop takes: a folder stands for its segments in its place; a drop
 // holding a segment, dropped or found in a folder, takes its segments alone;

@@ -168,19 +168,38 @@ check "copyright file has the text of LICENSE" [ "$(sed -n '/^License: Expat$/,$
     sed 's/^ //; s/^\.$//' | licence_words)" = "$(licence_words <"$src/LICENSE")" ]
 check "changelog names this version" \
     bash -c 'log=$(gzip -dc "$1") && read -r _ version _ <<<"$log" && [ "$version" = "($2)" ]' _ "$doc/changelog.gz" "$(field Version)"
-# groff's own warnings count against a page, as lintian's do; the Chinese
-# pages too, in a locale that is not Chinese.
+# groff's own warnings count against a page, as lintian's do (its
+# manual-page checks run with the package's below); the Chinese pages too,
+# in a locale that is not Chinese. man --warnings renders as man does,
+# groff -ww -z with every warning groff has.
 render() {
     local out
-    out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null) &&
-        [ -z "$out" ] || { echo "$out"; false; }
+    out=$({
+        LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null
+        gzip -dc "$1" | LC_ALL=C.UTF-8 groff -man -K utf8 -Tutf8 -ww -z 2>&1
+    }) && [ -z "$out" ] || { echo "$out"; false; }
 }
-for page in man1/recjoin zh_CN/man1/recjoin zh_CN/man1/recjoin-cli; do
+# The font-alternating macros (.BR, .IR, ...) join their arguments without a
+# space: two plain words in a row there run together in the rendered page.
+no_glued_words() {
+    local text
+    text=$(gzip -dc "$1") && ! awk -v page="${1##*/}" '
+        /^\.(BR|RB|IR|RI|BI|IB)[ \t]/ {
+            glued = 0
+            for (i = 2; i < NF; i++)
+                if ($i ~ /^[[:alpha:]][[:alpha:],.;:]*$/ && $(i + 1) ~ /^[[:alpha:]][[:alpha:],.;:]*$/)
+                    glued = 1
+            if (glued) { print page ":" FNR ": " $0; found = 1 }
+        }
+        END { exit !found }' <<<"$text"
+}
+for page in man1/recjoin man1/recjoin-cli zh_CN/man1/recjoin zh_CN/man1/recjoin-cli; do
     man="$root/usr/share/man/$page.1.gz"
     name=$(basename "$page")
     check "manual page $page(1) installed" [ -f "$man" ]
     [ -f "$man" ] || continue
     check "manual page $page(1) renders without a warning" render "$man"
+    check "manual page $page(1) runs no words together" no_glued_words "$man"
     check "manual page $page(1) names the program" gz_has_line "$man" "^$name \\\\- "
 done
 for page in recjoin recjoin-cli; do

@@ -152,6 +152,15 @@ public:
     bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override {
         return Unlistable.count(Folder) == 0 ? Inner.ListFiles(Folder, Files, Error) : Injected(Error) == 0;
     }
+    // A wildcard in a folder of Unlistable cannot be matched either.
+    bool ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) override {
+        const size_t slash = Pattern.find_last_of("/\\");
+        if (slash != std::string::npos && Unlistable.count(Pattern.substr(0, slash)) != 0) {
+            Error = FaultError;
+            return false;
+        }
+        return Inner.ListMatches(Pattern, Names, Error);
+    }
     int64_t InputSize(const std::string& Path) override {
         return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
     }

@@ -704,37 +704,24 @@ BOOL CALLBACK FindMain(HWND Window, LPARAM Data) {
     return TRUE;
 }
 
-// The program given files and a folder on its command line lists what a drop
-// of the same would: full paths, in natural order, the folder left out;
-// "--" only ends the options, and a name after it that looks like one is a
-// file.
-TEST_F(WindowTest, FileArgumentsListAsADrop) {
-    const char* exe = std::getenv("RECJOIN_EXE");
-    if (exe == nullptr)
-        GTEST_SKIP() << "RECJOIN_EXE not set";
-    const std::wstring folder = Scratch.Folder + L"\\文件夹";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    const std::vector<std::wstring> named{Scratch.Write(L"seg10.mp4", "x"),
-                                          Scratch.Write(L"第 2 段.mp4", "x"), folder,
-                                          Scratch.Write(L"seg2.mp4", "x"), Scratch.Write(L"-x.mp4", "x")};
-    DropFiles(Form.Handle, named);
-    const std::vector<std::wstring> dropped = Items(Form.ListBox1);
-    ASSERT_EQ(dropped.size(), 4U);
-
-    // Relative names, as typed in a command prompt in that folder.
-    std::wstring line = L"\"" + Utf16Of(exe) + L"\" seg10.mp4 \"第 2 段.mp4\" 文件夹 -- seg2.mp4 -x.mp4";
+// What recjoin.exe lists when started with Arguments (a command line's
+// rest, as typed) in Folder; empty when its window never came up.
+std::vector<std::wstring> ListedByProgram(const std::wstring& Arguments, const std::wstring& Folder,
+                                          const TFrmMain& Form) {
+    std::wstring line = L"\"" + Utf16Of(std::getenv("RECJOIN_EXE")) + L"\" " + Arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, Scratch.Folder.c_str(),
+    EXPECT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(),
                                &startup, &process));
     TFindMain find{process.dwProcessId, nullptr};
     EXPECT_TRUE(PumpUntil([&] {
         EnumWindows(FindMain, reinterpret_cast<LPARAM>(&find));
         return find.Window != nullptr;
     }));
+    std::vector<std::wstring> listed;
     if (find.Window != nullptr) {
-        EXPECT_EQ(Items(GetDlgItem(find.Window, GetDlgCtrlID(Form.ListBox1))), dropped);
+        listed = Items(GetDlgItem(find.Window, GetDlgCtrlID(Form.ListBox1)));
         PostMessageW(find.Window, WM_CLOSE, 0, 0);
     } else {
         TerminateProcess(process.hProcess, 1);
@@ -745,6 +732,55 @@ TEST_F(WindowTest, FileArgumentsListAsADrop) {
     EXPECT_EQ(status, 0U);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return listed;
+}
+
+// The program given files and a folder on its command line lists what a drop
+// of the same would: full paths, in natural order, the empty folder adding
+// nothing; "--" only ends the options, and a name after it that looks like
+// one is a file.
+TEST_F(WindowTest, FileArgumentsListAsADrop) {
+    if (std::getenv("RECJOIN_EXE") == nullptr)
+        GTEST_SKIP() << "RECJOIN_EXE not set";
+    const std::wstring folder = Scratch.Folder + L"\\文件夹";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::vector<std::wstring> named{Scratch.Write(L"seg10.mp4", "x"),
+                                          Scratch.Write(L"第 2 段.mp4", "x"), folder,
+                                          Scratch.Write(L"seg2.mp4", "x"), Scratch.Write(L"-x.mp4", "x")};
+    DropFiles(Form.Handle, named);
+    const std::vector<std::wstring> dropped = Items(Form.ListBox1);
+    ASSERT_EQ(dropped.size(), 4U);
+    // Relative names, as typed in a command prompt in that folder.
+    EXPECT_EQ(ListedByProgram(L"seg10.mp4 \"第 2 段.mp4\" 文件夹 -- seg2.mp4 -x.mp4", Scratch.Folder, Form),
+              dropped);
+    RemoveDirectoryW(folder.c_str());
+}
+
+// Wildcards typed in a command prompt, which passes them on as they are:
+// the program lists what a drop of their matches would (hidden files left
+// out, a matched folder standing for its segments); one matching nothing
+// stays as typed, as a named file that is missing would.
+TEST_F(WindowTest, WildcardArgumentsListTheirMatches) {
+    if (std::getenv("RECJOIN_EXE") == nullptr)
+        GTEST_SKIP() << "RECJOIN_EXE not set";
+    const std::wstring folder = Scratch.Folder + L"\\seg 文件夹.mp4";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring inner = Scratch.Write(L"seg 文件夹.mp4\\seg5.mp4", "x");
+    const std::wstring seg10 = Scratch.Write(L"seg10.mp4", "x");
+    const std::wstring seg2 = Scratch.Write(L"seg2.mp4", "x");
+    const std::wstring seg1 = Scratch.Write(L"SEG1.MP4", "x");
+    const std::wstring hidden = Scratch.Write(L"seg3.mp4", "x");
+    ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    Scratch.Write(L"notes.txt", "x");
+    DropFiles(Form.Handle, {seg10, seg2, seg1, folder});
+    const std::vector<std::wstring> dropped = Items(Form.ListBox1);
+    ASSERT_EQ(dropped.size(), 4U);
+    EXPECT_EQ(ListedByProgram(L"seg*.mp4", Scratch.Folder, Form), dropped);
+    EXPECT_EQ(ListedByProgram(L"\"" + Scratch.Folder + L"\\seg?.mp4\"", Scratch.Folder, Form),
+              std::vector<std::wstring>({seg1, seg2}));
+    EXPECT_EQ(ListedByProgram(L"x*.mp4", Scratch.Folder, Form),
+              std::vector<std::wstring>({Scratch.Folder + L"\\x*.mp4"}));
+    DeleteFileW(inner.c_str());
     RemoveDirectoryW(folder.c_str());
 }
 

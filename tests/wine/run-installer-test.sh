@@ -19,7 +19,7 @@ x86_build=$build-x86
     cross_build windows_packages path_entry
 )
 cross_build path_entry
-cmake "$build" -DRECJOIN_WINDOWS_X86_BUILD="$x86_build" >/dev/null
+in_tree cmake "$build" -DRECJOIN_WINDOWS_X86_BUILD="$x86_build" >/dev/null
 cross_build windows_packages
 zip=$(ls "$build"/recjoin-*-win64.zip)
 setup=$(ls "$build"/recjoin-*-setup.exe)
@@ -35,6 +35,14 @@ for zip in "$zip" "$(ls "$x86_build"/recjoin-*-win32.zip)"; do
     listing=$(cmake -E tar tf "$zip")
     [ "$(sort <<<"$listing")" = "$(printf '%s\n' "$base/" "$base/readme.txt" "$base/recjoin-cli.exe" "$base/recjoin.exe" | sort)" ] ||
         fail "$base.zip holds: $listing"
+    # Dated as the commit is (zip keeps local time, to two seconds).
+    epoch=$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)
+    if [ -n "$epoch" ] && [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        dates=$(python3 -c 'import sys, time, zipfile
+want = time.localtime(int(sys.argv[2]) // 2 * 2)[:6]
+print(sorted({i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist() if i.date_time != want}))' "$zip" "$epoch")
+        [ "$dates" = "[]" ] || fail "$base.zip entries not dated as the commit: $dates"
+    fi
 done
 # The installer starts on 32-bit Windows too. (file says "Intel 80386" up
 # to Debian 12, "Intel i386" from Debian 13.)

@@ -64,21 +64,45 @@ wine_stop() {
     wine_server_kept=0
 }
 
-# A server kept by a run that was killed would never go down by itself.
-wine_stop
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "wine: creating the prefix $WINEPREFIX"
-    wine_run wineboot --init
-fi
-if [ ! -f "$WINEPREFIX/recjoin-settings-1" ]; then
-    wine_keep_server
-    wine_run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
-    for face in SimSun "Microsoft YaHei" "Microsoft YaHei UI"; do
-        wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null
-    done
+# wine_make_prefix: makes the prefix $WINEPREFIX where it is not made yet.
+wine_make_prefix() {
+    # A server kept by a run that was killed would never go down by itself.
     wine_stop
-    touch "$WINEPREFIX/recjoin-settings-1"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "wine: creating the prefix $WINEPREFIX"
+        wine_run wineboot --init
+    fi
+    if [ ! -f "$WINEPREFIX/recjoin-settings-1" ]; then
+        wine_keep_server
+        wine_run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+        for face in SimSun "Microsoft YaHei" "Microsoft YaHei UI"; do
+            wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null
+        done
+        wine_stop
+        touch "$WINEPREFIX/recjoin-settings-1"
+    fi
+}
+
+# With RECJOIN_WINE_TEMPLATE set (tests that run side by side, each in a
+# prefix of its own), the prefix is made once there, by the first test to
+# need it, and copied: files hard-linked, as Wine adds and removes files
+# but rewrites only the registry, which is copied whole.
+if [ -n "${RECJOIN_WINE_TEMPLATE:-}" ] && [ ! -f "$WINEPREFIX/recjoin-settings-1" ]; then
+    (
+        flock 9
+        WINEPREFIX=$RECJOIN_WINE_TEMPLATE
+        wine_make_prefix
+    ) 9>"$RECJOIN_WINE_TEMPLATE.lock"
+    rm -rf --one-file-system "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    cp -al "$RECJOIN_WINE_TEMPLATE" "$WINEPREFIX"
+    for file in "$WINEPREFIX"/*.reg "$WINEPREFIX"/.update-timestamp; do
+        if [ -f "$file" ]; then
+            cp --remove-destination "$RECJOIN_WINE_TEMPLATE/${file##*/}" "$file"
+        fi
+    done
 fi
+wine_make_prefix
 
 # wine_runs_x86 PROBE: true when this Wine runs 32-bit Windows programs,
 # tried on PROBE, an x86 recjoin-cli.exe, which must print its usage: a
