@@ -347,6 +347,23 @@ bool FileSameIdentity(THandle A, THandle B) {
     return A != NoHandle && B != NoHandle && SameFile(ToNative(A), ToNative(B));
 }
 
+namespace {
+
+// The volume serial and file index, which name one file on Windows.
+TFileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& Info) {
+    return {Info.dwVolumeSerialNumber,
+            (static_cast<uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
+}
+
+// True when a listing's entry is a symbolic link, not a junction or another
+// kind of reparse point.
+bool IsSymbolicLinkEntry(const WIN32_FIND_DATAW& Found) {
+    return (Found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           Found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+} // namespace
+
 TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity) {
     std::wstring wide;
     if (!WidePath(Path, wide)) {
@@ -362,8 +379,7 @@ TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity)
     if (!known) {
         return TIdentityResult::Unknown;
     }
-    Identity.Volume = info.dwVolumeSerialNumber;
-    Identity.Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    Identity = IdentityFrom(info);
     return TIdentityResult::Known;
 }
 
@@ -386,8 +402,7 @@ bool StateFromHandle(HANDLE Handle, TFileState& State) {
     if (!GetFileInformationByHandle(Handle, &info)) {
         return false;
     }
-    State.Id.Volume = info.dwVolumeSerialNumber;
-    State.Id.Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    State.Id = IdentityFrom(info);
     State.Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     State.Changed = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                          info.ftLastWriteTime.dwLowDateTime);
@@ -403,8 +418,7 @@ bool IsSymbolicLink(const std::wstring& Path) {
         return false;
     }
     FindClose(search);
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-           found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    return IsSymbolicLinkEntry(found);
 }
 
 } // namespace
@@ -503,8 +517,7 @@ namespace {
 // Whether the entry Found, at Path, is a regular file: neither a folder nor
 // a device, where a symbolic link leads (a broken one leads nowhere).
 bool IsListedFile(const WIN32_FIND_DATAW& Found, const std::wstring& Path, bool& Link) {
-    Link = (Found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-           Found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    Link = IsSymbolicLinkEntry(Found);
     DWORD attributes = Found.dwFileAttributes;
     if (Link) {
         HANDLE query = OpenForQuery(Path);
