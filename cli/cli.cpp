@@ -297,8 +297,9 @@ bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TC
     return allTrashed;
 }
 
-// The folder Path's file is in, or would be in.
-std::string FolderOf(const std::string& Path) {
+// The folder Path's file is in, or would be in, as the system names it: no
+// separator at its end but for the root, "." for the current one.
+std::string ContainingFolder(const std::string& Path) {
     const size_t slash = LastSeparator(Path);
     if (slash == std::string::npos)
         return ".";
@@ -388,7 +389,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     if (Files.IsOtherThanFile(output))
         return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
     TFileIdentity folder;
-    if (Files.Identity(FolderOf(output), folder) == TIdentityResult::Missing)
+    if (Files.Identity(ContainingFolder(output), folder) == TIdentityResult::Missing)
         return fail(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator + ShownName(output) +
                         Texts::ReasonSeparator + Texts::ReasonMissingFolder,
                     ExitUsage);

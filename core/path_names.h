@@ -18,6 +18,13 @@ inline std::string NameOf(const std::string& Path) {
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
+// The folder part of Path, up to and including its last separator; empty
+// when Path names no folder.
+inline std::string FolderOf(const std::string& Path) {
+    const size_t slash = LastSeparator(Path);
+    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
 // A name given on a command line or by a drop as the path the list shows:
 // absolute from the current folder, without "." steps or doubled
 // separators. On Linux it keeps its own bytes and its ".." steps, which only

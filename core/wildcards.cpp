@@ -15,9 +15,8 @@ namespace {
 // What precedes the last part of Name: its folder with the separator, a
 // drive ("C:" in "C:seg*.mp4"), or nothing.
 std::string FolderPart(const std::string& Name) {
-    const size_t slash = LastSeparator(Name);
-    if (slash != std::string::npos)
-        return Name.substr(0, slash + 1);
+    if (LastSeparator(Name) != std::string::npos)
+        return FolderOf(Name);
     return Name.size() > 1 && Name[1] == ':' ? Name.substr(0, 2) : std::string();
 }
 

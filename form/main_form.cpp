@@ -397,11 +397,6 @@ void TMainForm::ShowProgress() {
     View.ShowJoining(true, Joined.EntriesSized() < View.ListCount() ? 0 : Joined.PerMille());
 }
 
-std::string FolderOf(const std::string& Path) {
-    const size_t slash = LastSeparator(Path);
-    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
-}
-
 int ToolkitArgumentCount(int Count, const char* const* Arguments) {
     for (int i = 1; i < Count; ++i)
         if (std::string_view(Arguments[i]) == "--")

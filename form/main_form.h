@@ -215,10 +215,6 @@ private:
 // and extension, every character after the first in lower case.
 std::string ApplicationTitle(const std::string& ExecutablePath);
 
-// The folder part of Path, up to and including its last separator; empty
-// when Path names no folder.
-std::string FolderOf(const std::string& Path);
-
 // A window's command line, Count arguments with the program's name first:
 // how many of them a toolkit may read for options of its own. Those before
 // the first "--", so that the names after it stay files whatever they look

@@ -13,6 +13,7 @@
 #include "fault_files.h"
 #include "layout.h"
 #include "natural_order.h"
+#include "path_names.h"
 #include "test_files.h"
 
 #ifdef _WIN32
