@@ -457,8 +457,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         return fail(Texts::CliInterrupted, ExitSignalBase + signal);
     TJoinJob job(files);
     // Unless told to pass over missing inputs, every one was found above.
-    job.ListChecked = !options.SkipMissing;
-    if (!job.Start(output))
+    if (!job.Start(output, options.SkipMissing ? TMissingEntry::Skipped : TMissingEntry::Gone))
         return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator +
                                          ShownName(output),
                                      job.CreateError),

@@ -18,7 +18,7 @@ TBlock NewBlock() {
 
 // Where an input's bytes in the output start in the input: the join's rule.
 int64_t LeadOf(const TJoinedInput& Input) {
-    return Input.Whole ? 0 : TJoinJob::SkipBytes;
+    return TJoinJob::LeadOf(Input.Whole);
 }
 
 // A handle closed when it goes.
