@@ -79,6 +79,10 @@ private:
 //   appended=F rewritten=F swapped=F  once the check is done (before the trash), F grows by
 //                   a byte, is written again in place, or a copy of it is renamed over it
 //   symlink=L:F     L is a symbolic link to F
+//   seek=N          the Nth seek fails
+//   renamed         out.mp4 is replaced by a copy of itself once it is closed
+//   checkgrow=F checkremove=F  F grows by a byte, or goes, once the check has
+//                   begun (after it asked the inputs' sizes)
 // and what the layer must have seen:
 //   readback        out.mp4 was read back past the cache
 //   trashed=F,G     the files given to the trash, in order ("none" for none)
@@ -162,6 +166,12 @@ const TRow Rows[] = {
     {"an old output's room counts",   "free=1000000 old=1100000", "-o out.mp4 a.mp4 b.mp4",         0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
     {"past the largest file",         "limit=2000000",  "-o out.mp4 a.mp4 b.mp4",                   2, "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: 需要 2.0 MB (2048512 字节), 上限 2.0 MB (2000000 字节): out.mp4", "", "-"},
     {"room not known: joined",        "free=-1 limit=-1", "-o out.mp4 a.mp4 b.mp4",                 0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
+    // The check stops at its first fault.
+    {"a failed seek past a lead stops the check", "seek=2 io", "--verify -o out.mp4 a.mp4 b.mp4",       1, "recjoin-cli: 校验失败, 无法读取要合并的文件: b.mp4：磁盘读写出错\n", "",  "a.mp4:0 b.mp4:40"},
+    {"an input grown while checked is told, not what follows", "checkgrow=b.mp4 checkremove=c.mp4", "--verify -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "recjoin-cli: 校验失败, 要合并的文件在合并后被修改: b.mp4\n", "", "*"},
+    // Another file at the output's path is no proof of the join, even one
+    // of the same bytes.
+    {"output replaced by a copy of itself", "renamed trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4", 1, "recjoin-cli: 校验失败, 保存文件在合并后被删除, 替换或修改: out.mp4\n", "", "a.mp4:0 b.mp4:40"},
 #ifndef _WIN32
     {"one input, output a device",    "",               "-o /dev/null a.mp4",                       2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: /dev/null\n", "",         "-"},
     {"trash takes a link, not its file", "symlink=link.mp4:b.mp4 trashed=a.mp4,c.mp4,link.mp4", "--trash-inputs -o out.mp4 a.mp4 c.mp4 link.mp4", 3, "recjoin-cli: 只把链接移到了回收站, 它指向的文件仍在原处: link.mp4\nrecjoin-cli: 合并完成并已校验, 但不是所有", "", "a.mp4:0 c.mp4:40 b.mp4:40"},
@@ -257,6 +267,7 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     TCapturedConsole console;
     std::vector<std::string> held;
     std::vector<std::function<void()>> afterClosed;
+    std::vector<std::function<void()>> checkBegun;
     std::vector<std::function<void()>> afterCheck;
     bool readback = false;
     bool trashChecked = false;
@@ -320,6 +331,18 @@ TEST_P(CliRun, StatusMessageAndBytes) {
             });
         else if (const std::string link = ValueOf(word, "symlink"); !link.empty())
             fs::create_symlink(link.substr(link.find(':') + 1), PathOf(Dir / link.substr(0, link.find(':'))));
+        else if (const std::string n = ValueOf(word, "seek"); !n.empty())
+            files.FailSeek = std::stoi(n);
+        else if (word == "renamed")
+            afterClosed.push_back([&] {
+                fs::copy_file(PathOf(Dir / "out.mp4"), PathOf(Dir / "copy.tmp"));
+                fs::rename(PathOf(Dir / "copy.tmp"), PathOf(Dir / "out.mp4"));
+            });
+        else if (const std::string grown = ValueOf(word, "checkgrow"); !grown.empty())
+            checkBegun.push_back(
+                [&, grown] { std::ofstream(PathOf(Dir / grown), std::ios::binary | std::ios::app) << 'x'; });
+        else if (const std::string gone = ValueOf(word, "checkremove"); !gone.empty())
+            checkBegun.push_back([&, gone] { fs::remove(PathOf(Dir / gone)); });
         else if (word == "checkstop")
             afterClosed.push_back([&] { console.Stopped = true; });
         else if (word == "readback")
@@ -349,6 +372,10 @@ TEST_P(CliRun, StatusMessageAndBytes) {
 
     files.AfterOutputClosed = [&] {
         for (const auto& action : afterClosed)
+            action();
+    };
+    files.ReadBackOpened = [&] {
+        for (const auto& action : checkBegun)
             action();
     };
     files.AfterReadBack = [&] {
