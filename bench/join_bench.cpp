@@ -116,7 +116,7 @@ double JobLoop(TJoinJob& Job, long& AllocationsDuring) {
     TNames list;
     const auto t0 = std::chrono::steady_clock::now();
     const long before = Allocations;
-    if (!Job.Start("job.out"))
+    if (!Job.Start("job.out", TMissingEntry::Skipped))
         std::abort();
     while (Job.Step(list) == TStepResult::Continue) {
     }

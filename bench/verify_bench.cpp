@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
     list.Paths = {input, empty};
     {
         TJoinJob job(files);
-        if (!job.Start(output)) {
+        if (!job.Start(output, TMissingEntry::Skipped)) {
             std::fprintf(stderr, "verify_bench: cannot create %s\n", output.c_str());
             return 1;
         }

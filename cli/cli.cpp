@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -58,62 +59,122 @@ struct TOptions {
     std::vector<std::string> Inputs;
 };
 
+// One option: its names as typed, and the field it sets. An option that
+// takes a value sets Value to it and Given to true; one that does not sets
+// Given alone. --help lists the options in this order.
+struct TOption {
+    const char* Short;     // "-x", or nullptr
+    const char* Long;      // "--name"
+    const char* ValueName; // what --help calls the value; nullptr for none
+    const char* Help;      // lines, each listed below the names
+    bool TOptions::*Given;
+    std::string TOptions::*Value; // nullptr for an option without one
+};
+
+const TOption Options[] = {
+    {"-o", "--output", Texts::CliHelpOutputValue, Texts::CliHelpOutput, &TOptions::HasOutput,
+     &TOptions::Output},
+    {"-q", "--quiet", nullptr, Texts::CliHelpQuiet, &TOptions::Quiet, nullptr},
+    {nullptr, "--skip-missing", nullptr, Texts::CliHelpSkipMissing, &TOptions::SkipMissing, nullptr},
+    {nullptr, "--no-sync", nullptr, Texts::CliHelpNoSync, &TOptions::NoSync, nullptr},
+    {nullptr, "--sort", nullptr, Texts::CliHelpSort, &TOptions::Sort, nullptr},
+    {nullptr, "--verify", nullptr, Texts::CliHelpVerify, &TOptions::Verify, nullptr},
+    {nullptr, "--trash-inputs", nullptr, Texts::CliHelpTrashInputs, &TOptions::TrashInputs, nullptr},
+    {"-h", "--help", nullptr, Texts::CliHelpHelp, &TOptions::Help, nullptr},
+    {nullptr, "--version", nullptr, Texts::CliHelpVersion, &TOptions::Version, nullptr},
+};
+
+// The columns a terminal gives Text: two for each wide (CJK) character.
+size_t ColumnsOf(const std::string& Text) {
+    size_t columns = 0;
+    for (const char c : Text) {
+        const auto byte = static_cast<unsigned char>(c);
+        columns += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xE0 ? 2 : 1;
+    }
+    return columns;
+}
+
+// What --help prints: the option list made from Options.
+std::string HelpText() {
+    // Where each option's text starts.
+    constexpr size_t TextColumn = 26;
+    const std::string indent(TextColumn, ' ');
+    std::string help = Texts::CliHelpOpening;
+    for (const TOption& option : Options) {
+        std::string names =
+            std::string(option.Short != nullptr ? "  " + std::string(option.Short) + ", " : "      ") +
+            option.Long;
+        if (option.ValueName != nullptr)
+            names += std::string(" ") + option.ValueName;
+        help += names + std::string(TextColumn - std::min(TextColumn - 1, ColumnsOf(names)), ' ');
+        for (const char c : std::string(option.Help))
+            help += c == '\n' ? "\n" + indent : std::string(1, c);
+        help += "\n";
+    }
+    return help + Texts::CliHelpExits;
+}
+
+// The option Arg names, and the value it carries itself ("-oFILE",
+// "--output=FILE"); nullptr when it names none.
+const TOption* OptionNamed(const std::string& Arg, std::optional<std::string>& Attached) {
+    for (const TOption& option : Options) {
+        if (Arg == option.Long || (option.Short != nullptr && Arg == option.Short))
+            return &option;
+        if (option.Value == nullptr)
+            continue;
+        const std::string withValue = std::string(option.Long) + "=";
+        if (Arg.rfind(withValue, 0) == 0) {
+            Attached = Arg.substr(withValue.size());
+            return &option;
+        }
+        if (option.Short != nullptr && Arg.rfind(option.Short, 0) == 0) {
+            Attached = Arg.substr(std::string(option.Short).size());
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 // Fills Options from Args. Returns false with Error set (the message, the
 // offending argument appended) on a usage error.
-bool ParseArgs(const std::vector<std::string>& Args, TOptions& Options, std::string& Error) {
+bool ParseArgs(const std::vector<std::string>& Args, TOptions& Parsed, std::string& Error) {
     bool optionsEnd = false;
-    auto setOutput = [&](const std::string& Option, const std::string& Value) {
-        if (Value.empty()) {
-            Error = std::string(Texts::CliMissingValue) + Option;
-            return false;
-        }
-        if (Options.HasOutput) {
-            Error = std::string(Texts::CliOutputTwice) + Value;
-            return false;
-        }
-        Options.Output = Value;
-        Options.HasOutput = true;
-        return true;
-    };
     for (size_t i = 0; i < Args.size(); ++i) {
         const std::string& arg = Args[i];
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-            Options.Inputs.push_back(arg);
-        } else if (arg == "--") {
+            Parsed.Inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
             optionsEnd = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (i + 1 >= Args.size()) {
-                Error = std::string(Texts::CliMissingValue) + arg;
-                return false;
-            }
-            if (!setOutput(arg, Args[++i]))
-                return false;
-        } else if (arg.rfind("--output=", 0) == 0) {
-            if (!setOutput("--output", arg.substr(9)))
-                return false;
-        } else if (arg.compare(0, 2, "-o") == 0) {
-            if (!setOutput("-o", arg.substr(2)))
-                return false;
-        } else if (arg == "-q" || arg == "--quiet") {
-            Options.Quiet = true;
-        } else if (arg == "--no-sync") {
-            Options.NoSync = true;
-        } else if (arg == "--skip-missing") {
-            Options.SkipMissing = true;
-        } else if (arg == "--verify") {
-            Options.Verify = true;
-        } else if (arg == "--trash-inputs") {
-            Options.TrashInputs = true;
-        } else if (arg == "--sort") {
-            Options.Sort = true;
-        } else if (arg == "-h" || arg == "--help") {
-            Options.Help = true;
-        } else if (arg == "--version") {
-            Options.Version = true;
-        } else {
+            continue;
+        }
+        std::optional<std::string> attached;
+        const TOption* option = OptionNamed(arg, attached);
+        if (option == nullptr) {
             Error = std::string(Texts::CliUnknownOption) + arg;
             return false;
         }
+        if (option->Value == nullptr) {
+            Parsed.*option->Given = true;
+            continue;
+        }
+        // The name as typed, without a value given with it.
+        const std::string name = attached && arg[1] == '-' ? option->Long : attached ? option->Short : arg;
+        if (!attached && i + 1 < Args.size())
+            attached = Args[++i];
+        if (!attached || attached->empty()) {
+            Error = std::string(Texts::CliMissingValue) + name;
+            return false;
+        }
+        // The output is the one option with a value, and one output is all
+        // a join writes.
+        if (Parsed.*option->Given) {
+            Error = std::string(Texts::CliOutputTwice) + *attached;
+            return false;
+        }
+        Parsed.*option->Value = *attached;
+        Parsed.*option->Given = true;
     }
     return true;
 }
@@ -140,8 +201,14 @@ public:
 // The progress line on a terminal, rewritten in place.
 class TProgress {
 public:
-    TProgress(TCliConsole& Console, bool Shown)
-        : Console(Console), Shown(Shown), Begun(TClock::now()), Drawn(Begun) {}
+    explicit TProgress(TCliConsole& Console) : Console(Console), Begun(TClock::now()), Drawn(Begun) {}
+
+    // Starts the line's clock; it is drawn only when Shown.
+    void Begin(bool Shown) {
+        this->Shown = Shown;
+        Begun = TClock::now();
+        Drawn = Begun;
+    }
 
     // Names the phase the line shows and starts its clock; the line is
     // rewritten in place, so the phases follow each other on it.
@@ -186,7 +253,7 @@ public:
 
 private:
     TCliConsole& Console;
-    const bool Shown;
+    bool Shown = false;
     TClock::time_point Begun;
     TClock::time_point Drawn;
     std::string Label; // the phase's name and a colon; empty for a join alone
@@ -306,72 +373,123 @@ std::string ContainingFolder(const std::string& Path) {
     return slash == 0 ? Path.substr(0, 1) : Path.substr(0, slash);
 }
 
-} // namespace
+// What a run has come to, handed from phase to phase.
+struct TRun {
+    TRun(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files)
+        : Args(Args), Console(Console), Files(Files), JobFiles(Files), Line(Console), List(Inputs),
+          Check(JobFiles) {}
 
-int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
-    auto fail = [&](const std::string& Message, int Status) {
+    const std::vector<std::string>& Args;
+    TCliConsole& Console;
+    TFileLayer& Files;  // as the program was given them
+    TCliFiles JobFiles; // what the join and the check reach them through
+    TOptions Options;
+    bool Verify = false; // --verify, or --trash-inputs
+    bool Shown = false;  // progress and the end are told on a terminal
+    TProgress Line;
+    std::vector<std::string> Inputs; // what is joined, in order
+    std::vector<bool> Named;         // named itself, not found in a folder named
+    const TPathList List;            // Inputs, as the job reads them
+    TJoinProgress Progress;
+    bool Fresh = false; // no output was there before
+    std::optional<TJoinJob> Job;
+    TMissedEntries Missed;
+    // The file the join wrote, so that the check knows it again.
+    TFileIdentity Written;
+    bool WrittenKnown = false;
+    TJoinCheck Check;
+
+    // Tells Message after the program's name; returns Status.
+    int Fail(const std::string& Message, int Status) {
         Console.Err(Prefixed(Message) + "\n");
         return Status;
-    };
-    if (Args.empty()) {
-        Console.Err(std::string(Texts::CliUsage) + "\n" + Texts::CliSeeHelp + "\n");
+    }
+    // Tells a usage error, then where help is.
+    int Usage(const std::string& Message) { return Fail(Message + "\n" + Texts::CliSeeHelp, ExitUsage); }
+    // Tells Message on a terminal alone, as the end of a run that went well.
+    int Done(const char* Message) {
+        if (Shown)
+            Console.Err(Prefixed(Message) + "\n");
+        return ExitComplete;
+    }
+};
+
+// A phase of a run: nothing to go on, or the run's exit status.
+using TPhase = std::optional<int>;
+constexpr TPhase GoOn = std::nullopt;
+
+// Text on standard output, which must arrive, as a script may read it: a
+// full disk or a closed pipe makes the run fail.
+TPhase Print(TRun& Run, const std::string& Text) {
+    Run.Console.Out(Text);
+    if (const int error = Run.Console.EndOut())
+        return Run.Fail(StatusWithReason(Texts::CliStdoutFailed, error), ExitIncomplete);
+    return ExitComplete;
+}
+
+// The options, and what they ask for alone: help, the version, or a usage
+// error.
+TPhase ReadOptions(TRun& Run) {
+    if (Run.Args.empty()) {
+        Run.Console.Err(std::string(Texts::CliUsage) + "\n" + Texts::CliSeeHelp + "\n");
         return ExitUsage;
     }
-    TOptions options;
+    TOptions& options = Run.Options;
     std::string error;
-    if (!ParseArgs(Args, options, error))
-        return fail(error + "\n" + Texts::CliSeeHelp, ExitUsage);
-    // What is printed must arrive, as a script may read it: a full disk or a
-    // closed pipe makes the run fail.
-    auto print = [&](const std::string& Text) {
-        Console.Out(Text);
-        if (const int error = Console.EndOut())
-            return fail(StatusWithReason(Texts::CliStdoutFailed, error), ExitIncomplete);
-        return ExitComplete;
-    };
+    if (!ParseArgs(Run.Args, options, error))
+        return Run.Usage(error);
     if (options.Help)
-        return print(Texts::CliHelp);
+        return Print(Run, HelpText());
     if (options.Version)
-        return print(std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
+        return Print(Run, std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
     if (!options.HasOutput)
-        return fail(std::string(Texts::CliNoOutput) + "\n" + Texts::CliSeeHelp, ExitUsage);
-    const bool verify = options.Verify || options.TrashInputs;
-    if (verify && options.NoSync)
-        return fail(std::string(Texts::CliVerifyNoSync) + (options.Verify ? "--verify" : "--trash-inputs") +
-                        "\n" + Texts::CliSeeHelp,
-                    ExitUsage);
-    const std::string& output = options.Output;
+        return Run.Usage(Texts::CliNoOutput);
+    Run.Verify = options.Verify || options.TrashInputs;
+    if (Run.Verify && options.NoSync)
+        return Run.Usage(Texts::CliVerifyNoSync +
+                         std::string(options.Verify ? "--verify" : "--trash-inputs"));
+    Run.JobFiles.NoSync = options.NoSync;
+    return GoOn;
+}
 
+// The inputs as the join takes them: wildcards matched, sorted when asked,
+// each folder replaced by its segments.
+TPhase ExpandFolders(TRun& Run) {
+    TOptions& options = Run.Options;
     std::string unlisted;
     int unlistedError = 0;
-    if (!ExpandWildcards(Files, options.Inputs, unlisted, unlistedError))
-        return fail(StatusWithReason(Texts::WildcardFolderUnreadable + ShownName(unlisted), unlistedError),
-                    ExitUsage);
+    if (!ExpandWildcards(Run.Files, options.Inputs, unlisted, unlistedError))
+        return Run.Fail(
+            StatusWithReason(Texts::WildcardFolderUnreadable + ShownName(unlisted), unlistedError),
+            ExitUsage);
     if (options.Sort)
         NaturalSort(options.Inputs);
-    std::vector<std::string> inputs;
-    std::vector<bool> named; // named itself, not found in a folder named
     for (const std::string& path : options.Inputs) {
-        const bool folder = Files.IsFolder(path);
+        const bool folder = Run.Files.IsFolder(path);
         int error = 0;
         if (!folder)
-            inputs.push_back(path);
-        else if (!FolderSegments(Files, path, inputs, error))
-            return fail(StatusWithReason(Texts::CliFolderUnreadable + ShownName(path), error), ExitUsage);
-        named.resize(inputs.size(), !folder);
+            Run.Inputs.push_back(path);
+        else if (!FolderSegments(Run.Files, path, Run.Inputs, error))
+            return Run.Fail(StatusWithReason(Texts::CliFolderUnreadable + ShownName(path), error), ExitUsage);
+        Run.Named.resize(Run.Inputs.size(), !folder);
     }
+    return GoOn;
+}
+
+// Missing inputs refused, and files reached twice left out.
+TPhase FindInputs(TRun& Run) {
     std::vector<TIdentityResult> found;
     std::vector<TFileIdentity> identities;
-    Files.Identities(inputs, found, identities);
+    Run.Files.Identities(Run.Inputs, found, identities);
     // A name mistyped in a script must not pass for a whole join: every
     // missing input is named, and nothing is created.
-    if (!options.SkipMissing) {
+    if (!Run.Options.SkipMissing) {
         std::string missing;
-        for (size_t i = 0; i < inputs.size(); ++i)
+        for (size_t i = 0; i < Run.Inputs.size(); ++i)
             if (found[i] == TIdentityResult::Missing)
-                missing += Prefixed(Texts::CliMissingInput + ShownName(inputs[i])) + "\n";
+                missing += Prefixed(Texts::CliMissingInput + ShownName(Run.Inputs[i])) + "\n";
         if (!missing.empty()) {
-            Console.Err(missing);
+            Run.Console.Err(missing);
             return ExitUsage;
         }
     }
@@ -379,164 +497,191 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     // joined once, at its first place.
     TFileRepeats repeats;
     const std::vector<bool> repeated = repeats.Mark(found, identities);
-    LeaveOut(named, repeated);
-    for (const std::string& path : LeaveOut(inputs, repeated))
-        if (!options.Quiet)
-            Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
-    // Refusals come before the output is created, so a refused run leaves
-    // every file as it was; what is wrong with the output is told first, as
-    // another input would not mend it.
-    if (Files.IsOtherThanFile(output))
-        return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
+    LeaveOut(Run.Named, repeated);
+    for (const std::string& path : LeaveOut(Run.Inputs, repeated))
+        if (!Run.Options.Quiet)
+            Run.Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
+    return GoOn;
+}
+
+// Refusals come before the output is created, so a refused run leaves
+// every file as it was; what is wrong with the output is told first, as
+// another input would not mend it.
+TPhase Refusals(TRun& Run) {
+    const std::string& output = Run.Options.Output;
+    if (Run.Files.IsOtherThanFile(output))
+        return Run.Fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
     TFileIdentity folder;
-    if (Files.Identity(ContainingFolder(output), folder) == TIdentityResult::Missing)
-        return fail(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator + ShownName(output) +
-                        Texts::ReasonSeparator + Texts::ReasonMissingFolder,
-                    ExitUsage);
-    const TPathList list(inputs);
-    if (OutputNamesInput(Files, output, list))
-        return fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output), ExitUsage);
-    if (inputs.empty())
-        return fail(Texts::NoFilesToJoin, ExitUsage);
-    if (inputs.size() == 1)
-        return fail(Texts::CliOneInput + ShownName(inputs[0]), ExitUsage);
+    if (Run.Files.Identity(ContainingFolder(output), folder) == TIdentityResult::Missing)
+        return Run.Fail(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator + ShownName(output) +
+                            Texts::ReasonSeparator + Texts::ReasonMissingFolder,
+                        ExitUsage);
+    if (OutputNamesInput(Run.Files, output, Run.List))
+        return Run.Fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output),
+                        ExitUsage);
+    if (Run.Inputs.empty())
+        return Run.Fail(Texts::NoFilesToJoin, ExitUsage);
+    if (Run.Inputs.size() == 1)
+        return Run.Fail(Texts::CliOneInput + ShownName(Run.Inputs[0]), ExitUsage);
+    return GoOn;
+}
 
-    // A shell's glob lists seg10 before seg2: the order given stands, but
-    // the user hears of it once. Inputs are trashed only after a join in
-    // natural order (or one asked for with --sort), as the wrong order
-    // verified is still the wrong join.
-    std::vector<std::string> namedFiles;
-    for (size_t i = 0; i < inputs.size(); ++i)
-        if (named[i])
-            namedFiles.push_back(inputs[i]);
-    if (const int pair = FirstOutOfOrder(namedFiles); pair >= 0 && (options.TrashInputs || !options.Quiet)) {
-        const auto first = static_cast<size_t>(pair);
-        const std::string order = Texts::CliOutOfOrder + ShownName(namedFiles[first]) +
-                                  Texts::CliOutOfOrderBefore + ShownName(namedFiles[first + 1]);
-        if (options.TrashInputs)
-            return fail(order + Texts::CliOutOfOrderRefused, ExitUsage);
-        Console.Err(Prefixed(order + Texts::CliOutOfOrderHow) + "\n");
-    }
+// A shell's glob lists seg10 before seg2: the order given stands, but the
+// user hears of it once. Inputs are trashed only after a join in natural
+// order (or one asked for with --sort), as the wrong order verified is
+// still the wrong join.
+TPhase Order(TRun& Run) {
+    const TOptions& options = Run.Options;
+    std::vector<std::string> named;
+    for (size_t i = 0; i < Run.Inputs.size(); ++i)
+        if (Run.Named[i])
+            named.push_back(Run.Inputs[i]);
+    const int pair = FirstOutOfOrder(named);
+    if (pair < 0 || (!options.TrashInputs && options.Quiet))
+        return GoOn;
+    const auto first = static_cast<size_t>(pair);
+    const std::string order = Texts::CliOutOfOrder + ShownName(named[first]) + Texts::CliOutOfOrderBefore +
+                              ShownName(named[first + 1]);
+    if (options.TrashInputs)
+        return Run.Fail(order + Texts::CliOutOfOrderRefused, ExitUsage);
+    Run.Console.Err(Prefixed(order + Texts::CliOutOfOrderHow) + "\n");
+    return GoOn;
+}
 
-    const bool shown = !options.Quiet && Console.ErrIsTerminal();
-    TProgress line(Console, shown);
-    if (verify)
-        line.Phase(Texts::CliPhaseJoin);
+// A join that plainly cannot fit where its output goes is refused before
+// its first byte, not once the disk is full.
+TPhase Room(TRun& Run) {
+    const std::string& output = Run.Options.Output;
+    Run.Shown = !Run.Options.Quiet && Run.Console.ErrIsTerminal();
+    Run.Line.Begin(Run.Shown);
+    if (Run.Verify)
+        Run.Line.Phase(Texts::CliPhaseJoin);
     TFileIdentity existing;
-    const bool fresh = Files.Identity(output, existing) == TIdentityResult::Missing;
-    TJoinProgress progress;
-    {
-        std::vector<int64_t> sizes;
-        sizes.reserve(inputs.size());
-        for (const std::string& path : inputs)
-            sizes.push_back(Files.InputSize(path));
-        progress.Begin(std::move(sizes));
-    }
-    // A join that plainly cannot fit where its output goes is refused
-    // before its first byte, not once the disk is full.
-    const TVolumeRoom room = Files.RoomAt(output);
-    if (const TRoomVerdict verdict = RoomFor(progress.Expected(), room); verdict != TRoomVerdict::Fits)
-        return fail(RoomRefusal(verdict, progress.Expected(), room) + ": " + ShownName(output), ExitUsage);
-    TCliFiles files(Files);
-    files.NoSync = options.NoSync;
-    // Entries passed over are told as the join reaches them.
-    auto tell = [&](const TStepReport& Step) {
-        if (options.Quiet || Step.Kind != TStepKind::EntryTaken)
-            return;
-        const char* text = Step.Entry == TEntryResult::Missing      ? Texts::CliSkippedMissing
-                           : Step.Entry == TEntryResult::Gone       ? Texts::CliInputGone
-                           : Step.Entry == TEntryResult::Unreadable ? Texts::CliSkippedUnreadable
-                                                                    : nullptr;
-        if (text == nullptr)
-            return;
-        line.Break();
-        Console.Err(Prefixed(text + ShownName(inputs[static_cast<size_t>(Step.Index)])) + "\n");
-    };
+    Run.Fresh = Run.Files.Identity(output, existing) == TIdentityResult::Missing;
+    std::vector<int64_t> sizes;
+    sizes.reserve(Run.Inputs.size());
+    for (const std::string& path : Run.Inputs)
+        sizes.push_back(Run.Files.InputSize(path));
+    Run.Progress.Begin(std::move(sizes));
+    const int64_t expected = Run.Progress.Expected();
+    const TVolumeRoom room = Run.Files.RoomAt(output);
+    if (const TRoomVerdict verdict = RoomFor(expected, room); verdict != TRoomVerdict::Fits)
+        return Run.Fail(RoomRefusal(verdict, expected, room) + ": " + ShownName(output), ExitUsage);
+    return GoOn;
+}
+
+// Tells an entry the join passed over, as it reaches it.
+void TellPassedOver(TRun& Run, const TStepReport& Step) {
+    if (Run.Options.Quiet || Step.Kind != TStepKind::EntryTaken)
+        return;
+    const char* text = Step.Entry == TEntryResult::Missing      ? Texts::CliSkippedMissing
+                       : Step.Entry == TEntryResult::Gone       ? Texts::CliInputGone
+                       : Step.Entry == TEntryResult::Unreadable ? Texts::CliSkippedUnreadable
+                                                                : nullptr;
+    if (text == nullptr)
+        return;
+    Run.Line.Break();
+    Run.Console.Err(Prefixed(text + ShownName(Run.Inputs[static_cast<size_t>(Step.Index)])) + "\n");
+}
+
+// The join, step after step until it ends or is stopped.
+TPhase Join(TRun& Run) {
+    const std::string& output = Run.Options.Output;
     // Stopped before the join began: nothing is created.
-    if (const int signal = Console.Interrupted())
-        return fail(Texts::CliInterrupted, ExitSignalBase + signal);
-    TJoinJob job(files);
+    if (const int signal = Run.Console.Interrupted())
+        return Run.Fail(Texts::CliInterrupted, ExitSignalBase + signal);
+    TJoinJob& job = Run.Job.emplace(Run.JobFiles);
     // Unless told to pass over missing inputs, every one was found above.
-    job.ListChecked = !options.SkipMissing;
-    if (!job.Start(output))
-        return fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator +
-                                         ShownName(output),
-                                     job.CreateError),
-                    ExitUsage);
+    if (!job.Start(output, Run.Options.SkipMissing ? TMissingEntry::Skipped : TMissingEntry::Gone))
+        return Run.Fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator +
+                                             ShownName(output),
+                                         job.CreateError),
+                        ExitUsage);
     // A new output gets its room set aside up front, which makes the copy
     // faster; one already there is left to grow as it is written.
-    if (fresh)
-        job.Reserve(progress.Expected());
-    // The file written, so that the check knows it again.
-    TFileIdentity written;
-    const bool writtenKnown = Files.Identity(output, written) == TIdentityResult::Known;
-    TJoinCheck check(files);
-
-    TMissedEntries missed;
-    bool finished = false;
-    while (!Console.Interrupted()) {
-        finished = job.StepPiece(list, Piece) == TStepResult::Finished;
-        progress.Follow(job.LastStep);
-        missed.Follow(job.LastStep, list);
-        tell(job.LastStep);
-        if (verify)
-            check.Follow(job.LastStep, job.LastStep.Kind == TStepKind::EntryTaken
-                                           ? inputs[static_cast<size_t>(job.LastStep.Index)]
-                                           : std::string());
+    if (Run.Fresh)
+        job.Reserve(Run.Progress.Expected());
+    Run.WrittenKnown = Run.Files.Identity(output, Run.Written) == TIdentityResult::Known;
+    while (!Run.Console.Interrupted()) {
+        const bool finished = job.StepPiece(Run.List, Piece) == TStepResult::Finished;
+        const TStepReport& step = job.LastStep;
+        Run.Progress.Follow(step);
+        Run.Missed.Follow(step, Run.List);
+        TellPassedOver(Run, step);
+        if (Run.Verify)
+            Run.Check.Follow(step, step.Kind == TStepKind::EntryTaken
+                                       ? Run.Inputs[static_cast<size_t>(step.Index)]
+                                       : std::string());
         if (finished)
-            break;
-        line.Update(progress.Done(), progress.Expected(), false);
+            return GoOn;
+        Run.Line.Update(Run.Progress.Done(), Run.Progress.Expected(), false);
     }
     // The output keeps what was written, and the room set aside past it is
     // given back as the job closes it.
-    if (!finished) {
-        line.Break();
-        return fail(Texts::CliInterrupted, ExitSignalBase + Console.Interrupted());
-    }
-    line.Update(progress.Done(), progress.Expected(), true);
-    const TJoinOutcome outcome = job.Outcome();
+    Run.Line.Break();
+    return Run.Fail(Texts::CliInterrupted, ExitSignalBase + Run.Console.Interrupted());
+}
+
+// How the join ended; a run without a check ends here.
+TPhase JoinEnd(TRun& Run) {
+    const TMissedEntries& missed = Run.Missed;
+    Run.Line.Update(Run.Progress.Done(), Run.Progress.Expected(), true);
+    const TJoinOutcome outcome = Run.Job->Outcome();
     // The check's phase follows on the same line.
-    if (outcome != TJoinOutcome::Complete || !verify || missed.Count() > 0)
-        line.Break();
+    if (outcome != TJoinOutcome::Complete || !Run.Verify || missed.Count() > 0)
+        Run.Line.Break();
     if (outcome != TJoinOutcome::Complete)
-        return fail(StatusWithReason(EndMessage(outcome), OutcomeError(job)), ExitIncomplete);
+        return Run.Fail(StatusWithReason(EndMessage(outcome), OutcomeError(*Run.Job)), ExitIncomplete);
     // Inputs passed over as missing are summed up at the end, as a warning
     // that the output is not the join of the whole list.
-    if (missed.Count() > 0 && !options.Quiet)
-        Console.Err(Prefixed(CompleteMessage(missed.Count(), ShownName(missed.First()))) + "\n");
-    if (!verify) {
-        if (shown && missed.Count() == 0)
-            Console.Err(Prefixed(Texts::JoinComplete) + "\n");
-        return ExitComplete;
-    }
+    if (missed.Count() > 0 && !Run.Options.Quiet)
+        Run.Console.Err(Prefixed(CompleteMessage(missed.Count(), ShownName(missed.First()))) + "\n");
+    if (!Run.Verify)
+        return missed.Count() == 0 ? Run.Done(Texts::JoinComplete) : ExitComplete;
+    return GoOn;
+}
 
-    // The join read back from the disk and set against its inputs.
-    line.Phase(Texts::CliPhaseVerify);
-    const int64_t total = check.Total();
-    const TCheckReport report = check.Check(output, writtenKnown ? &written : nullptr, [&](int64_t Done) {
-        line.Update(Done, total, false);
-        return Console.Interrupted() == 0;
-    });
+// The join read back from the disk and set against its inputs; a run that
+// trashes nothing ends here.
+TPhase Verify(TRun& Run) {
+    Run.Line.Phase(Texts::CliPhaseVerify);
+    const int64_t total = Run.Check.Total();
+    const TCheckReport report =
+        Run.Check.Check(Run.Options.Output, Run.WrittenKnown ? &Run.Written : nullptr, [&](int64_t Done) {
+            Run.Line.Update(Done, total, false);
+            return Run.Console.Interrupted() == 0;
+        });
     if (report.Result != TCheckResult::Same) {
-        line.Break();
-        return fail(CheckFailure(report, output, check.Inputs()), report.Result == TCheckResult::Stopped
-                                                                      ? ExitSignalBase + Console.Interrupted()
-                                                                      : ExitIncomplete);
+        Run.Line.Break();
+        return Run.Fail(CheckFailure(report, Run.Options.Output, Run.Check.Inputs()),
+                        report.Result == TCheckResult::Stopped ? ExitSignalBase + Run.Console.Interrupted()
+                                                               : ExitIncomplete);
     }
-    line.Update(total, total, true);
-    line.Break();
-    if (!options.TrashInputs) {
-        if (shown)
-            Console.Err(Prefixed(Texts::CliVerified) + "\n");
-        return ExitComplete;
-    }
+    Run.Line.Update(total, total, true);
+    Run.Line.Break();
+    if (!Run.Options.TrashInputs)
+        return Run.Done(Texts::CliVerified);
+    return GoOn;
+}
 
-    // Proven on the disk: the inputs read go to the trash, never further,
-    // each file once as the list names it once.
-    const bool allTrashed = TrashChecked(files, check.Inputs(), Console);
-    if (!allTrashed)
-        return fail(Texts::CliNotAllTrashed, ExitNotTrashed);
-    if (shown)
-        Console.Err(Prefixed(Texts::CliVerifiedTrashed) + "\n");
+// Proven on the disk: the inputs read go to the trash, never further, each
+// file once as the list names it once.
+TPhase Trash(TRun& Run) {
+    if (!TrashChecked(Run.JobFiles, Run.Check.Inputs(), Run.Console))
+        return Run.Fail(Texts::CliNotAllTrashed, ExitNotTrashed);
+    return Run.Done(Texts::CliVerifiedTrashed);
+}
+
+// The phases of a run, in order; each goes on, or ends the run.
+TPhase (*const Phases[])(TRun&) = {ReadOptions, ExpandFolders, FindInputs, Refusals, Order,
+                                   Room,        Join,          JoinEnd,    Verify,   Trash};
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
+    TRun run(Args, Console, Files);
+    for (const auto phase : Phases)
+        if (const TPhase status = phase(run))
+            return *status;
     return ExitComplete;
 }

@@ -11,38 +11,42 @@ inline constexpr char CliProgram[] = "recjoin-cli";
 // the line --help opens with.
 inline constexpr char CliUsage[] = "用法: recjoin-cli -o 保存文件 要合并的文件...";
 
-// Printed by --help on standard output. Option names stay as they are typed.
-inline constexpr char CliHelp[] =
-    "用法: recjoin-cli -o 保存文件 要合并的文件...\n"
-    "\n"
-    "把同一段连续录像的分段文件按给出的顺序合并成一个文件:\n"
-    "第一个有内容的文件整个写入, 之后每个文件去掉开头的 40 个字节.\n"
-    "至少要给出两个要合并的文件 (或含有它们的文件夹).\n"
-    "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
-    "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
-    "已存在的保存文件会被覆盖.\n"
-    "开始前先检查保存位置: 磁盘剩余空间, 文件系统允许的最大文件\n"
-    "(FAT32 为 4 GiB - 1 字节) 或本程序允许写入的最大文件 (ulimit -f)\n"
-    "放不下合并后的文件时, 不合并, 也不创建文件.\n"
-    "\n"
-    "选项:\n"
-    "  -o, --output 保存文件   合并后的文件\n"
-    "  -q, --quiet             不显示进度和提示\n"
-    "      --skip-missing      跳过找不到的文件, 照样合并其余的文件,\n"
-    "                          结束时说明有几个文件没有合并\n"
-    "                          (不加此选项时, 有文件找不到就不合并)\n"
-    "      --no-sync           写完即结束, 不等数据写入磁盘 (更快;\n"
-    "                          退出时合并后的文件可能还在系统缓存中)\n"
-    "      --sort              按自然顺序合并给出的文件 (seg2 在 seg10 之前);\n"
-    "                          不加此选项时按给出的顺序合并\n"
-    "      --verify            合并后从磁盘读回保存文件 (不经系统缓存),\n"
-    "                          与重新读取的要合并的文件逐字节校验\n"
-    "      --trash-inputs      校验无误后把读过的要合并的文件移到回收站\n"
-    "                          (包含 --verify; 从不直接删除文件; 校验后被改动\n"
-    "                          或替换的文件留在原处; 链接只移走链接本身);\n"
-    "                          给出的文件不是按自然顺序时不合并, 除非加 --sort\n"
-    "  -h, --help              显示本帮助并退出\n"
-    "      --version           显示版本并退出\n"
+// Printed by --help on standard output: the opening, the option list
+// (each option's names, then its text below, a line each; the list is
+// made from the command line's table of options), and the exit statuses.
+// Option names stay as they are typed.
+inline constexpr char CliHelpOpening[] = "用法: recjoin-cli -o 保存文件 要合并的文件...\n"
+                                         "\n"
+                                         "把同一段连续录像的分段文件按给出的顺序合并成一个文件:\n"
+                                         "第一个有内容的文件整个写入, 之后每个文件去掉开头的 40 个字节.\n"
+                                         "至少要给出两个要合并的文件 (或含有它们的文件夹).\n"
+                                         "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
+                                         "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
+                                         "已存在的保存文件会被覆盖.\n"
+                                         "开始前先检查保存位置: 磁盘剩余空间, 文件系统允许的最大文件\n"
+                                         "(FAT32 为 4 GiB - 1 字节) 或本程序允许写入的最大文件 (ulimit -f)\n"
+                                         "放不下合并后的文件时, 不合并, 也不创建文件.\n"
+                                         "\n"
+                                         "选项:\n";
+inline constexpr char CliHelpOutputValue[] = "保存文件";
+inline constexpr char CliHelpOutput[] = "合并后的文件";
+inline constexpr char CliHelpQuiet[] = "不显示进度和提示";
+inline constexpr char CliHelpSkipMissing[] = "跳过找不到的文件, 照样合并其余的文件,\n"
+                                             "结束时说明有几个文件没有合并\n"
+                                             "(不加此选项时, 有文件找不到就不合并)";
+inline constexpr char CliHelpNoSync[] = "写完即结束, 不等数据写入磁盘 (更快;\n"
+                                        "退出时合并后的文件可能还在系统缓存中)";
+inline constexpr char CliHelpSort[] = "按自然顺序合并给出的文件 (seg2 在 seg10 之前);\n"
+                                      "不加此选项时按给出的顺序合并";
+inline constexpr char CliHelpVerify[] = "合并后从磁盘读回保存文件 (不经系统缓存),\n"
+                                        "与重新读取的要合并的文件逐字节校验";
+inline constexpr char CliHelpTrashInputs[] = "校验无误后把读过的要合并的文件移到回收站\n"
+                                             "(包含 --verify; 从不直接删除文件; 校验后被改动\n"
+                                             "或替换的文件留在原处; 链接只移走链接本身);\n"
+                                             "给出的文件不是按自然顺序时不合并, 除非加 --sort";
+inline constexpr char CliHelpHelp[] = "显示本帮助并退出";
+inline constexpr char CliHelpVersion[] = "显示版本并退出";
+inline constexpr char CliHelpExits[] =
     "\n"
     "退出状态:\n"
     "  0    合并完成, 合并后的文件已写入磁盘 (--no-sync 时只保证已写完;\n"

@@ -61,10 +61,11 @@ public:
     int64_t Total() const;
 
     // Reads the output at Output back from the disk and sets it against the
-    // inputs read again, noting in each input's Checked the file it read. Written is the identity of the file
-    // the join wrote (nullptr when not known): another file at Output is a changed output. Going gets the
-    // bytes checked so far after each piece; the check stops when it returns false. Returns the first fault
-    // found, or Same.
+    // inputs read again, noting in each input's Checked the file it read.
+    // Written is the identity of the file the join wrote (nullptr when not
+    // known): another file at Output is a changed output. Going gets the
+    // bytes checked so far after each piece; the check stops when it returns
+    // false. Returns the first fault found, or Same.
     TCheckReport Check(const std::string& Output, const TFileIdentity* Written,
                        const std::function<bool(int64_t Done)>& Going);
 

@@ -203,7 +203,7 @@ TStartResult TMainForm::StartJoin() {
     if (RoomRefused(path))
         return TStartResult::NoRoom;
     View.SetOutputText(path);
-    if (!Job.Start(View.OutputText())) {
+    if (!Job.Start(View.OutputText(), TMissingEntry::Skipped)) {
         View.SetOutputText(std::string());
         View.SetStatus(StatusWithReason(Texts::OutputCreateFailed, Job.CreateError));
         return TStartResult::CreateFailed;

@@ -23,7 +23,7 @@ TJoinJob::~TJoinJob() {
     CloseOutput();
 }
 
-bool TJoinJob::Start(const std::string& Path) {
+bool TJoinJob::Start(const std::string& Path, TMissingEntry Missing) {
     // A second start abandons the running join; its output keeps what it has.
     CloseSource();
     CloseOutput();
@@ -37,6 +37,7 @@ bool TJoinJob::Start(const std::string& Path) {
     ReadError = 0;
     WriteError = 0;
     OutputPath = Path;
+    MissingEntry = Missing;
     NextIndex = 0;
     DataWritten = false;
     ReadFailed = false;
@@ -198,7 +199,7 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
     if (SourceHandle == -1) {
         switch (kind) {
         case TOpenError::Missing:
-            if (!ListChecked)
+            if (MissingEntry == TMissingEntry::Skipped)
                 return TEntryResult::Missing;
             // It was there at the start: "no such file" would read as a
             // missing folder, so no cause is told.
@@ -226,7 +227,8 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
     // whose access cannot be told may be as private as can be.
     if (!Files.NarrowAccess(FinalAccess, SourceHandle, OutputHandle))
         FinalAccess &= OwnerAccess;
-    if (DataWritten && Files.Seek(SourceHandle, SkipBytes, error) != SkipBytes) {
+    const int64_t lead = LeadOf(!DataWritten);
+    if (lead > 0 && Files.Seek(SourceHandle, lead, error) != lead) {
         CloseSource();
         FailRead(error);
         return TEntryResult::ReadFailed;

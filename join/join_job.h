@@ -32,7 +32,15 @@ enum class TEntryResult {
     Unreadable, // there but refused: the join is incomplete
     ReadFailed, // it opened, but its seek or first read failed: the join is incomplete
     Gone,       // missing, though every entry was there as the join started
-                // (ListChecked): the join is incomplete
+                // (TMissingEntry::Gone): the join is incomplete
+};
+
+// What an entry missing when the join reaches it means, as the caller of
+// Start knows it.
+enum class TMissingEntry {
+    Skipped, // it may be missing: it is passed over in silence
+    Gone,    // every entry was there before Start: it has gone since, and the
+             // join is incomplete
 };
 
 struct TStepReport {
@@ -57,11 +65,14 @@ public:
     static constexpr int32_t BlockSize = 1024000;
     static constexpr int32_t SkipBytes = 40;
 
+    // Where an input's bytes in the output start in the input: its first
+    // byte when it is read whole (the first to give data), else past its lead.
+    static int64_t LeadOf(bool Whole) { return Whole ? 0 : SkipBytes; }
+
     // What an input of Size bytes adds to the output when it reads to its
-    // end: all of it when it is read whole (the first to give data), else
-    // what lies past its lead; nothing for a size below 0.
+    // end: what lies past its lead; nothing for a size below 0.
     static int64_t Contribution(int64_t Size, bool Whole) {
-        return Size <= 0 ? 0 : Whole ? Size : Size > SkipBytes ? Size - SkipBytes : 0;
+        return Size > LeadOf(Whole) ? Size - LeadOf(Whole) : 0;
     }
 
     // The job's file operations come from Files, which must outlive the job;
@@ -86,10 +97,6 @@ public:
     int64_t BytesWritten = 0; // bytes written to the output since Start
     bool OutputLost = false;  // the output path no longer names the file written
     TStepReport LastStep;     // what the last Step did
-    // Set by a caller that made sure every entry was there before Start
-    // (the command line): an entry missing when the join reaches it has
-    // then gone since, which leaves the join incomplete. Kept across joins.
-    bool ListChecked = false;
     // Why, as the file layer's call that failed gave it (0 when unknown):
     // the last Start that failed, and the first read (or open) and the first
     // write (or flush or close) that failed since Start.
@@ -97,20 +104,21 @@ public:
     int ReadError = 0;
     int WriteError = 0;
 
-    // Creates (or empties) the output at Path and resets the job. Returns
-    // false, with OutputHandle at -1 and nothing else changed but
-    // CreateError, when the output
-    // cannot be created (also when Path names a FIFO, device or directory). A
-    // join still running is abandoned first: its files are closed, and the
-    // output keeps what was written (on Linux, readable by its owner alone).
-    bool Start(const std::string& Path);
+    // Starts a join into a file created (or emptied) at Path, Missing telling
+    // what an entry missing when reached means; a join still running is
+    // abandoned first (its output keeps what was written, on Linux readable
+    // by its owner alone). Returns false, with no join running and
+    // CreateError set, when the output cannot be created (also when Path
+    // names a FIFO, device or directory).
+    bool Start(const std::string& Path, TMissingEntry Missing);
 
     // One slice of the join: opens the next entry or copies one block. An
-    // entry that is missing or not a regular file is skipped in silence; one
-    // that exists but cannot be opened, or is missing under ListChecked, is
-    // skipped and sets ReadFailed. Each input opened takes from the output's
-    // final access the permissions it lacks itself. LastStep then tells what
-    // the call did.
+    // entry that is not a regular file, or is missing when Start was told
+    // TMissingEntry::Skipped, is skipped in silence; one that exists but
+    // cannot be opened, or is missing when Start was told
+    // TMissingEntry::Gone, is skipped and sets ReadFailed. Each input opened
+    // takes from the output's final access the permissions it lacks itself.
+    // LastStep then tells what the call did.
     // Returns Finished once no entry is left, with the output given its
     // final access (until then only its owner can open it), flushed to the
     // disk and closed: a failed flush or close sets WriteFailed, and a path
@@ -140,6 +148,7 @@ public:
 private:
     TFileLayer& Files;
     std::string OutputPath;
+    TMissingEntry MissingEntry = TMissingEntry::Skipped; // as the last Start was told
     void CloseSource();
     void CloseOutput();
     void GiveBackRoom();

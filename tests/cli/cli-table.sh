@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs recjoin-cli over a table of invocations and checks each one's exit
-# status, the key message on standard error and the bytes of the output.
+# status, the key message on standard error and the bytes of the output:
+# what only a real process shows. The command line's logic is tested in
+# process, by cli_run_test.cpp.
 # Usage: cli-table.sh PROGRAM                 (Linux)
 #        cli-table.sh --wine PROGRAM.exe PREFIX  (the Windows build under Wine;
 #                                                 cases Windows has no match for
@@ -117,69 +119,22 @@ check() {
     rm -rf "$dir"
 }
 
-notice=不是按自然顺序给出的 # the notice of named files out of natural order
 gbk=$'\xc2\xbc\xcf\xf1' # "录像" in GBK: not UTF-8, a Linux name of its own bytes
 han=录像             # the same name as Windows shows it
 
-# Usage errors and refusals: status 2, nothing created or changed.
-check "no arguments: the usage line and where help is" all 2 \
-    "用法: recjoin-cli -o 保存文件 要合并的文件...
-用 recjoin-cli --help 查看用法" - "" --
-check "no output" all 2 "recjoin-cli: 没有指定保存文件" - "" -- a.mp4 b.mp4
-check "-o without a value" all 2 "选项需要一个参数: -o" - "" -- a.mp4 b.mp4 -o
-check "two outputs" all 2 "只能指定一个保存文件" - "" -- -o out.mp4 -o x.mp4 a.mp4 b.mp4
-check "unknown option" all 2 "未知的选项: --fast" - "" -- --fast -o out.mp4 a.mp4 b.mp4
-check "one input" all 2 "至少需要两个要合并的文件, 只有一个: a.mp4" - "" -- -o out.mp4 a.mp4
-check "one input, output a device" posix 2 "保存文件不能是文件夹, 管道或设备: /dev/null" =a.mp4 "" -- -o /dev/null a.mp4
-check "output is an input" all 2 "保存文件不能是要合并的文件" =a.mp4 "" -- -o a.mp4 b.mp4 a.mp4
-check "output is an input, spelled otherwise" all 2 "保存文件不能是要合并的文件" =a.mp4 "" \
-    -- -o ./day/../a.mp4 b.mp4 a.mp4
-check "output is an input by hard link" all 2 "保存文件不能是要合并的文件" =a.mp4 "ln a.mp4 link.mp4" \
-    -- -o link.mp4 a.mp4 b.mp4
-check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
-check "output is a device" posix 2 "保存文件不能是文件夹, 管道或设备: /dev/null" =a.mp4 "" \
-    -- -o /dev/null a.mp4 b.mp4
-check "output is a device" windows 2 "打开保存文件失败: NUL" =a.mp4 "" -- -o NUL a.mp4 b.mp4
-check "output is a folder" all 2 "保存文件不能是文件夹, 管道或设备: day" =a.mp4 "" -- -o day a.mp4 b.mp4
-check "output in a missing folder" all 2 "recjoin-cli: 打开保存文件失败: no/out.mp4：文件夹不存在" - "" \
-    -- -o no/out.mp4 a.mp4 b.mp4
-check "output is in the folder joined" all 2 "保存文件不能是要合并的文件" =day/seg1.mp4 "" \
-    -- -o day/seg1.mp4 day
+# The command line's own rows (options, refusals, order, repeats, what the
+# join writes) run in process, in cli_run_test.cpp; here is what only a
+# real process shows: FIFOs, the modes it gives the output under its umask
+# and groups, how its arguments arrive, its descriptors and limits, mounts,
+# the desktop's trash, signals and the terminal.
 
-# Joins that complete: status 0, nothing said off a terminal.
+# A FIFO as the output: refused, never opened.
+check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
+
+# The output's mode: as the umask leaves it, narrowed to what its inputs
+# allow.
 after='[ "$wine_mode" = 1 ] || [ "$(stat -c %a out.mp4)" = 644 ]'
 check "two inputs" all 0 "" "a.mp4:0 b.mp4:40" "" -- -o out.mp4 a.mp4 b.mp4
-check "long options, output last; the order given stands" all 0 "$notice: b.mp4 在 a.mp4 之前" "b.mp4:0 a.mp4:40" "" -- b.mp4 a.mp4 --output=out.mp4
-check "-q" all 0 "" "b.mp4:0 c.mp4:40" "" -- -q --skip-missing -oout.mp4 b.mp4 nope.mp4 c.mp4
-check "--no-sync: the same join" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --no-sync -o out.mp4 a.mp4 b.mp4 c.mp4
-check "leads of 40 and 41 bytes" all 0 "$notice" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 b.mp4 forty.mp4 c.mp4
-check "empty first input: the next is whole" all 0 "$notice" "b.mp4:0 c.mp4:40" "" -- -o out.mp4 empty.mp4 b.mp4 c.mp4
-# One command line names a file once, at its first place; -q leaves that unsaid.
-check "same input twice: one input" all 2 "同一个文件只合并一次, 已略去: b.mp4" - "" -- -o out.mp4 b.mp4 b.mp4
-check "a folder and one of its files" all 0 "recjoin-cli: 同一个文件只合并一次, 已略去: day/seg2.mp4" \
-    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 day day/seg2.mp4
-check "two spellings of one input" all 0 "已略去: ./day/../a.mp4" "a.mp4:0 b.mp4:40" "" \
-    -- -o out.mp4 a.mp4 b.mp4 ./day/../a.mp4
-after='grep -qF "已略去: hard.mp4" "$root/stderr"'
-check "an input through a symlink and a hard link" posix 0 "已略去: sym.mp4" "a.mp4:0 b.mp4:40 c.mp4:40" \
-    "ln -s b.mp4 sym.mp4 && ln c.mp4 hard.mp4" -- -o out.mp4 a.mp4 b.mp4 sym.mp4 c.mp4 hard.mp4
-check "-q: a repeat left out in silence" all 0 "" "a.mp4:0 b.mp4:40" "" -- -q -o out.mp4 a.mp4 b.mp4 a.mp4
-check "existing output replaced" all 0 "$notice" "c.mp4:0 b.mp4:40" "cp a.mp4 out.mp4" -- -o out.mp4 c.mp4 b.mp4
-check "input named like an option after --" all 0 "" "b.mp4:0 c.mp4:40" "cp b.mp4 ./-x.mp4" \
-    -- -o out.mp4 -- -x.mp4 c.mp4
-check "--verify: read back and checked" all 0 "" "a.mp4:0 b.mp4:40 c.mp4:40" "" -- --verify -o out.mp4 a.mp4 b.mp4 c.mp4
-check "--verify with --no-sync" all 2 "不能同时使用 --no-sync 和 --verify" - "" -- --verify --no-sync -o out.mp4 a.mp4 b.mp4
-after='grep -qF "找不到要合并的文件: gone.mp4" "$root/stderr"'
-check "missing inputs: all named, nothing created" all 2 "recjoin-cli: 找不到要合并的文件: nope.mp4" - "" \
-    -- -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
-after='grep -qF "recjoin-cli: 合并完成, 但有 2 个要合并的文件找不到, 没有合并: nope.mp4" "$root/stderr"'
-check "missing inputs skipped on request" all 0 "找不到要合并的文件, 已跳过: nope.mp4" "b.mp4:0 c.mp4:40" "" \
-    -- --skip-missing -o out.mp4 nope.mp4 b.mp4 gone.mp4 c.mp4
-after='! grep -q $'"'"'[\a\033]'"'"' "$root/stderr"'
-check "control characters in a name are escaped" all 2 '找不到要合并的文件: \033]0;PWNED\a\033[2J.mp4' - "" \
-    -- -o out.mp4 a.mp4 $'\e]0;PWNED\a\e[2J.mp4' b.mp4
-check "output through a linked folder names where it leads" posix 0 "" =a.mp4 \
-    "mkdir -p far/deep && ln -s far/deep lnk" -- -o lnk/../a.mp4 a.mp4 b.mp4
 after='[ "$(stat -c %a out.mp4)" = 600 ]'
 check "private inputs give a private output" posix 0 "" "a.mp4:0 b.mp4:40" "chmod 600 a.mp4 b.mp4" \
     -- -o out.mp4 a.mp4 b.mp4
@@ -198,42 +153,8 @@ else
     echo "skipped: a set-group-ID folder of another group needs root here"
     skipped=$((skipped + 1))
 fi
-check "a folder's alias link keeps the file's place" posix 0 "同一个文件只合并一次, 已略去: day/latest.mp4" \
-    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "ln -s Seg3.MP4 day/latest.mp4" -- -o out.mp4 day
-check "folder in natural order" all 0 "" \
-    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40" "" -- -o out.mp4 day b.mp4
-# Named files in a shell glob's order are joined as given, and the first
-# pair out of natural order is named once; --sort joins them in natural
-# order (folders sorted among them by their own names, each still holding
-# its segments in natural order).
-check "named files out of natural order: said once, joined as given" all 0 \
-    "$notice: day/seg10.mp4 在 day/seg2.mp4 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)" \
-    "day/seg1.mp4:0 day/seg10.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40" "" \
-    -- -o out.mp4 day/seg1.mp4 day/seg10.mp4 day/seg2.mp4 day/Seg3.MP4
-after='[ "$(grep -c 自然顺序 "$root/stderr")" = 1 ]'
-check "out of natural order twice: said once" all 0 "$notice: day/seg10.mp4 在 day/seg2.mp4 之前" \
-    "day/seg10.mp4:0 day/seg2.mp4:40 b.mp4:40 a.mp4:40" "" -- -o out.mp4 day/seg10.mp4 day/seg2.mp4 b.mp4 a.mp4
-check "out of natural order with -q: nothing said" all 0 "" "day/seg10.mp4:0 day/seg2.mp4:40" "" \
-    -- -q -o out.mp4 day/seg10.mp4 day/seg2.mp4
-check "--sort: named files in natural order" all 0 "" \
-    "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" \
-    -- --sort -o out.mp4 day/seg10.mp4 day/Seg3.MP4 day/seg1.mp4 day/seg2.mp4
-check "--sort: a folder among named files" all 0 "" \
-    "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 forty.mp4:40" "" \
-    -- -o out.mp4 --sort forty.mp4 day b.mp4
-# Windows expands wildcards in the program: an argument's matches in natural
-# order, the case ignored, hidden entries (Wine's dot names) left out, a
-# folder matched taken as if named; one matching nothing is missing as typed.
-check "wildcard: its matches in natural order" windows 0 "" \
-    "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 b.mp4 'day/*.mp4'
-check "wildcard ?: one character" windows 0 "" "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40" "" \
-    -- -o out.mp4 'day\seg?.mp4'
-check "wildcard matching a folder: its segments" windows 0 "" \
-    "a.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "" -- -o out.mp4 a.mp4 'd?y'
-check "wildcard matching nothing: missing as typed" windows 2 "recjoin-cli: 找不到要合并的文件: x*.mp4" - "" \
-    -- -o out.mp4 a.mp4 'x*.mp4' b.mp4
-check "wildcard in a missing folder: missing as typed" windows 2 "找不到要合并的文件: no/*.mp4" - "" \
-    -- -o out.mp4 a.mp4 'no/*.mp4'
+# Names as the arguments bring them: a Linux name's own bytes, and UTF-16
+# arguments on Windows.
 check "GBK-named input" posix 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $gbk.mp4" -- -o out.mp4 a.mp4 "$gbk.mp4"
 check "Chinese-named input" all 0 "" "a.mp4:0 b.mp4:40" "mv b.mp4 $han.mp4" \
     -- -o out.mp4 a.mp4 "$han.mp4"
@@ -269,11 +190,6 @@ if [ "$wine_mode" = 0 ]; then
     done
     runner=("$program")
 fi
-
-# Nothing joined: every entry empty, or missing and skipped. Status 1.
-check "nothing joined" all 1 "recjoin-cli: 没有可合并的数据, 保存文件是空的" "" "cp empty.mp4 e2.mp4" \
-    -- -o out.mp4 empty.mp4 e2.mp4
-check "nothing joined, all skipped" all 1 "没有可合并的数据" "" "" -- --skip-missing -o out.mp4 nope.mp4 gone.mp4
 
 # Incomplete: status 1, the output holds what could be joined.
 # A path past PATH_MAX may name a file: unreadable, not missing.
@@ -378,11 +294,6 @@ if [ "$wine_mode" = 0 ]; then
         [ "$(ls '$trash'/files | wc -l)" = 3 ]'
     check "inputs moved to the trash" posix 0 "找不到要合并的文件, 已跳过: nope.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
         -- --trash-inputs --skip-missing -o out.mp4 a.mp4 b.mp4 ./b.mp4 empty.mp4 nope.mp4
-    # A shell's glob gives seg10 before seg2: with the trash to follow, that
-    # order is refused, quiet or not, before anything is created.
-    check "trash: out of natural order refused" posix 2 \
-        "day/seg10.mp4 在 day/seg2.mp4 之前; 加了 --trash-inputs 时不按这个顺序合并" - "mkdir home" \
-        -- -q --trash-inputs -o out.mp4 day/seg1.mp4 day/seg10.mp4 day/seg2.mp4
     # A failure GIO's table has no match for (a file on a mount the desktop
     # never trashes on) is told in GLib's own words, not as a disk error.
     if mountpoint -q /dev/shm && [ -w /dev/shm ]; then

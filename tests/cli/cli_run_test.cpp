@@ -1,8 +1,9 @@
 // recjoin-cli run in process: RunCli over a table of argument lists, with
 // standard output and error captured and faults injected through the file
 // layer. Each row checks the exit status, a message and the output's bytes.
-// What only a real process shows (signals, closed descriptors, terminals,
-// mounts) stays in cli-table.sh.
+// The command line's own logic lives here; what only a real process shows
+// (signals, closed descriptors, terminals, FIFOs, mounts, the process's
+// limits and modes, how arguments arrive) stays in cli-table.sh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli.h"
@@ -78,14 +80,20 @@ private:
 //   refuse=F        the trash will not take F         checkstop  Ctrl-C once the output is closed
 //   appended=F rewritten=F swapped=F  once the check is done (before the trash), F grows by
 //                   a byte, is written again in place, or a copy of it is renamed over it
-//   symlink=L:F     L is a symbolic link to F
+//   symlink=L:F     L is a symbolic link to F        hardlink=L:F  L is a hard link to F
+//   copy=F:G        G is a copy of F                 mkdir=D       folder D is made
+//   seek=N          the Nth seek fails
+//   renamed         out.mp4 is replaced by a copy of itself once it is closed
+//   checkgrow=F checkremove=F  F grows by a byte, or goes, once the check has
+//                   begun (after it asked the inputs' sizes)
 // and what the layer must have seen:
 //   readback        out.mp4 was read back past the cache
 //   trashed=F,G     the files given to the trash, in order ("none" for none)
 // Err is a text standard error must hold ("" for none at all); Out one that
 // standard output must hold. Output is "-" when out.mp4 must not exist,
-// "*" when it must be there, whatever it holds, else the FILE:OFFSET pieces it
-// must hold in order (FILE from OFFSET on).
+// "*" when it must be there, whatever it holds, "=FILE" when FILE must be
+// as it was, else the FILE:OFFSET pieces out.mp4 must hold in order (FILE
+// from OFFSET on).
 struct TRow {
     const char* Name;
     const char* Faults;
@@ -162,14 +170,61 @@ const TRow Rows[] = {
     {"an old output's room counts",   "free=1000000 old=1100000", "-o out.mp4 a.mp4 b.mp4",         0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
     {"past the largest file",         "limit=2000000",  "-o out.mp4 a.mp4 b.mp4",                   2, "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: 需要 2.0 MB (2048512 字节), 上限 2.0 MB (2000000 字节): out.mp4", "", "-"},
     {"room not known: joined",        "free=-1 limit=-1", "-o out.mp4 a.mp4 b.mp4",                 0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
+    // The check stops at its first fault.
+    {"a failed seek past a lead stops the check", "seek=2 io", "--verify -o out.mp4 a.mp4 b.mp4",       1, "recjoin-cli: 校验失败, 无法读取要合并的文件: b.mp4：磁盘读写出错\n", "",  "a.mp4:0 b.mp4:40"},
+    {"an input grown while checked is told, not what follows", "checkgrow=b.mp4 checkremove=c.mp4", "--verify -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "recjoin-cli: 校验失败, 要合并的文件在合并后被修改: b.mp4\n", "", "*"},
+    // Another file at the output's path is no proof of the join, even one
+    // of the same bytes.
+    {"output replaced by a copy of itself", "renamed trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4", 1, "recjoin-cli: 校验失败, 保存文件在合并后被删除, 替换或修改: out.mp4\n", "", "a.mp4:0 b.mp4:40"},
+    // The command line itself: its options, its refusals, the order and the
+    // repeats of what it is given.
+    {"no arguments: the usage line and where help is", "", "",                                  2, "用法: recjoin-cli -o 保存文件 要合并的文件...\n用 recjoin-cli --help 查看用法\n", "", "-"},
+    {"-o without a value",            "",               "a.mp4 b.mp4 -o",                           2, "选项需要一个参数: -o\n用 recjoin-cli --help 查看用法",   "",               "-"},
+    {"two outputs",                   "",               "-o out.mp4 -o x.mp4 a.mp4 b.mp4",          2, "只能指定一个保存文件: x.mp4",                           "",               "-"},
+    {"long options, output last; the order given stands", "", "b.mp4 a.mp4 --output=out.mp4",       0, "不是按自然顺序给出的: b.mp4 在 a.mp4 之前",              "",               "b.mp4:0 a.mp4:40"},
+    {"-q, and -o with its value attached", "",          "-q --skip-missing -oout.mp4 b.mp4 nope.mp4 c.mp4", 0, "",                                          "",               "b.mp4:0 c.mp4:40"},
+    {"--no-sync: the same join",      "",               "--no-sync -o out.mp4 a.mp4 b.mp4 c.mp4",   0, "",                                                      "",               "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"input named like an option after --", "copy=b.mp4:-x.mp4", "-o out.mp4 -- -x.mp4 c.mp4",      0, "",                                                      "",               "b.mp4:0 c.mp4:40"},
+    {"output is an input, spelled otherwise", "",       "-o ./day/../a.mp4 b.mp4 a.mp4",            2, "保存文件不能是要合并的文件",                           "",               "=a.mp4"},
+    {"output is an input by hard link", "hardlink=link.mp4:a.mp4", "-o link.mp4 a.mp4 b.mp4",       2, "保存文件不能是要合并的文件",                           "",               "=a.mp4"},
+    {"output is in the folder joined", "",              "-o day/seg1.mp4 day",                      2, "保存文件不能是要合并的文件",                           "",               "=day/seg1.mp4"},
+    {"same input twice: one input",   "",               "-o out.mp4 b.mp4 b.mp4",                   2, "同一个文件只合并一次, 已略去: b.mp4",                   "",               "-"},
+    {"a folder and one of its files", "",               "-o out.mp4 day day/seg2.mp4",              0, "recjoin-cli: 同一个文件只合并一次, 已略去: day/seg2.mp4", "",             "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
+    {"two spellings of one input",    "",               "-o out.mp4 a.mp4 b.mp4 ./day/../a.mp4",    0, "已略去: ./day/../a.mp4",                                "",               "a.mp4:0 b.mp4:40"},
+    {"-q: a repeat left out in silence", "",            "-q -o out.mp4 a.mp4 b.mp4 a.mp4",          0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
+    {"existing output replaced",      "old=2100000",    "-o out.mp4 c.mp4 b.mp4",                   0, "不是按自然顺序给出的",                                  "",               "c.mp4:0 b.mp4:40"},
+    {"control characters in a name are escaped", "",    "-o out.mp4 a.mp4 \x1b]0;PWNED\a\x1b[2J.mp4 b.mp4", 2, "找不到要合并的文件: \\033]0;PWNED\\a\\033[2J.mp4", "",            "-"},
+    {"nothing joined, all skipped",   "",               "--skip-missing -o out.mp4 nope.mp4 gone.mp4", 1, "没有可合并的数据",                                 "",               ""},
+    // Named files in a shell glob's order are joined as given, and the
+    // first pair out of natural order is named once; --sort joins them in
+    // natural order (folders sorted among them by their own names, each
+    // still holding its segments in natural order).
+    {"out of natural order: said once, joined as given", "", "-o out.mp4 day/seg1.mp4 day/seg10.mp4 day/seg2.mp4 day/Seg3.MP4", 0, "不是按自然顺序给出的: day/seg10.mp4 在 day/seg2.mp4 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)", "", "day/seg1.mp4:0 day/seg10.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40"},
+    {"out of natural order twice: said once", "",       "-o out.mp4 day/seg10.mp4 day/seg2.mp4 b.mp4 a.mp4", 0, "不是按自然顺序给出的: day/seg10.mp4 在 day/seg2.mp4 之前", "", "day/seg10.mp4:0 day/seg2.mp4:40 b.mp4:40 a.mp4:40"},
+    {"out of natural order with -q: nothing said", "",  "-q -o out.mp4 day/seg10.mp4 day/seg2.mp4", 0, "",                                                     "",               "day/seg10.mp4:0 day/seg2.mp4:40"},
+    {"--sort: named files in natural order", "",        "--sort -o out.mp4 day/seg10.mp4 day/Seg3.MP4 day/seg1.mp4 day/seg2.mp4", 0, "",                   "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
+    {"--sort: a folder among named files", "",          "-o out.mp4 --sort forty.mp4 day b.mp4",    0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 forty.mp4:40"},
 #ifndef _WIN32
     {"one input, output a device",    "",               "-o /dev/null a.mp4",                       2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: /dev/null\n", "",         "-"},
+    {"output is a device",            "",               "-o /dev/null a.mp4 b.mp4",                 2, "保存文件不能是文件夹, 管道或设备: /dev/null",           "",               "=a.mp4"},
+    {"an input through a symlink and a hard link", "symlink=sym.mp4:b.mp4 hardlink=hard.mp4:c.mp4", "-o out.mp4 a.mp4 b.mp4 sym.mp4 c.mp4 hard.mp4", 0, "已略去: sym.mp4\nrecjoin-cli: 同一个文件只合并一次, 已略去: hard.mp4\n", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"output through a linked folder names where it leads", "mkdir=far/deep symlink=lnk:far/deep", "-o lnk/../a.mp4 a.mp4 b.mp4", 0, "",                       "",               "=a.mp4"},
     {"trash takes a link, not its file", "symlink=link.mp4:b.mp4 trashed=a.mp4,c.mp4,link.mp4", "--trash-inputs -o out.mp4 a.mp4 c.mp4 link.mp4", 3, "recjoin-cli: 只把链接移到了回收站, 它指向的文件仍在原处: link.mp4\nrecjoin-cli: 合并完成并已校验, 但不是所有", "", "a.mp4:0 c.mp4:40 b.mp4:40"},
     {"a folder's alias keeps the file's place", "",     "-o out.mp4 alias",                         0, "同一个文件只合并一次, 已略去: alias/latest.mp4",       "",               "alias/seg1.mp4:0 alias/seg2.mp4:40 alias/seg3.mp4:40"},
 #endif
 #ifdef _WIN32
     {"input held by another program", "held=b.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用", "", "a.mp4:0 c.mp4:40"},
     {"wildcard in an unlistable folder", "unlistable=day denied", "-o out.mp4 b.mp4 day/*.mp4 c.mp4",     2, "recjoin-cli: 无法读取文件夹: day/*.mp4：没有访问权限\n", "",           "-"},
+    {"output is a device",            "",               "-o NUL a.mp4 b.mp4",                       2, "打开保存文件失败: NUL",                                 "",               "=a.mp4"},
+    // Windows expands wildcards in the program: an argument's matches in
+    // natural order, the case ignored, hidden entries (Wine's dot names)
+    // left out, a folder matched taken as if named; one matching nothing
+    // is missing as typed.
+    {"wildcard: its matches in natural order", "",      "-o out.mp4 b.mp4 day/*.mp4",               0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
+    {"wildcard ?: one character",     "",               "-o out.mp4 day\\seg?.mp4",                 0, "",                                                      "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40"},
+    {"wildcard matching a folder: its segments", "",    "-o out.mp4 a.mp4 d?y",                     0, "",                                                      "",               "a.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
+    {"wildcard matching nothing: missing as typed", "", "-o out.mp4 a.mp4 x*.mp4 b.mp4",            2, "recjoin-cli: 找不到要合并的文件: x*.mp4",              "",               "-"},
+    {"wildcard in a missing folder: missing as typed", "", "-o out.mp4 a.mp4 no/*.mp4",             2, "找不到要合并的文件: no/*.mp4",                          "",               "-"},
 #endif
 };
 // clang-format on
@@ -185,6 +240,12 @@ std::vector<std::string> Words(const std::string& Text) {
 // The value of "Key=Value" in Word, or empty when Word is not that key's.
 std::string ValueOf(const std::string& Word, const std::string& Key) {
     return Word.rfind(Key + "=", 0) == 0 ? Word.substr(Key.size() + 1) : std::string();
+}
+
+// The two sides of "A:B".
+std::pair<std::string, std::string> PairOf(const std::string& Value) {
+    const size_t colon = Value.find(':');
+    return {Value.substr(0, colon), Value.substr(colon + 1)};
 }
 
 // The bytes of the file at Path, read in one go; empty when it cannot be.
@@ -257,6 +318,7 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     TCapturedConsole console;
     std::vector<std::string> held;
     std::vector<std::function<void()>> afterClosed;
+    std::vector<std::function<void()>> checkBegun;
     std::vector<std::function<void()>> afterCheck;
     bool readback = false;
     bool trashChecked = false;
@@ -319,7 +381,25 @@ TEST_P(CliRun, StatusMessageAndBytes) {
                 fs::rename(PathOf(Dir / "copy.tmp"), PathOf(Dir / swapped));
             });
         else if (const std::string link = ValueOf(word, "symlink"); !link.empty())
-            fs::create_symlink(link.substr(link.find(':') + 1), PathOf(Dir / link.substr(0, link.find(':'))));
+            fs::create_symlink(PathOf(PairOf(link).second), PathOf(Dir / PairOf(link).first));
+        else if (const std::string hard = ValueOf(word, "hardlink"); !hard.empty())
+            fs::create_hard_link(PathOf(Dir / PairOf(hard).second), PathOf(Dir / PairOf(hard).first));
+        else if (const std::string copy = ValueOf(word, "copy"); !copy.empty())
+            fs::copy_file(PathOf(Dir / PairOf(copy).first), PathOf(Dir / PairOf(copy).second));
+        else if (const std::string folder = ValueOf(word, "mkdir"); !folder.empty())
+            fs::create_directories(PathOf(Dir / folder));
+        else if (const std::string n = ValueOf(word, "seek"); !n.empty())
+            files.FailSeek = std::stoi(n);
+        else if (word == "renamed")
+            afterClosed.push_back([&] {
+                fs::copy_file(PathOf(Dir / "out.mp4"), PathOf(Dir / "copy.tmp"));
+                fs::rename(PathOf(Dir / "copy.tmp"), PathOf(Dir / "out.mp4"));
+            });
+        else if (const std::string grown = ValueOf(word, "checkgrow"); !grown.empty())
+            checkBegun.push_back(
+                [&, grown] { std::ofstream(PathOf(Dir / grown), std::ios::binary | std::ios::app) << 'x'; });
+        else if (const std::string gone = ValueOf(word, "checkremove"); !gone.empty())
+            checkBegun.push_back([&, gone] { fs::remove(PathOf(Dir / gone)); });
         else if (word == "checkstop")
             afterClosed.push_back([&] { console.Stopped = true; });
         else if (word == "readback")
@@ -351,10 +431,16 @@ TEST_P(CliRun, StatusMessageAndBytes) {
         for (const auto& action : afterClosed)
             action();
     };
+    files.ReadBackOpened = [&] {
+        for (const auto& action : checkBegun)
+            action();
+    };
     files.AfterReadBack = [&] {
         for (const auto& action : afterCheck)
             action();
     };
+    const std::string kept = row.Output[0] == '=' ? row.Output + 1 : "";
+    const TBytes keptBytes = kept.empty() ? TBytes() : Contents(Dir / kept);
     const int status = RunCli(Words(row.Args), console, files);
 
 #ifdef _WIN32
@@ -366,8 +452,15 @@ TEST_P(CliRun, StatusMessageAndBytes) {
         EXPECT_EQ(console.Errors, "");
     else
         EXPECT_NE(console.Errors.find(row.Err), std::string::npos) << console.Errors;
+    // A name can neither ring the terminal nor start an escape, and the
+    // order of what is given is told once at most.
+    EXPECT_EQ(console.Errors.find_first_of("\a\x1b"), std::string::npos) << console.Errors;
+    const std::string notice = "不是按自然顺序给出的";
+    EXPECT_EQ(console.Errors.find(notice, console.Errors.find(notice) + 1), std::string::npos) << console.Errors;
     EXPECT_NE(console.Output.find(row.Out), std::string::npos) << console.Output;
-    if (std::string(row.Output) == "-")
+    if (!kept.empty())
+        EXPECT_TRUE(!keptBytes.empty() && Contents(Dir / kept) == keptBytes) << kept << " was changed";
+    else if (std::string(row.Output) == "-")
         EXPECT_EQ(SizeOf(Dir / "out.mp4"), -1);
     else if (std::string(row.Output) == "*")
         EXPECT_GE(SizeOf(Dir / "out.mp4"), 0);

@@ -75,7 +75,7 @@ TEST_P(InjectedOpenFailureTest, SkipsTheEntryAndReportsOnlyARefusedFile) {
     TFaultFiles files;
     files.OpenFailures[middle] = GetParam().Kind;
     auto job = std::make_unique<TJoinJob>(files);
-    ASSERT_TRUE(job->Start(join.Dir / "out.mp4"));
+    ASSERT_TRUE(job->Start(join.Dir / "out.mp4", TMissingEntry::Skipped));
     const TVectorList list = join.List(middle);
     EXPECT_EQ(job->Step(list), TStepResult::Continue);
     EXPECT_EQ(job->Step(list), TStepResult::Continue); // the failed open
@@ -117,7 +117,7 @@ TEST_P(EndFaultTest, FailedFlushOrCloseIsAFailedWrite) {
     files.FailFlush = GetParam().FailFlush;
     files.FailOutputClose = GetParam().FailClose;
     auto job = std::make_unique<TJoinJob>(files);
-    ASSERT_TRUE(job->Start(join.Dir / "out.mp4"));
+    ASSERT_TRUE(job->Start(join.Dir / "out.mp4", TMissingEntry::Skipped));
     const TVectorList list = join.List(join.Dir / "missing.mp4");
     EXPECT_EQ(RunToEnd(*job, list), 4);
     EXPECT_EQ(files.Flushes, 1);
@@ -142,9 +142,9 @@ TEST(JobWriteBack, EveryWrittenBlockIsQueuedAndOnlyTheEndFlushes) {
     list.Items = {dir / "a", dir / "b"};
     TFaultFiles files;
     auto job = std::make_unique<TJoinJob>(files);
-    ASSERT_TRUE(job->Start(dir / "first"));
+    ASSERT_TRUE(job->Start(dir / "first", TMissingEntry::Skipped));
     job->Step(list);
-    ASSERT_TRUE(job->Start(dir / "out"));
+    ASSERT_TRUE(job->Start(dir / "out", TMissingEntry::Skipped));
     EXPECT_EQ(files.Flushes, 0);
     files.WriteBacks.clear();
     EXPECT_EQ(RunToEnd(*job, list), 5);
@@ -214,7 +214,7 @@ TEST_P(BadOutputTest, IsRefusedAtOnceAndGivenNothing) {
     };
     const std::optional<TTaken> taken = InChild<TTaken>([&] {
         auto job = std::make_unique<TJoinJob>();
-        const bool started = job->Start(out);
+        const bool started = job->Start(out, TMissingEntry::Skipped);
         return TTaken{started, job->OutputHandle != -1, FileCreateOutput(out) != NoHandle};
     });
     ASSERT_TRUE(taken) << "the child blocked or crashed";
@@ -348,7 +348,7 @@ TEST_P(DiskOpenFailureTest, LayerNamesTheKindAndJobReportsOnlyARefusedFile) {
         }
         auto job = std::make_unique<TJoinJob>();
         const TVectorList list = join.List(middle);
-        if (!job->Start(out) || job->Step(list) != TStepResult::Continue)
+        if (!job->Start(out, TMissingEntry::Skipped) || job->Step(list) != TStepResult::Continue)
             return result;
         std::vector<int> filler;
         if (tc.As == TRunAs::FewDescriptors)
@@ -420,7 +420,7 @@ TEST_P(OutputLossTest, EndOfJoinSeesWhetherThePathStillNamesTheOutput) {
     const fs::path folder = dir.Dir / "saved";
     fs::create_directory(folder);
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start((folder / "out.mp4").string()));
+    ASSERT_TRUE(job->Start((folder / "out.mp4").string(), TMissingEntry::Skipped));
     job->Step(list);
     GetParam().Act(folder, folder / "out.mp4");
     EXPECT_EQ(RunToEnd(*job, list), 4);
@@ -429,7 +429,7 @@ TEST_P(OutputLossTest, EndOfJoinSeesWhetherThePathStillNamesTheOutput) {
     EXPECT_FALSE(job->ReadFailed);
 
     fs::create_directories(folder);
-    ASSERT_TRUE(job->Start((folder / "again.mp4").string()));
+    ASSERT_TRUE(job->Start((folder / "again.mp4").string(), TMissingEntry::Skipped));
     EXPECT_FALSE(job->OutputLost);
 }
 
@@ -452,7 +452,8 @@ TEST(FileSizeLimit, JoinPastTheLimitEndsAsAFailedWrite) {
         TVectorList list;
         list.Items = {dir / "a", dir / "b"};
         auto job = std::make_unique<TJoinJob>();
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !job->Start(out) || RunToEnd(*job, list) != 5)
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !job->Start(out, TMissingEntry::Skipped) ||
+            RunToEnd(*job, list) != 5)
             return TEnd{false, false, false, false};
         return TEnd{true, job->WriteFailed, job->ReadFailed, job->OutputLost};
     });

@@ -121,7 +121,7 @@ TEST_P(BadInputTest, AddsOnlyWhatItHoldsPastTheLeadAndStaysUntouched) {
     const TBytes a = Pattern(100, 1), b = Pattern(100, 2);
     WriteFile(dir / "a.mp4", a), WriteFile(dir / "b.mp4", b);
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(out));
+    ASSERT_TRUE(job->Start(out, TMissingEntry::Skipped));
     const std::string bad = GetParam().Make(dir, out);
     std::error_code ec;
     const bool regular = fs::is_regular_file(PathOf(bad)) && !fs::equivalent(PathOf(bad), PathOf(out), ec);
@@ -166,7 +166,7 @@ TEST(LargeFiles, SparseInputOver4GiBIsCopiedWhole) {
     TVectorList list;
     list.Items = {in};
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(out));
+    ASSERT_TRUE(job->Start(out, TMissingEntry::Skipped));
     EXPECT_EQ(RunToEnd(*job, list, 10000), size / Block + 2);
     EXPECT_FALSE(job->ReadFailed);
     EXPECT_FALSE(job->WriteFailed);
@@ -280,7 +280,7 @@ TEST(FileLayer, OutputHeldByAnotherJoinIsNeitherEmptiedNorTaken) {
     const std::string out = dir / "out.mp4";
     WriteFile(out, Pattern(10, 1));
     auto first = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(first->Start(out));
+    ASSERT_TRUE(first->Start(out, TMissingEntry::Skipped));
     EXPECT_EQ(SizeOf(out), 0);
     WriteFile(dir / "a", Pattern(30, 2));
     TVectorList list;
@@ -288,11 +288,11 @@ TEST(FileLayer, OutputHeldByAnotherJoinIsNeitherEmptiedNorTaken) {
     first->Step(list);
 
     auto second = std::make_unique<TJoinJob>();
-    EXPECT_FALSE(second->Start(out));
+    EXPECT_FALSE(second->Start(out, TMissingEntry::Skipped));
     EXPECT_EQ(second->OutputHandle, -1);
     EXPECT_EQ(SizeOf(out), 30);
     EXPECT_EQ(RunToEnd(*first, list), 1);
-    EXPECT_TRUE(second->Start(out)); // free again once the first join ends
+    EXPECT_TRUE(second->Start(out, TMissingEntry::Skipped)); // free again once the first join ends
 }
 
 TEST(FileLayer, HandlesAreCloseOnExecAndANewOutputIsPrivate) {
@@ -370,7 +370,7 @@ TEST(FileLayer, TheOutputIsPrivateWhileWrittenAndNeverMoreReadableThanAnInput) {
             TModeAtFirstWrite files;
             auto job = std::make_unique<TJoinJob>(files);
             const mode_t old = umask(c.Umask);
-            ASSERT_TRUE(job->Start(out));
+            ASSERT_TRUE(job->Start(out, TMissingEntry::Skipped));
             umask(old);
             if (abandoned) {
                 job->Step(list);
@@ -440,7 +440,7 @@ TEST(FileLayer, TheOutputIsNoMoreReadableByItsGroupThanAnInput) {
         files.AccessUnknown = c.AccessUnknown;
         auto job = std::make_unique<TJoinJob>(files);
         const mode_t old = umask(022);
-        ASSERT_TRUE(job->Start(out));
+        ASSERT_TRUE(job->Start(out, TMissingEntry::Skipped));
         umask(old);
         RunToEnd(*job, list);
         struct stat st;
@@ -530,7 +530,7 @@ TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
     TVectorList list;
     list.Items = {dir / "a", deep.Path, dir / "a"};
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(dir / "out"));
+    ASSERT_TRUE(job->Start(dir / "out", TMissingEntry::Skipped));
     RunToEnd(*job, list);
     EXPECT_TRUE(job->ReadFailed);
     EXPECT_EQ(job->Outcome(), TJoinOutcome::ReadFailed);
@@ -576,7 +576,7 @@ TEST(FileLayer, ReservedRoomLeavesTheSizeAndIsGivenBack) {
         list.Items = {dir / "a", dir / "b"};
         const std::string out = dir / "out";
         auto job = std::make_unique<TJoinJob>();
-        ASSERT_TRUE(job->Start(out));
+        ASSERT_TRUE(job->Start(out, TMissingEntry::Skipped));
         job->Reserve(Room);
         EXPECT_EQ(SizeOf(out), 0);
         if (allocated(out) < Room)

@@ -114,7 +114,7 @@ TEST(Win32Files, FailedOpensNameTheirKind) {
     TVectorList list;
     list.Items = {dir / "a.mp4", dir / "held.mp4", dir / "b.mp4"};
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(dir / "out.mp4"));
+    ASSERT_TRUE(job->Start(dir / "out.mp4", TMissingEntry::Skipped));
     EXPECT_EQ(RunToEnd(*job, list), 4);
     EXPECT_TRUE(job->ReadFailed);
     EXPECT_EQ(SizeOf(dir / "out.mp4"), 160);
@@ -134,7 +134,7 @@ TEST(Win32Files, OnlyDiskFilesAreTakenAsTheOutput) {
     for (const std::string& path : {dir / "folder.mp4", std::string("NUL"), pipe}) {
         SCOPED_TRACE(path);
         auto job = std::make_unique<TJoinJob>();
-        EXPECT_FALSE(job->Start(path));
+        EXPECT_FALSE(job->Start(path, TMissingEntry::Skipped));
         EXPECT_EQ(job->OutputHandle, -1);
     }
     char byte;
@@ -176,7 +176,7 @@ TEST(Win32Files, NamesOutsideAnyCodePageAreJoined) {
     TVectorList list;
     list.Items = {first, second};
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(out));
+    ASSERT_TRUE(job->Start(out, TMissingEntry::Skipped));
     EXPECT_EQ(RunToEnd(*job, list), 4);
 
     // Looked up by its UTF-16 name, independently of the layer.

@@ -109,7 +109,7 @@ TEST_P(TraceTest, EachCallMatchesAndOutputIsTheJoin) {
     const TVectorList list = MakeEntries(tc, dir, contents);
     const std::string out = dir / "out.mp4";
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(out));
+    ASSERT_TRUE(job->Start(out, TMissingEntry::Skipped));
 
     for (size_t i = 0; i < tc.Calls.size(); ++i) {
         SCOPED_TRACE("call " + std::to_string(i + 1));
@@ -152,7 +152,7 @@ TEST_P(TraceTest, PiecesJoinTheSame) {
         const std::string out = dir / "out.mp4";
         auto pieces = std::make_unique<TJoinJob>();
         auto blocks = std::make_unique<TJoinJob>();
-        ASSERT_TRUE(pieces->Start(out));
+        ASSERT_TRUE(pieces->Start(out, TMissingEntry::Skipped));
         std::vector<TEntryResult> byPieces, byBlocks;
         while (pieces->StepPiece(list, piece) == TStepResult::Continue)
             if (pieces->LastStep.Kind == TStepKind::EntryTaken)
@@ -160,7 +160,7 @@ TEST_P(TraceTest, PiecesJoinTheSame) {
         EXPECT_FALSE(pieces->ReadFailed || pieces->WriteFailed || pieces->OutputLost);
         EXPECT_EQ(pieces->BytesWritten, static_cast<int64_t>(expected.size()));
         EXPECT_TRUE(ReadFile(out) == expected) << "output differs from the expected join";
-        ASSERT_TRUE(blocks->Start(dir / "blocks.mp4"));
+        ASSERT_TRUE(blocks->Start(dir / "blocks.mp4", TMissingEntry::Skipped));
         while (blocks->Step(list) == TStepResult::Continue)
             if (blocks->LastStep.Kind == TStepKind::EntryTaken)
                 byBlocks.push_back(blocks->LastStep.Entry);
@@ -179,7 +179,7 @@ TEST(JobLiveList, EntryAppendedDuringJoinIsJoined) {
     TVectorList list;
     list.Items = {dir / "a", dir / "b"};
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(dir / "out"));
+    ASSERT_TRUE(job->Start(dir / "out", TMissingEntry::Skipped));
     EXPECT_EQ(job->Step(list), C); // first block of a
     list.Items.push_back(dir / "c");
     EXPECT_EQ(RunToEnd(*job, list), 4); // tail of a, b, c, then Finished
@@ -197,7 +197,7 @@ TEST(JobLiveList, ListEmptiedWhileInputOpenFinishesThatInput) {
     TVectorList list;
     list.Items = {dir / "a", dir / "b"};
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(dir / "out"));
+    ASSERT_TRUE(job->Start(dir / "out", TMissingEntry::Skipped));
     EXPECT_EQ(job->Step(list), C);
     list.Items.clear();
     EXPECT_EQ(job->Step(list), C);
@@ -216,7 +216,7 @@ TEST(JobFailures, ReadFailingMidInputEndsThatInputAndJoinGoesOn) {
     TFaultFiles files;
     files.FailRead = 2;
     auto job = std::make_unique<TJoinJob>(files);
-    ASSERT_TRUE(job->Start(dir / "out"));
+    ASSERT_TRUE(job->Start(dir / "out", TMissingEntry::Skipped));
     EXPECT_EQ(job->Step(list), C);
     const int64_t before = SizeOf(dir / "out");
     EXPECT_EQ(job->Step(list), C); // the failed read: a closed, nothing written
@@ -238,11 +238,11 @@ TEST(JobFailures, StartThatCannotCreateChangesNothingElse) {
     TVectorList list;
     list.Items = {dir / "a"};
     auto job = std::make_unique<TJoinJob>();
-    ASSERT_TRUE(job->Start(dir / "out"));
+    ASSERT_TRUE(job->Start(dir / "out", TMissingEntry::Skipped));
     ASSERT_EQ(RunToEnd(*job, list), 2);
     for (const std::string& bad : {dir / "missing-folder/out.mp4", dir.Dir.u8string()}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(job->Start(bad));
+        EXPECT_FALSE(job->Start(bad, TMissingEntry::Skipped));
         EXPECT_EQ(job->OutputHandle, -1);
         EXPECT_EQ(job->NextIndex, 1);
         EXPECT_TRUE(job->DataWritten);
@@ -287,7 +287,7 @@ TEST(JobReports, EachStepSaysWhatItDid) {
         {TStepKind::Finished, -1, TEntryResult::Missing, false, 0},
     };
     auto job = std::make_unique<TJoinJob>(files);
-    ASSERT_TRUE(job->Start(dir / "out"));
+    ASSERT_TRUE(job->Start(dir / "out", TMissingEntry::Skipped));
     for (size_t call = 0; call < std::size(expected); ++call) {
         SCOPED_TRACE("call " + std::to_string(call + 1));
         const auto& want = expected[call];
@@ -324,10 +324,10 @@ TEST(JobLifecycle, RestartAndDestructionCloseWhatIsOpen) {
     TFaultFiles files;
     {
         auto job = std::make_unique<TJoinJob>(files);
-        ASSERT_TRUE(job->Start(dir / "first"));
+        ASSERT_TRUE(job->Start(dir / "first", TMissingEntry::Skipped));
         job->Step(list);
         ASSERT_EQ(files.Open, 2);
-        ASSERT_TRUE(job->Start(dir / "second")); // the first join is abandoned
+        ASSERT_TRUE(job->Start(dir / "second", TMissingEntry::Skipped)); // the first join is abandoned
         EXPECT_EQ(files.Open, 1);
         EXPECT_EQ(job->NextIndex, 0);
         EXPECT_FALSE(job->DataWritten);

@@ -19,8 +19,10 @@ public:
     int Open = 0;      // handles opened through this layer and not yet closed
     int FailRead = 0;  // the read that fails, counted from 1; 0 for none
     int FailWrite = 0; // the write that fails, counted from 1; 0 for none
+    int FailSeek = 0;  // the seek that fails, counted from 1; 0 for none
     int Reads = 0;
     int Writes = 0;
+    int Seeks = 0;
     // Files that exist but will not open for reading, as without permission.
     std::set<std::string> Unreadable;
     // Files that look readable when asked about but fail to open.
@@ -58,6 +60,9 @@ public:
     // What is done once the output is closed: the end of the join, before a
     // check reads it back.
     std::function<void()> AfterOutputClosed;
+    // What is done once the output is opened to be read back past the
+    // cache: a check has begun, and asked its inputs' sizes.
+    std::function<void()> ReadBackOpened;
     // What is done once the output read back past the cache is closed: the
     // end of a check, before its inputs go to the trash.
     std::function<void()> AfterReadBack;
@@ -83,6 +88,9 @@ public:
     }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
         return ++Reads == FailRead ? Injected(Error) : Inner.Read(Handle, Buffer, Count, Error);
+    }
+    int64_t Seek(THandle Handle, int64_t Offset, int& Error) override {
+        return ++Seeks == FailSeek ? Injected(Error) : Inner.Seek(Handle, Offset, Error);
     }
     int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override {
         if (++Writes == FailWrite)
@@ -177,6 +185,8 @@ public:
     THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
         Uncached.push_back(Path);
         ReadBack = Opened(Inner.OpenUncached(Path, Kind, Error));
+        if (ReadBack != NoHandle && ReadBackOpened)
+            ReadBackOpened();
         return ReadBack;
     }
     bool Trash(const std::string& Path, int& Error) override {
