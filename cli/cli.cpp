@@ -297,15 +297,6 @@ bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TC
     return allTrashed;
 }
 
-// The folder Path's file is in, or would be in, as the system names it: no
-// separator at its end but for the root, "." for the current one.
-std::string ContainingFolder(const std::string& Path) {
-    const size_t slash = LastSeparator(Path);
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? Path.substr(0, 1) : Path.substr(0, slash);
-}
-
 } // namespace
 
 int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {

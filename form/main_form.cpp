@@ -216,25 +216,6 @@ TStartResult TMainForm::StartJoin() {
     return TStartResult::Started;
 }
 
-namespace {
-
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
-
-bool IsAbsolute(const std::string& Path) {
-#ifdef _WIN32
-    // A drive ("C:"), a share or the current drive's root.
-    return (Path.size() >= 2 && Path[1] == ':') || (!Path.empty() && (Path[0] == '\\' || Path[0] == '/'));
-#else
-    return !Path.empty() && Path[0] == '/';
-#endif
-}
-
-} // namespace
-
 // Where the save dialog opens. On the path typed into Edit1, so that
 // accepting the dialog as it comes keeps it: a relative one taken from the
 // folder the dialog would open in otherwise, a folder opened as such, and
@@ -250,7 +231,7 @@ std::string TMainForm::OutputDialogStart() {
     if (LastSeparator(path) == path.size() - 1)
         return path;
     if (Files.IsFolder(path))
-        return path + Separator;
+        return path + PathSeparator;
     const std::string folder = FolderOf(path);
     if (!folder.empty() && !Files.IsFolder(folder))
         return FolderOf(usual) + NameOf(path);

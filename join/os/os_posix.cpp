@@ -1,5 +1,6 @@
 // POSIX file layer: descriptors are the handles.
 #include "os_files.h"
+#include "path_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -473,19 +474,6 @@ std::string RealPath(const std::string& Path) {
     return ec ? std::string() : real.native();
 }
 
-// The last name of Path: what follows its last slash.
-std::string LastName(const std::string& Path) {
-    const size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-// The folder Path's last name is in: what comes before its last slash, "/"
-// for a name at the root, "." for a name without a folder.
-std::string FolderName(const std::string& Path) {
-    const size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
-}
-
 // Path made absolute, with its links followed as far as it exists and the
 // rest taken by spelling ("." and ".." resolved, ".." above the root staying
 // there), without a separator at the end; by spelling alone when the
@@ -514,8 +502,8 @@ bool IsPlainName(const std::string& Name) {
 bool FileSamePath(const std::string& A, const std::string& B) {
     // Different last names name different places, whatever the folders are;
     // this keeps a check over thousands of entries to one compare each.
-    const std::string a = LastName(A);
-    const std::string b = LastName(B);
+    const std::string a = NameOf(A);
+    const std::string b = NameOf(B);
     if (IsPlainName(a) && IsPlainName(b) && a != b)
         return false;
     return ResolvedPath(A) == ResolvedPath(B);
@@ -586,7 +574,7 @@ bool FoldersWithMounts(std::unordered_set<std::string>& Folders) {
         const char* end = strchr(field, ' ');
         const std::string point = Unescaped(std::string(field, end != nullptr ? end : field + strlen(field)));
         if (point.size() > 1 && point.find('/') != std::string::npos)
-            Folders.insert(FolderName(point));
+            Folders.insert(ContainingFolder(point));
     }
     free(line);
     const bool read = !ferror(mounts);
@@ -644,10 +632,10 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
     // The paths by the folder their text names, each with its last name.
     std::unordered_map<std::string, std::pair<std::vector<size_t>, std::vector<std::string>>> byFolder;
     for (size_t i = 0; i < Paths.size(); ++i) {
-        std::string name = LastName(Paths[i]);
+        std::string name = NameOf(Paths[i]);
         if (!IsPlainName(name))
             continue;
-        auto& group = byFolder[FolderName(Paths[i])];
+        auto& group = byFolder[ContainingFolder(Paths[i])];
         group.first.push_back(i);
         group.second.push_back(std::move(name));
     }
@@ -685,7 +673,7 @@ std::string LinkEnd(const std::string& Path) {
         if (length <= 0 || static_cast<size_t>(length) >= target.size())
             break;
         target.resize(static_cast<size_t>(length));
-        at = target[0] == '/' ? target : FolderName(at) + "/" + target;
+        at = target[0] == '/' ? target : ContainingFolder(at) + "/" + target;
     }
     return at;
 }
@@ -701,7 +689,7 @@ TVolumeRoom FileRoomAt(const std::string& Path) {
     const bool there = stat(end.c_str(), &st) == 0;
     if (there && S_ISREG(st.st_mode))
         room.Held = static_cast<int64_t>(st.st_blocks) * 512;
-    const std::string at = there ? end : FolderName(end);
+    const std::string at = there ? end : ContainingFolder(end);
     // The process's own limit on the files it writes, where it has one.
     rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
