@@ -274,7 +274,8 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
 // replaced or removed since stays, as does one the trash will not take. A
 // link goes as the link, and the file it names stays. Returns true when
 // every input's own file went to the trash; each that did not is named.
-bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TCliConsole& Console) {
+bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput>& Inputs,
+                  TCliConsole& Console) {
     bool allTrashed = true;
     auto tell = [&](const std::string& Message) {
         allTrashed = false;
@@ -289,7 +290,7 @@ bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TC
             continue;
         }
         int error = 0;
-        if (!Files.Trash(input.Path, error))
+        if (!Bin.Trash(input.Path, error))
             tell(StatusWithReason(Texts::CliTrashFailed + name, error));
         else if (link)
             tell(Texts::CliTrashedLinkOnly + name);
@@ -299,7 +300,7 @@ bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TC
 
 } // namespace
 
-int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
+int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files, TTrash& Bin) {
     auto fail = [&](const std::string& Message, int Status) {
         Console.Err(Prefixed(Message) + "\n");
         return Status;
@@ -343,8 +344,8 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     std::vector<std::string> inputs;
     std::vector<bool> named; // named itself, not found in a folder named
     for (const std::string& path : options.Inputs) {
-        const bool folder = Files.IsFolder(path);
         int error = 0;
+        const bool folder = Files.Info(path, error).Kind == TFileKind::Folder;
         if (!folder)
             inputs.push_back(path);
         else if (!FolderSegments(Files, path, inputs, error))
@@ -377,10 +378,11 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     // Refusals come before the output is created, so a refused run leaves
     // every file as it was; what is wrong with the output is told first, as
     // another input would not mend it.
-    if (Files.IsOtherThanFile(output))
+    int asked = 0;
+    const TFileKind outputKind = Files.Info(output, asked).Kind;
+    if (outputKind == TFileKind::Folder || outputKind == TFileKind::Other)
         return fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
-    TFileIdentity folder;
-    if (Files.Identity(ContainingFolder(output), folder) == TIdentityResult::Missing)
+    if (Files.Info(ContainingFolder(output), asked).Kind == TFileKind::Missing)
         return fail(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator + ShownName(output) +
                         Texts::ReasonSeparator + Texts::ReasonMissingFolder,
                     ExitUsage);
@@ -413,14 +415,13 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
     TProgress line(Console, shown);
     if (verify)
         line.Phase(Texts::CliPhaseJoin);
-    TFileIdentity existing;
-    const bool fresh = Files.Identity(output, existing) == TIdentityResult::Missing;
+    const bool fresh = Files.Info(output, asked).Kind == TFileKind::Missing;
     TJoinProgress progress;
     {
         std::vector<int64_t> sizes;
         sizes.reserve(inputs.size());
         for (const std::string& path : inputs)
-            sizes.push_back(Files.InputSize(path));
+            sizes.push_back(Files.Info(path, asked).InputSize());
         progress.Begin(std::move(sizes));
     }
     // A join that plainly cannot fit where its output goes is refused
@@ -460,7 +461,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
         job.Reserve(progress.Expected());
     // The file written, so that the check knows it again.
     TFileIdentity written;
-    const bool writtenKnown = Files.Identity(output, written) == TIdentityResult::Known;
+    const bool writtenKnown = IdentityResultOf(Files.Info(output, asked), written) == TIdentityResult::Known;
     TJoinCheck check(files);
 
     TMissedEntries missed;
@@ -524,7 +525,7 @@ int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLaye
 
     // Proven on the disk: the inputs read go to the trash, never further,
     // each file once as the list names it once.
-    const bool allTrashed = TrashChecked(files, check.Inputs(), Console);
+    const bool allTrashed = TrashChecked(files, Bin, check.Inputs(), Console);
     if (!allTrashed)
         return fail(Texts::CliNotAllTrashed, ExitNotTrashed);
     if (shown)

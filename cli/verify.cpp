@@ -75,12 +75,14 @@ TCheckReport TJoinCheck::Check(const std::string& Output, const TFileIdentity* W
     // once the output has been read up to it.
     for (int i = 0; i < count; ++i) {
         const TJoinedInput& input = Joined[static_cast<size_t>(i)];
-        const int64_t size = Files.InputSize(input.Path);
+        int asked = 0;
+        const int64_t size = Files.Info(input.Path, asked).InputSize();
         if (size >= 0 && std::max<int64_t>(0, size - LeadOf(input)) != input.Bytes)
             return fault(TCheckResult::InputChanged, i, 0);
     }
     TFileIdentity now;
-    const TIdentityResult found = Files.Identity(Output, now);
+    int asked = 0;
+    const TIdentityResult found = IdentityResultOf(Files.Info(Output, asked), now);
     if (found == TIdentityResult::Missing ||
         (found == TIdentityResult::Known && Written != nullptr && !(now == *Written)))
         return fault(TCheckResult::OutputChanged, -1, 0);

@@ -355,7 +355,7 @@ TEST_P(CliRun, StatusMessageAndBytes) {
         for (const auto& action : afterCheck)
             action();
     };
-    const int status = RunCli(Words(row.Args), console, files);
+    const int status = RunCli(Words(row.Args), console, files, files);
 
 #ifdef _WIN32
     for (HANDLE holder : holders)

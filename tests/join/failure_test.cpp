@@ -215,7 +215,7 @@ TEST_P(BadOutputTest, IsRefusedAtOnceAndGivenNothing) {
     const std::optional<TTaken> taken = InChild<TTaken>([&] {
         auto job = std::make_unique<TJoinJob>();
         const bool started = job->Start(out);
-        return TTaken{started, job->OutputHandle != -1, FileCreateOutput(out) != NoHandle};
+        return TTaken{started, job->OutputHandle != -1, Sys::CreateOutput(out) != NoHandle};
     });
     ASSERT_TRUE(taken) << "the child blocked or crashed";
     EXPECT_FALSE(taken->Started);
@@ -355,8 +355,9 @@ TEST_P(DiskOpenFailureTest, LayerNamesTheKindAndJobReportsOnlyARefusedFile) {
             for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
                 filler.push_back(fd);
         TOpenError kind = TOpenError::None;
-        const THandle handle = FileOpenInput(middle, &kind);
-        FileClose(handle);
+        int error = 0;
+        const THandle handle = SystemFileLayer().OpenInput(middle, kind, error);
+        Sys::Close(handle);
         job->Step(list);
         for (int fd : filler)
             close(fd);

@@ -240,10 +240,10 @@ TEST(FileLayer, ReadFillsTheBlockAcrossShortReads) {
         close(fds[1]);
     });
     TBytes got(Block);
-    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), Block);
+    EXPECT_EQ(Sys::Read(fds[0], got.data(), static_cast<int32_t>(Block)), Block);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
-    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), 10);
-    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), 0);
+    EXPECT_EQ(Sys::Read(fds[0], got.data(), static_cast<int32_t>(Block)), 10);
+    EXPECT_EQ(Sys::Read(fds[0], got.data(), static_cast<int32_t>(Block)), 0);
     writer.join();
     close(fds[0]);
 }
@@ -259,7 +259,7 @@ TEST(FileLayer, WriteFinishesPartialWrites) {
         while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
             got.insert(got.end(), chunk, chunk + n);
     });
-    EXPECT_EQ(FileWrite(fds[1], data.data(), static_cast<int32_t>(Block)), Block);
+    EXPECT_EQ(Sys::Write(fds[1], data.data(), static_cast<int32_t>(Block)), Block);
     close(fds[1]);
     reader.join();
     close(fds[0]);
@@ -268,10 +268,10 @@ TEST(FileLayer, WriteFinishesPartialWrites) {
 
 TEST(FileLayer, ReadAndWriteReportFailure) {
     char buf[16];
-    EXPECT_EQ(FileRead(-1, buf, 16), -1);
-    EXPECT_EQ(FileWrite(-1, buf, 16), -1);
+    EXPECT_EQ(Sys::Read(-1, buf, 16), -1);
+    EXPECT_EQ(Sys::Write(-1, buf, 16), -1);
     const THandle dir = open("/", O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(FileRead(dir, buf, 16), -1); // EISDIR
+    EXPECT_EQ(Sys::Read(dir, buf, 16), -1); // EISDIR
     close(dir);
 }
 
@@ -300,9 +300,10 @@ TEST(FileLayer, HandlesAreCloseOnExecAndANewOutputIsPrivate) {
     WriteFile(dir / "in", Pattern(10, 1));
     const mode_t old = umask(027);
     TAccess final = 0;
-    const THandle out = FileCreateOutput(dir / "out", &final);
+    int error = 0;
+    const THandle out = SystemFileLayer().CreateOutput(dir / "out", final, error);
     umask(old);
-    const THandle in = FileOpenInput(dir / "in");
+    const THandle in = Sys::OpenInput(dir / "in");
     ASSERT_NE(out, -1);
     ASSERT_NE(in, -1);
     EXPECT_TRUE(fcntl(out, F_GETFD) & FD_CLOEXEC);
@@ -312,8 +313,8 @@ TEST(FileLayer, HandlesAreCloseOnExecAndANewOutputIsPrivate) {
     ASSERT_EQ(fstat(out, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(final, 0640u); // what the umask gives, once written
-    FileClose(in);
-    FileClose(out);
+    Sys::Close(in);
+    Sys::Close(out);
 }
 
 // The output is its owner's alone from its creation to the end of the join,
@@ -466,7 +467,7 @@ TEST(FileLayer, ClosedStandardDescriptorsAreFilled) {
         const bool kept = FileKeepStandardDescriptors();
         const bool known = stat("/dev/null", &null) == 0 && fstat(0, &in) == 0 && fstat(2, &err) == 0;
         return TSeen{kept, known && in.st_rdev == null.st_rdev, known && err.st_rdev == null.st_rdev,
-                     fcntl(1, F_GETFD) != -1, FileOpenInput(dir / "a")};
+                     fcntl(1, F_GETFD) != -1, Sys::OpenInput(dir / "a")};
     });
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->Kept);
@@ -520,11 +521,11 @@ TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
     const TDeepFile deep(dir);
     ASSERT_TRUE(deep.Made);
     ASSERT_GT(deep.Path.size(), static_cast<size_t>(PATH_MAX));
-    TOpenError error = TOpenError::None;
-    EXPECT_EQ(FileOpenInput(deep.Path, &error), NoHandle);
-    EXPECT_EQ(error, TOpenError::Unreadable);
-    TFileIdentity identity;
-    EXPECT_EQ(FileIdentityOf(deep.Path, identity), TIdentityResult::Unknown);
+    TOpenError kind = TOpenError::None;
+    int error = 0;
+    EXPECT_EQ(SystemFileLayer().OpenInput(deep.Path, kind, error), NoHandle);
+    EXPECT_EQ(kind, TOpenError::Unreadable);
+    EXPECT_EQ(Sys::Info(deep.Path).Kind, TFileKind::Unknown);
 
     WriteFile(dir / "a", Pattern(100, 1));
     TVectorList list;
@@ -541,19 +542,19 @@ TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
 // A flush that a signal interrupts is asked again; one that fails tells why.
 TEST(FileLayer, InterruptedFlushIsRetried) {
     TTempDir dir;
-    const THandle out = FileCreateOutput(dir / "out");
+    const THandle out = Sys::CreateOutput(dir / "out");
     ASSERT_NE(out, NoHandle);
     int error = -1;
     FlushInterruptions = 3;
-    EXPECT_TRUE(FileFlush(out, &error));
+    EXPECT_TRUE(SystemFileLayer().Flush(out, error));
     EXPECT_EQ(error, 0);
     EXPECT_EQ(FlushInterruptions, 0);
     FlushInterruptions = 1;
     FlushFailure = EIO;
-    EXPECT_FALSE(FileFlush(out, &error));
+    EXPECT_FALSE(SystemFileLayer().Flush(out, error));
     EXPECT_EQ(error, EIO);
-    EXPECT_TRUE(FileFlush(out, &error));
-    FileClose(out);
+    EXPECT_TRUE(SystemFileLayer().Flush(out, error));
+    Sys::Close(out);
 }
 #endif
 
@@ -616,12 +617,13 @@ TEST(FileLayer, UncachedReadLeavesNoPageInMemory) {
     const std::string path = dir / "f";
     const TBytes bytes = Pattern(64 * 4096 + 100, 6);
     int error = 0;
-    const THandle out = FileCreateOutput(path, nullptr, &error);
+    TAccess final = 0;
+    const THandle out = SystemFileLayer().CreateOutput(path, final, error);
     ASSERT_NE(out, NoHandle);
-    ASSERT_EQ(FileWrite(out, bytes.data(), static_cast<int32_t>(bytes.size()), &error),
+    ASSERT_EQ(SystemFileLayer().Write(out, bytes.data(), static_cast<int32_t>(bytes.size()), error),
               static_cast<int32_t>(bytes.size()));
-    ASSERT_TRUE(FileFlush(out, &error));
-    ASSERT_TRUE(FileClose(out, &error));
+    ASSERT_TRUE(SystemFileLayer().Flush(out, error));
+    ASSERT_TRUE(SystemFileLayer().Close(out, error));
     // Pages of the file in memory, as mincore tells them.
     const auto resident = [&]() {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -645,10 +647,10 @@ TEST(FileLayer, UncachedReadLeavesNoPageInMemory) {
     ASSERT_NE(handle, NoHandle);
     EXPECT_EQ(resident(), 0);
     TBytes read(bytes.size());
-    EXPECT_EQ(FileRead(handle, read.data(), static_cast<int32_t>(read.size()), &error),
+    EXPECT_EQ(SystemFileLayer().Read(handle, read.data(), static_cast<int32_t>(read.size()), error),
               static_cast<int32_t>(read.size()));
     EXPECT_TRUE(read == bytes);
-    FileClose(handle, &error);
+    SystemFileLayer().Close(handle, error);
 }
 
 #endif

@@ -1,6 +1,6 @@
 // The one fault-injecting file layer of every test program and bench: passes
 // each call to the system's layer, counts the handles it has open, and fails
-// the calls a test names.
+// the calls a test names. It is a trash of its own too, which moves nothing.
 #pragma once
 
 #include <functional>
@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "file_io.h"
+#include "file_trash.h"
 
-class TFaultFiles : public TForwardingFileLayer {
+class TFaultFiles : public TForwardingFileLayer, public TTrash {
 public:
     using TForwardingFileLayer::TForwardingFileLayer;
 
@@ -27,7 +28,7 @@ public:
     std::set<std::string> FailOpen;
     // Paths whose open fails with the kind given, whatever is there.
     std::map<std::string, TOpenError> OpenFailures;
-    // Paths whose identity cannot be asked, as past a folder that cannot be
+    // Paths that cannot be asked about, as past a folder that cannot be
     // searched.
     std::set<std::string> UnknownIdentity;
     // Folders that cannot be listed.
@@ -63,8 +64,8 @@ public:
     std::function<void()> AfterReadBack;
     // Paths opened to be read past the cache, in order.
     std::vector<std::string> Uncached;
-    // A trash of this layer's own, which moves nothing: the paths given to
-    // it in order, and those it refuses with FaultError.
+    // The trash's: the paths given to it in order, and those it refuses
+    // with FaultError.
     std::vector<std::string> Trashed;
     std::set<std::string> TrashRefused;
 
@@ -139,8 +140,15 @@ public:
     bool IsAt(THandle Handle, const std::string& Path) override {
         return !OutputGone && Inner.IsAt(Handle, Path);
     }
-    TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
-        return UnknownIdentity.count(Path) != 0 ? TIdentityResult::Unknown : Inner.Identity(Path, Id);
+    // A path that looks readable to Info fails to open where FailOpen says.
+    TFileInfo Info(const std::string& Path, int& Error) override {
+        if (UnknownIdentity.count(Path) != 0) {
+            Injected(Error);
+            return TFileInfo();
+        }
+        TFileInfo info = Inner.Info(Path, Error);
+        info.Readable = info.Readable && Unreadable.count(Path) == 0 && OpenFailures.count(Path) == 0;
+        return info;
     }
     void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids) override {
@@ -161,10 +169,6 @@ public:
         }
         return Inner.ListMatches(Pattern, Names, Error);
     }
-    int64_t InputSize(const std::string& Path) override {
-        return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
-    }
-
     TVolumeRoom RoomAt(const std::string& Path) override {
         TVolumeRoom room = Inner.RoomAt(Path);
         if (Room) {
