@@ -18,10 +18,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,6 +232,52 @@ TEST(FileLayer, RoomOfTheOutputsVolume) {
 }
 
 #ifndef _WIN32
+
+// On a file system that keeps blocks back for root (ext4 made with -m 5),
+// root's room counts them and another user's does not. The image is
+// mounted in a mount namespace of the child's own, so that no one else
+// sees it; skipped where no ext4 image can be made or mounted.
+TEST(FileLayer, RoomCountsTheBlocksKeptForRootOnlyForRoot) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root mounts an image and sees the blocks kept for it";
+    TTempDir dir;
+    const std::string image = dir / "ext4.img";
+    fs::create_directory(dir.Dir / "mnt");
+    const std::string make = "mkfs.ext4 -q -F -m 5 '" + image + "' 4M >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no ext4 image can be made here (mkfs.ext4)";
+    struct TSeen {
+        bool Mounted;
+        int64_t Free, Available; // the file system's own figures, in bytes
+        int64_t RootRoom, UserRoom;
+    };
+    const std::optional<TSeen> seen = InChild<TSeen>([&] {
+        TSeen s{};
+        const std::string mount = "mount -o loop '" + image + "' '" + (dir / "mnt") + "' 2>/dev/null";
+        if (unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            std::system(mount.c_str()) != 0)
+            return s;
+        s.Mounted = true;
+        struct statvfs vfs;
+        if (statvfs((dir / "mnt").c_str(), &vfs) != 0)
+            return s;
+        s.Free = static_cast<int64_t>(vfs.f_bfree * vfs.f_frsize);
+        s.Available = static_cast<int64_t>(vfs.f_bavail * vfs.f_frsize);
+        s.RootRoom = SystemFileLayer().RoomAt(dir / "mnt/out").Free;
+        // Another user, in a child of its own: the mount stays root's.
+        const std::optional<int64_t> user = InChild<int64_t>([&] {
+            return setresuid(65534, 65534, 65534) == 0 ? SystemFileLayer().RoomAt(dir / "mnt/out").Free : -2;
+        });
+        s.UserRoom = user.value_or(-3);
+        return s;
+    });
+    ASSERT_TRUE(seen.has_value());
+    if (!seen->Mounted)
+        GTEST_SKIP() << "no loop device can be mounted here";
+    ASSERT_GT(seen->Free, seen->Available) << "the image keeps no blocks back";
+    EXPECT_EQ(seen->RootRoom, seen->Free);
+    EXPECT_EQ(seen->UserRoom, seen->Available);
+}
 
 // Reads and writes finish what pipes hand over piecemeal.
 TEST(FileLayer, ReadFillsTheBlockAcrossShortReads) {

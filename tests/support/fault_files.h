@@ -44,10 +44,6 @@ public:
     // The system error the failures injected here report; 0, as by default,
     // for none known.
     int FaultError = 0;
-    struct TRange {
-        int64_t Offset, Count;
-    };
-    std::vector<TRange> WriteBacks;
     // The room the output's volume is said to have, and the process's
     // file-size limit, for the system's answer; what a file already there
     // holds stays the system's answer.
@@ -124,10 +120,6 @@ public:
         if (closed && FailOutputClose && output)
             return Injected(Error) == 0;
         return closed;
-    }
-    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
-        WriteBacks.push_back({Offset, Count});
-        Inner.StartWriteBack(Handle, Offset, Count);
     }
     bool Flush(THandle Handle, int& Error) override {
         ++Flushes;
