@@ -139,7 +139,7 @@ check "output is an input by hard link" all 2 "保存文件不能是要合并的
 check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
 check "output is a device" posix 2 "保存文件不能是文件夹, 管道或设备: /dev/null" =a.mp4 "" \
     -- -o /dev/null a.mp4 b.mp4
-check "output is a device" windows 2 "打开保存文件失败: NUL" =a.mp4 "" -- -o NUL a.mp4 b.mp4
+check "output is a device" windows 2 "保存文件不能是文件夹, 管道或设备: NUL" =a.mp4 "" -- -o NUL a.mp4 b.mp4
 check "output is a folder" all 2 "保存文件不能是文件夹, 管道或设备: day" =a.mp4 "" -- -o day a.mp4 b.mp4
 check "output in a missing folder" all 2 "recjoin-cli: 打开保存文件失败: no/out.mp4：文件夹不存在" - "" \
     -- -o no/out.mp4 a.mp4 b.mp4
