@@ -341,7 +341,8 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
 // replaced or removed since stays, as does one the trash will not take. A
 // link goes as the link, and the file it names stays. Returns true when
 // every input's own file went to the trash; each that did not is named.
-bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TCliConsole& Console) {
+bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput>& Inputs,
+                  TCliConsole& Console) {
     bool allTrashed = true;
     auto tell = [&](const std::string& Message) {
         allTrashed = false;
@@ -356,7 +357,7 @@ bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TC
             continue;
         }
         int error = 0;
-        if (!Files.Trash(input.Path, error))
+        if (!Bin.Trash(input.Path, error))
             tell(StatusWithReason(Texts::CliTrashFailed + name, error));
         else if (link)
             tell(Texts::CliTrashedLinkOnly + name);
@@ -364,24 +365,16 @@ bool TrashChecked(TFileLayer& Files, const std::vector<TJoinedInput>& Inputs, TC
     return allTrashed;
 }
 
-// The folder Path's file is in, or would be in, as the system names it: no
-// separator at its end but for the root, "." for the current one.
-std::string ContainingFolder(const std::string& Path) {
-    const size_t slash = LastSeparator(Path);
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? Path.substr(0, 1) : Path.substr(0, slash);
-}
-
 // What a run has come to, handed from phase to phase.
 struct TRun {
-    TRun(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files)
-        : Args(Args), Console(Console), Files(Files), JobFiles(Files), Line(Console), List(Inputs),
+    TRun(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files, TTrash& Bin)
+        : Args(Args), Console(Console), Files(Files), Bin(Bin), JobFiles(Files), Line(Console), List(Inputs),
           Check(JobFiles) {}
 
     const std::vector<std::string>& Args;
     TCliConsole& Console;
     TFileLayer& Files;  // as the program was given them
+    TTrash& Bin;        // where --trash-inputs moves the inputs
     TCliFiles JobFiles; // what the join and the check reach them through
     TOptions Options;
     bool Verify = false; // --verify, or --trash-inputs
@@ -465,8 +458,8 @@ TPhase ExpandFolders(TRun& Run) {
     if (options.Sort)
         NaturalSort(options.Inputs);
     for (const std::string& path : options.Inputs) {
-        const bool folder = Run.Files.IsFolder(path);
         int error = 0;
+        const bool folder = Run.Files.Info(path, error).Kind == TFileKind::Folder;
         if (!folder)
             Run.Inputs.push_back(path);
         else if (!FolderSegments(Run.Files, path, Run.Inputs, error))
@@ -509,10 +502,11 @@ TPhase FindInputs(TRun& Run) {
 // another input would not mend it.
 TPhase Refusals(TRun& Run) {
     const std::string& output = Run.Options.Output;
-    if (Run.Files.IsOtherThanFile(output))
+    int asked = 0;
+    const TFileKind outputKind = Run.Files.Info(output, asked).Kind;
+    if (outputKind == TFileKind::Folder || outputKind == TFileKind::Other)
         return Run.Fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
-    TFileIdentity folder;
-    if (Run.Files.Identity(ContainingFolder(output), folder) == TIdentityResult::Missing)
+    if (Run.Files.Info(ContainingFolder(output), asked).Kind == TFileKind::Missing)
         return Run.Fail(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator + ShownName(output) +
                             Texts::ReasonSeparator + Texts::ReasonMissingFolder,
                         ExitUsage);
@@ -556,12 +550,12 @@ TPhase Room(TRun& Run) {
     Run.Line.Begin(Run.Shown);
     if (Run.Verify)
         Run.Line.Phase(Texts::CliPhaseJoin);
-    TFileIdentity existing;
-    Run.Fresh = Run.Files.Identity(output, existing) == TIdentityResult::Missing;
+    int asked = 0;
+    Run.Fresh = Run.Files.Info(output, asked).Kind == TFileKind::Missing;
     std::vector<int64_t> sizes;
     sizes.reserve(Run.Inputs.size());
     for (const std::string& path : Run.Inputs)
-        sizes.push_back(Run.Files.InputSize(path));
+        sizes.push_back(Run.Files.Info(path, asked).InputSize());
     Run.Progress.Begin(std::move(sizes));
     const int64_t expected = Run.Progress.Expected();
     const TVolumeRoom room = Run.Files.RoomAt(output);
@@ -601,7 +595,8 @@ TPhase Join(TRun& Run) {
     // faster; one already there is left to grow as it is written.
     if (Run.Fresh)
         job.Reserve(Run.Progress.Expected());
-    Run.WrittenKnown = Run.Files.Identity(output, Run.Written) == TIdentityResult::Known;
+    int asked = 0;
+    Run.WrittenKnown = IdentityResultOf(Run.Files.Info(output, asked), Run.Written) == TIdentityResult::Known;
     while (!Run.Console.Interrupted()) {
         const bool finished = job.StepPiece(Run.List, Piece) == TStepResult::Finished;
         const TStepReport& step = job.LastStep;
@@ -667,7 +662,7 @@ TPhase Verify(TRun& Run) {
 // Proven on the disk: the inputs read go to the trash, never further, each
 // file once as the list names it once.
 TPhase Trash(TRun& Run) {
-    if (!TrashChecked(Run.JobFiles, Run.Check.Inputs(), Run.Console))
+    if (!TrashChecked(Run.JobFiles, Run.Bin, Run.Check.Inputs(), Run.Console))
         return Run.Fail(Texts::CliNotAllTrashed, ExitNotTrashed);
     return Run.Done(Texts::CliVerifiedTrashed);
 }
@@ -678,8 +673,8 @@ TPhase (*const Phases[])(TRun&) = {ReadOptions, ExpandFolders, FindInputs, Refus
 
 } // namespace
 
-int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files) {
-    TRun run(Args, Console, Files);
+int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files, TTrash& Bin) {
+    TRun run(Args, Console, Files, Bin);
     for (const auto phase : Phases)
         if (const TPhase status = phase(run))
             return *status;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "file_trash.h"
 
 // Exit statuses.
 constexpr int ExitComplete = 0;
@@ -34,5 +35,6 @@ public:
 };
 
 // Runs the program on Args (UTF-8, without the program name), with its files
-// reached through Files, and returns its exit status.
-int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files);
+// reached through Files and its inputs moved to Bin by --trash-inputs, and
+// returns its exit status.
+int RunCli(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files, TTrash& Bin);

@@ -78,7 +78,7 @@ int wmain(int argc, wchar_t* argv[]) {
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8Of(argv[i]));
     TWinConsole console;
-    return RunCli(args, console, SystemFileLayerWithTrash());
+    return RunCli(args, console, SystemFileLayer(), SystemTrash());
 }
 
 #else
@@ -163,7 +163,7 @@ int main(int argc, char* argv[]) {
     FileIgnoreSizeLimitSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     TPosixConsole console;
-    return RunCli(args, console, SystemFileLayerWithTrash());
+    return RunCli(args, console, SystemFileLayer(), SystemTrash());
 }
 
 #endif

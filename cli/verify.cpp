@@ -51,7 +51,8 @@ public:
     bool SizesHold() {
         for (int i = 0; i < Count; ++i) {
             const TJoinedInput& input = Joined[static_cast<size_t>(i)];
-            const int64_t size = Files.InputSize(input.Path);
+            int asked = 0;
+            const int64_t size = Files.Info(input.Path, asked).InputSize();
             if (size >= 0 && TJoinJob::Contribution(size, input.Whole) != input.Bytes)
                 return Fault(TCheckResult::InputChanged, i, 0);
         }
@@ -62,7 +63,8 @@ public:
     // Written names (when known).
     bool OpenOutput(const std::string& Output, const TFileIdentity* Written) {
         TFileIdentity now;
-        const TIdentityResult found = Files.Identity(Output, now);
+        int asked = 0;
+        const TIdentityResult found = IdentityResultOf(Files.Info(Output, asked), now);
         if (found == TIdentityResult::Missing ||
             (found == TIdentityResult::Known && Written != nullptr && !(now == *Written)))
             return Fault(TCheckResult::OutputChanged, -1, 0);

@@ -22,7 +22,7 @@ int64_t ExpectedBytes(const int64_t* Sizes, size_t Count, bool FirstWhole);
 class TJoinProgress {
 public:
     // A join begins over entries of these sizes, as the file layer's
-    // InputSize gives them (-1: nothing to read).
+    // TFileInfo::InputSize gives them (-1: nothing to read).
     void Begin(std::vector<int64_t> Sizes);
     // Entries appended to the list while the join runs.
     void Add(const std::vector<int64_t>& Sizes);

@@ -27,7 +27,8 @@ void TMainForm::AddFile() {
 
 void TMainForm::AppendFile(const std::string& Path) {
     FinishDrop();
-    Append({Path}, {Job.Running() ? Files.InputSize(Path) : -1});
+    int asked = 0;
+    Append({Path}, {Job.Running() ? Files.Info(Path, asked).InputSize() : -1});
 }
 
 namespace {
@@ -109,8 +110,10 @@ bool TMainForm::TakeDropChunk() {
     for (size_t taken = 0; taken < DropChunk && !drop.Paths.empty(); ++taken) {
         std::string path = std::move(drop.Paths.front());
         drop.Paths.pop_front();
-        const int64_t size = running ? Files.InputSize(path) : -1;
-        if (size < 0 && Files.IsFolder(path)) {
+        int asked = 0;
+        const TFileInfo info = Files.Info(path, asked);
+        const int64_t size = running ? info.InputSize() : -1;
+        if (info.Kind == TFileKind::Folder) {
             std::vector<std::string> found;
             int unheeded = 0; // a folder that cannot be read adds nothing
             FolderSegments(Files, path, found, unheeded);
@@ -216,25 +219,6 @@ TStartResult TMainForm::StartJoin() {
     return TStartResult::Started;
 }
 
-namespace {
-
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
-
-bool IsAbsolute(const std::string& Path) {
-#ifdef _WIN32
-    // A drive ("C:"), a share or the current drive's root.
-    return (Path.size() >= 2 && Path[1] == ':') || (!Path.empty() && (Path[0] == '\\' || Path[0] == '/'));
-#else
-    return !Path.empty() && Path[0] == '/';
-#endif
-}
-
-} // namespace
-
 // Where the save dialog opens. On the path typed into Edit1, so that
 // accepting the dialog as it comes keeps it: a relative one taken from the
 // folder the dialog would open in otherwise, a folder opened as such, and
@@ -249,10 +233,11 @@ std::string TMainForm::OutputDialogStart() {
     const std::string path = IsAbsolute(typed) ? typed : FolderOf(usual) + typed;
     if (LastSeparator(path) == path.size() - 1)
         return path;
-    if (Files.IsFolder(path))
-        return path + Separator;
+    int asked = 0;
+    if (Files.Info(path, asked).Kind == TFileKind::Folder)
+        return path + PathSeparator;
     const std::string folder = FolderOf(path);
-    if (!folder.empty() && !Files.IsFolder(folder))
+    if (!folder.empty() && Files.Info(folder, asked).Kind != TFileKind::Folder)
         return FolderOf(usual) + NameOf(path);
     return path;
 }
@@ -268,8 +253,9 @@ void TMainForm::TakeSizes(int Count) {
         return;
     std::vector<int64_t> sizes;
     sizes.reserve(static_cast<size_t>(end - first));
+    int asked = 0;
     for (int i = first; i < end; ++i)
-        sizes.push_back(Files.InputSize(View.ListItem(i)));
+        sizes.push_back(Files.Info(View.ListItem(i), asked).InputSize());
     Joined.Add(sizes);
 }
 

@@ -2,9 +2,11 @@
 // POSIX calls on Linux, the wide-character Win32 calls on Windows. Paths are
 // UTF-8. A handle is a 32-bit value; -1 means none and is what a failed open
 // or create yields. TFileLayer is the interface; SystemFileLayer() is the
-// platform's own, and TForwardingFileLayer the base of every layer that
-// changes a few of its calls (the command line's, and the tests' that
-// inject faults).
+// platform's own (os/os_posix.cpp, os/os_win32.cpp), and
+// TForwardingFileLayer the base of every layer that changes a few of its
+// calls (the command line's, and the tests' that inject faults). A new call
+// is written in those four places: the interface, the forwarding base and
+// the two platform files. The trash is a seam of its own (file_trash.h).
 //
 // A call that can fail fills its Error with why: the system's error code
 // (errno on POSIX, the Win32 error on Windows), read right after the system
@@ -59,11 +61,50 @@ struct TFileState {
     }
 };
 
+// What stands at a path, links followed.
+enum class TFileKind {
+    Missing, // nothing there: no such file, a link to nothing, or a path that cannot name one
+    Unknown, // something may be there, but it could not be asked about
+    File,    // a regular file
+    Folder,
+    Other, // a FIFO, device or socket
+};
+
+// What Info tells of a path. Size and Held are of a regular file only; Id
+// is set for every kind but Missing and Unknown.
+struct TFileInfo {
+    TFileKind Kind = TFileKind::Unknown;
+    int64_t Size = -1;
+    // What the file holds on the disk, by its blocks: less than Size when it
+    // is sparse or compressed; -1 when the system cannot tell.
+    int64_t Held = 0;
+    TFileIdentity Id;
+    // A regular file that is not plainly unreadable: on Linux by its
+    // permission bits (supplementary groups not looked up), always on
+    // Windows. A file counted readable may still fail to open.
+    bool Readable = false;
+
+    bool Exists() const { return Kind != TFileKind::Missing && Kind != TFileKind::Unknown; }
+    // The size an input is counted at: -1 where there is nothing to read.
+    int64_t InputSize() const { return Kind == TFileKind::File && Readable ? Size : -1; }
+};
+
 enum class TIdentityResult {
     Known,
     Missing, // nothing there: no such file, or a path that cannot name one
     Unknown, // something may be there, but it could not be asked about
 };
+
+// Info's answer as an identity: Known, with Id set, for every kind but
+// Missing and Unknown.
+inline TIdentityResult IdentityResultOf(const TFileInfo& Info, TFileIdentity& Id) {
+    if (Info.Kind == TFileKind::Missing)
+        return TIdentityResult::Missing;
+    if (Info.Kind == TFileKind::Unknown)
+        return TIdentityResult::Unknown;
+    Id = Info.Id;
+    return TIdentityResult::Known;
+}
 
 // What the file at a path can take, in bytes; -1 where the system cannot
 // tell. Free and LargestFile are of the volume it is on: the room free to
@@ -163,14 +204,14 @@ public:
     // another spelling of the path.
     virtual bool SameIdentity(THandle A, THandle B) = 0;
 
-    // Asks which file Path names without opening it for its data, so neither
-    // a descriptor limit nor a sharing mode stands in the way; links are
-    // followed. Id is set only when the result is Known.
-    virtual TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) = 0;
+    // What Path names, asked without opening it for its data, so neither a
+    // descriptor limit nor a sharing mode stands in the way; links are
+    // followed. Error tells why the kind is Missing or Unknown; 0 otherwise.
+    virtual TFileInfo Info(const std::string& Path, int& Error) = 0;
 
-    // Identity for each of Paths at once, each result and identity as
-    // Identity gives it (Ids[i] set only when Results[i] is Known). On Linux
-    // a folder holding many of them is read once instead, where its file
+    // The identity of each of Paths at once, as IdentityResultOf makes it of
+    // Info's answer (Ids[i] set only when Results[i] is Known). On Linux a
+    // folder holding many of them is read once instead, where its file
     // system lists files by the numbers stat gives and no mount point lies
     // in it: a regular file listed there takes the folder's device and its
     // listed number. Every other path is asked on its own.
@@ -216,18 +257,6 @@ public:
     // true.
     virtual bool IsAt(THandle Handle, const std::string& Path) = 0;
 
-    // The size of the regular file at Path, asked without opening it.
-    // Returns -1 when there is none, or when it is plainly not readable (on
-    // Linux, by its permission bits); a file it counts may still fail to open.
-    virtual int64_t InputSize(const std::string& Path) = 0;
-
-    // True when Path names an existing folder; links are followed.
-    virtual bool IsFolder(const std::string& Path) = 0;
-
-    // True when something other than a regular file stands at Path (a
-    // folder, FIFO, device or socket); links are followed.
-    virtual bool IsOtherThanFile(const std::string& Path) = 0;
-
     // Appends the regular files in Folder (links followed; not recursive),
     // in the order the system lists them, each path Folder joined to its
     // name by the system's separator. Returns false, having appended
@@ -263,14 +292,6 @@ public:
     // Path itself is a symbolic link. Returns false when Path names nothing
     // or cannot be asked about.
     virtual bool StateAt(const std::string& Path, TFileState& State, bool& Link) = 0;
-
-    // Moves the file at Path to the user's trash (the desktop's trash on
-    // Linux, the Recycle Bin on Windows). Returns false, with the file left
-    // where it was and why in Error, when it cannot be moved there; never
-    // deletes it instead. SystemFileLayer() has no trash: it always fails,
-    // with the system's code for an unsupported call;
-    // SystemFileLayerWithTrash() (file_trash.h) has one.
-    virtual bool Trash(const std::string& Path, int& Error) = 0;
 
     // Appends the names (without their folder) of the files and folders in
     // Pattern's folder that its last part, holding '*' or '?', matches as
@@ -313,9 +334,7 @@ public:
     }
     bool Close(THandle Handle, int& Error) override { return Inner.Close(Handle, Error); }
     bool SameIdentity(THandle A, THandle B) override { return Inner.SameIdentity(A, B); }
-    TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
-        return Inner.Identity(Path, Id);
-    }
+    TFileInfo Info(const std::string& Path, int& Error) override { return Inner.Info(Path, Error); }
     void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids) override {
         Inner.Identities(Paths, Results, Ids);
@@ -331,9 +350,6 @@ public:
     void Unreserve(THandle Handle) override { Inner.Unreserve(Handle); }
     bool Flush(THandle Handle, int& Error) override { return Inner.Flush(Handle, Error); }
     bool IsAt(THandle Handle, const std::string& Path) override { return Inner.IsAt(Handle, Path); }
-    int64_t InputSize(const std::string& Path) override { return Inner.InputSize(Path); }
-    bool IsFolder(const std::string& Path) override { return Inner.IsFolder(Path); }
-    bool IsOtherThanFile(const std::string& Path) override { return Inner.IsOtherThanFile(Path); }
     bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override {
         return Inner.ListFiles(Folder, Files, Error);
     }
@@ -346,7 +362,6 @@ public:
     bool StateAt(const std::string& Path, TFileState& State, bool& Link) override {
         return Inner.StateAt(Path, State, Link);
     }
-    bool Trash(const std::string& Path, int& Error) override { return Inner.Trash(Path, Error); }
     bool ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) override {
         return Inner.ListMatches(Pattern, Names, Error);
     }

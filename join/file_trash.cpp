@@ -4,14 +4,14 @@
 
 namespace {
 
-class TTrashingFileLayer final : public TForwardingFileLayer {
+class TSystemTrash final : public TTrash {
 public:
     bool Trash(const std::string& Path, int& Error) override { return FileTrash(Path, Error); }
 };
 
 } // namespace
 
-TFileLayer& SystemFileLayerWithTrash() {
-    static TTrashingFileLayer layer;
-    return layer;
+TTrash& SystemTrash() {
+    static TSystemTrash trash;
+    return trash;
 }

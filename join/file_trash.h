@@ -1,10 +1,20 @@
-// The platform's file layer with a trash: the desktop's trash on Linux
-// (through GIO), the Recycle Bin on Windows (through the shell). Apart from
-// SystemFileLayer() so that only a program that trashes links what the
-// trash needs (target join_trash).
+// The user's trash, a seam of its own beside TFileLayer: only a program that
+// moves files there passes one on, and only SystemTrash() links what the
+// trash needs (target join_trash: GIO on Linux, the shell on Windows).
 #pragma once
 
-#include "file_io.h"
+#include <string>
 
-// The platform's layer, with Trash moving files to the user's trash.
-TFileLayer& SystemFileLayerWithTrash();
+class TTrash {
+public:
+    virtual ~TTrash() = default;
+
+    // Moves the file at Path to the user's trash (the desktop's trash on
+    // Linux, the Recycle Bin on Windows). Returns false, with the file left
+    // where it was and why in Error, when it cannot be moved there; never
+    // deletes it instead.
+    virtual bool Trash(const std::string& Path, int& Error) = 0;
+};
+
+// The platform's trash, for the life of the program.
+TTrash& SystemTrash();

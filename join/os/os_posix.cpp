@@ -1,5 +1,6 @@
 // POSIX file layer: descriptors are the handles.
 #include "os_files.h"
+#include "path_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +31,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The platform's layer: each method does what TFileLayer says of it.
+class TSystemFileLayer final : public TFileLayer {
+public:
+    THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override;
+    THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override;
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override;
+    int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override;
+    int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override;
+    int64_t Seek(THandle Handle, int64_t Offset, int& Error) override;
+    bool Close(THandle Handle, int& Error) override;
+    bool SameIdentity(THandle A, THandle B) override;
+    TFileInfo Info(const std::string& Path, int& Error) override;
+    void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids) override;
+    bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override;
+    bool SetAccess(THandle Handle, TAccess Access) override;
+    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override;
+    void Reserve(THandle Handle, int64_t Bytes) override;
+    void Unreserve(THandle Handle) override;
+    bool Flush(THandle Handle, int& Error) override;
+    bool IsAt(THandle Handle, const std::string& Path) override;
+    bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override;
+    bool SamePath(const std::string& A, const std::string& B) override;
+    TVolumeRoom RoomAt(const std::string& Path) override;
+    THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override;
+    bool StateOf(THandle Handle, TFileState& State) override;
+    bool StateAt(const std::string& Path, TFileState& State, bool& Link) override;
+    bool ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) override;
+};
+
+} // namespace
+
+TFileLayer& SystemFileLayer() {
+    static TSystemFileLayer layer;
+    return layer;
+}
+
+namespace {
+
 // Sorts a failed open of Path by its errno, looking at what is there when
 // the error alone cannot tell a missing or unusual entry from a file that
 // exists but was refused.
@@ -50,12 +90,6 @@ TOpenError OpenErrorOf(const std::string& Path, int Error) {
     if (stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return TOpenError::NotRegular;
     return TOpenError::Unreadable;
-}
-
-// Puts Code where the caller asked for the cause, if it did.
-void Report(int* Error, int Code) {
-    if (Error != nullptr)
-        *Error = Code;
 }
 
 // Opens Path without blocking on a FIFO or device and keeps the descriptor
@@ -84,18 +118,15 @@ int OpenRegular(const std::string& Path, int Flags, int& Error) {
 
 } // namespace
 
-THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
+THandle TSystemFileLayer::OpenInput(const std::string& Path, TOpenError& Kind, int& Error) {
     int error = 0;
     const int fd = OpenRegular(Path, O_RDONLY, error);
-    Report(Error, error);
+    Error = error;
     // Read from start to end, by the join and by its check: a larger
     // read-ahead where the file is not in memory.
     if (fd >= 0)
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (Kind != nullptr)
-        *Kind = fd >= 0           ? TOpenError::None
-                : error == EINVAL ? TOpenError::NotRegular
-                                  : OpenErrorOf(Path, error);
+    Kind = fd >= 0 ? TOpenError::None : error == EINVAL ? TOpenError::NotRegular : OpenErrorOf(Path, error);
     return fd;
 }
 
@@ -122,7 +153,7 @@ mode_t UmaskMode() {
 
 } // namespace
 
-THandle FileCreateOutput(const std::string& Path, TAccess* Final, int* Error) {
+THandle TSystemFileLayer::CreateOutput(const std::string& Path, TAccess& Final, int& Error) {
     // Not O_TRUNC: the file is emptied only once it is known to be a regular
     // file and the lock shows that no other join holds it. A file made here
     // is known to be new only when the exclusive create made it.
@@ -138,19 +169,19 @@ THandle FileCreateOutput(const std::string& Path, TAccess* Final, int* Error) {
             fd = OpenRegular(Path, O_RDWR | O_CREAT, error);
     }
     if (fd < 0) {
-        Report(Error, error);
+        Error = error;
         return NoHandle;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         close(fd);
-        Report(Error, EWOULDBLOCK);
+        Error = EWOULDBLOCK;
         return NoHandle;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
         error = errno;
         close(fd);
-        Report(Error, error);
+        Error = error;
         return NoHandle;
     }
     // Best effort, as narrowing has always been: a file of another user's
@@ -165,16 +196,15 @@ THandle FileCreateOutput(const std::string& Path, TAccess* Final, int* Error) {
         if (!made)
             (void)fchmod(fd, own); // left as it was found
         close(fd);
-        Report(Error, error);
+        Error = error;
         return NoHandle;
     }
-    if (Final != nullptr)
-        *Final = made ? UmaskMode() : own;
-    Report(Error, 0);
+    Final = made ? UmaskMode() : own;
+    Error = 0;
     return fd;
 }
 
-int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
+int32_t TSystemFileLayer::Read(THandle Handle, void* Buffer, int32_t Count, int& Error) {
     auto* at = static_cast<char*>(Buffer);
     int32_t done = 0;
     while (done < Count) {
@@ -182,18 +212,18 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Report(Error, errno);
+            Error = errno;
             return -1;
         }
         if (n == 0)
             break;
         done += static_cast<int32_t>(n);
     }
-    Report(Error, 0);
+    Error = 0;
     return done;
 }
 
-int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error) {
+int32_t TSystemFileLayer::Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) {
     const auto* at = static_cast<const char*>(Buffer);
     int32_t done = 0;
     while (done < Count) {
@@ -201,20 +231,20 @@ int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Report(Error, errno);
+            Error = errno;
             return -1;
         }
         if (n == 0) { // no progress, and no cause given
-            Report(Error, 0);
+            Error = 0;
             return -1;
         }
         done += static_cast<int32_t>(n);
     }
-    Report(Error, 0);
+    Error = 0;
     return done;
 }
 
-int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int* Error) {
+int64_t TSystemFileLayer::CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) {
     Unsupported = false;
 #ifdef __linux__
     ssize_t n;
@@ -222,7 +252,7 @@ int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported,
         n = copy_file_range(In, nullptr, Out, nullptr, static_cast<size_t>(Count), 0);
     while (n < 0 && errno == EINTR);
     const int error = n < 0 ? errno : 0;
-    Report(Error, error);
+    Error = error;
     if (n < 0)
         Unsupported = error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
                       error == ETXTBSY || error == EPERM;
@@ -230,29 +260,29 @@ int64_t FileCopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported,
 #else
     (void)In, (void)Out, (void)Count;
     Unsupported = true;
-    Report(Error, ENOSYS);
+    Error = ENOSYS;
     return -1;
 #endif
 }
 
-int64_t FileSeek(THandle Handle, int64_t Offset, int* Error) {
+int64_t TSystemFileLayer::Seek(THandle Handle, int64_t Offset, int& Error) {
     const off_t at = lseek(Handle, static_cast<off_t>(Offset), SEEK_SET);
-    Report(Error, at < 0 ? errno : 0);
+    Error = at < 0 ? errno : 0;
     return at;
 }
 
-bool FileClose(THandle Handle, int* Error) {
+bool TSystemFileLayer::Close(THandle Handle, int& Error) {
     if (Handle == NoHandle) {
-        Report(Error, EBADF);
+        Error = EBADF;
         return false;
     }
     // Linux frees the descriptor even when close fails, EINTR included: no retry.
     const bool closed = close(Handle) == 0;
-    Report(Error, closed ? 0 : errno);
+    Error = closed ? 0 : errno;
     return closed;
 }
 
-void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
+void TSystemFileLayer::StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
 #ifdef __linux__
     // Only queues the pages for writing; it waits for none of them.
     sync_file_range(Handle, static_cast<off_t>(Offset), static_cast<off_t>(Count), SYNC_FILE_RANGE_WRITE);
@@ -261,14 +291,14 @@ void FileStartWriteBack(THandle Handle, int64_t Offset, int64_t Count) {
 #endif
 }
 
-void FileUnreserve(THandle Handle) {
+void TSystemFileLayer::Unreserve(THandle Handle) {
     // A truncate to the size it already has frees what lies past the end.
     struct stat st;
     if (fstat(Handle, &st) == 0)
         (void)ftruncate(Handle, st.st_size);
 }
 
-void FileReserve(THandle Handle, int64_t Bytes) {
+void TSystemFileLayer::Reserve(THandle Handle, int64_t Bytes) {
 #ifdef __linux__
     // KEEP_SIZE: the size grows only by what is written. A reservation
     // that failed part way may hold some blocks: they are given back.
@@ -277,22 +307,22 @@ void FileReserve(THandle Handle, int64_t Bytes) {
         result = fallocate(Handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Bytes));
     while (result != 0 && errno == EINTR);
     if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        FileUnreserve(Handle);
+        Unreserve(Handle);
 #else
     (void)Handle, (void)Bytes;
 #endif
 }
 
-bool FileFlush(THandle Handle, int* Error) {
+bool TSystemFileLayer::Flush(THandle Handle, int& Error) {
     int result;
     do
         result = fdatasync(Handle);
     while (result != 0 && errno == EINTR);
-    Report(Error, result == 0 ? 0 : errno);
+    Error = result == 0 ? 0 : errno;
     return result == 0;
 }
 
-bool FileIsAt(THandle Handle, const std::string& Path) {
+bool TSystemFileLayer::IsAt(THandle Handle, const std::string& Path) {
     struct stat held, named;
     if (fstat(Handle, &held) != 0)
         return true;
@@ -305,17 +335,7 @@ void FileIgnoreSizeLimitSignal() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity) {
-    struct stat st;
-    if (stat(Path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? TIdentityResult::Missing
-                                                                     : TIdentityResult::Unknown;
-    Identity.Volume = static_cast<uint64_t>(st.st_dev);
-    Identity.Index = static_cast<uint64_t>(st.st_ino);
-    return TIdentityResult::Known;
-}
-
-bool FileNarrowAccess(TAccess& Access, THandle Input, THandle Output) {
+bool TSystemFileLayer::NarrowAccess(TAccess& Access, THandle Input, THandle Output) {
     struct stat in, out;
     if (fstat(Input, &in) != 0 || fstat(Output, &out) != 0)
         return false;
@@ -328,7 +348,7 @@ bool FileNarrowAccess(TAccess& Access, THandle Input, THandle Output) {
 }
 
 // The set-ID bits go: writing the file has taken them anyway.
-bool FileSetAccess(THandle Handle, TAccess Access) {
+bool TSystemFileLayer::SetAccess(THandle Handle, TAccess Access) {
     struct stat st;
     if (fstat(Handle, &st) != 0)
         return false;
@@ -351,7 +371,7 @@ bool FileKeepStandardDescriptors() {
     return true;
 }
 
-bool FileSameIdentity(THandle A, THandle B) {
+bool TSystemFileLayer::SameIdentity(THandle A, THandle B) {
     struct stat a, b;
     if (A == NoHandle || B == NoHandle || fstat(A, &a) != 0 || fstat(B, &b) != 0)
         return false;
@@ -359,17 +379,30 @@ bool FileSameIdentity(THandle A, THandle B) {
 }
 
 // One stat and no open, so that thousands of names can be asked about at
-// once. The permission bits stand in for an open; supplementary groups are
-// not looked up, so a file readable only through one counts as readable.
-int64_t FileInputSize(const std::string& Path) {
+// once. The permission bits stand in for an open.
+TFileInfo TSystemFileLayer::Info(const std::string& Path, int& Error) {
+    TFileInfo info;
     struct stat st;
-    if (stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
+    if (stat(Path.c_str(), &st) != 0) {
+        Error = errno;
+        info.Kind =
+            Error == ENOENT || Error == ENOTDIR || Error == ELOOP ? TFileKind::Missing : TFileKind::Unknown;
+        return info;
+    }
+    Error = 0;
+    info.Id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    info.Kind = S_ISREG(st.st_mode)   ? TFileKind::File
+                : S_ISDIR(st.st_mode) ? TFileKind::Folder
+                                      : TFileKind::Other;
+    if (info.Kind != TFileKind::File)
+        return info;
+    info.Size = static_cast<int64_t>(st.st_size);
+    info.Held = static_cast<int64_t>(st.st_blocks) * 512;
     // The program never changes its user; asking once saves a call per file.
     static const uid_t user = geteuid();
-    const bool readable = user == 0 || (st.st_uid == user ? (st.st_mode & S_IRUSR) != 0
-                                                          : (st.st_mode & (S_IRGRP | S_IROTH)) != 0);
-    return readable ? static_cast<int64_t>(st.st_size) : -1;
+    info.Readable = user == 0 || (st.st_uid == user ? (st.st_mode & S_IRUSR) != 0
+                                                    : (st.st_mode & (S_IRGRP | S_IROTH)) != 0);
+    return info;
 }
 
 namespace {
@@ -385,7 +418,7 @@ TFileState StateFrom(const struct stat& St) {
 
 } // namespace
 
-bool FileStateOf(THandle Handle, TFileState& State) {
+bool TSystemFileLayer::StateOf(THandle Handle, TFileState& State) {
     struct stat st;
     if (fstat(Handle, &st) != 0)
         return false;
@@ -393,7 +426,7 @@ bool FileStateOf(THandle Handle, TFileState& State) {
     return true;
 }
 
-bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
+bool TSystemFileLayer::StateAt(const std::string& Path, TFileState& State, bool& Link) {
     struct stat own, st;
     if (lstat(Path.c_str(), &own) != 0 || stat(Path.c_str(), &st) != 0)
         return false;
@@ -402,12 +435,7 @@ bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
     return true;
 }
 
-bool FileIsFolder(const std::string& Path) {
-    struct stat st;
-    return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool FileListMatches(const std::string&, std::vector<std::string>&, int& Error) {
+bool TSystemFileLayer::ListMatches(const std::string&, std::vector<std::string>&, int& Error) {
     Error = ENOTSUP;
     return false;
 }
@@ -433,10 +461,10 @@ bool IsListedFile(const dirent& Entry, const std::string& Path, bool& Link) {
 
 } // namespace
 
-bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int* Error) {
+bool TSystemFileLayer::ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) {
     DIR* dir = opendir(Folder.c_str());
     if (dir == nullptr) {
-        Report(Error, errno);
+        Error = errno;
         return false;
     }
     const std::string prefix = !Folder.empty() && Folder.back() == '/' ? Folder : Folder + "/";
@@ -457,7 +485,7 @@ bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, i
             found.push_back(std::move(file));
     }
     closedir(dir);
-    Report(Error, error);
+    Error = error;
     if (error != 0)
         return false;
     Files.insert(Files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -471,19 +499,6 @@ std::string RealPath(const std::string& Path) {
     std::error_code ec;
     const fs::path real = fs::canonical(fs::path(Path), ec);
     return ec ? std::string() : real.native();
-}
-
-// The last name of Path: what follows its last slash.
-std::string LastName(const std::string& Path) {
-    const size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-// The folder Path's last name is in: what comes before its last slash, "/"
-// for a name at the root, "." for a name without a folder.
-std::string FolderName(const std::string& Path) {
-    const size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
 }
 
 // Path made absolute, with its links followed as far as it exists and the
@@ -511,11 +526,11 @@ bool IsPlainName(const std::string& Name) {
 
 } // namespace
 
-bool FileSamePath(const std::string& A, const std::string& B) {
+bool TSystemFileLayer::SamePath(const std::string& A, const std::string& B) {
     // Different last names name different places, whatever the folders are;
     // this keeps a check over thousands of entries to one compare each.
-    const std::string a = LastName(A);
-    const std::string b = LastName(B);
+    const std::string a = NameOf(A);
+    const std::string b = NameOf(B);
     if (IsPlainName(a) && IsPlainName(b) && a != b)
         return false;
     return ResolvedPath(A) == ResolvedPath(B);
@@ -586,7 +601,7 @@ bool FoldersWithMounts(std::unordered_set<std::string>& Folders) {
         const char* end = strchr(field, ' ');
         const std::string point = Unescaped(std::string(field, end != nullptr ? end : field + strlen(field)));
         if (point.size() > 1 && point.find('/') != std::string::npos)
-            Folders.insert(FolderName(point));
+            Folders.insert(ContainingFolder(point));
     }
     free(line);
     const bool read = !ferror(mounts);
@@ -637,17 +652,17 @@ void IdentitiesFromListing(const std::string& Folder, const std::vector<size_t>&
 
 } // namespace
 
-void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
-                    std::vector<TFileIdentity>& Ids) {
+void TSystemFileLayer::Identities(const std::vector<std::string>& Paths,
+                                  std::vector<TIdentityResult>& Results, std::vector<TFileIdentity>& Ids) {
     Results.assign(Paths.size(), TIdentityResult::Unknown);
     Ids.assign(Paths.size(), TFileIdentity());
     // The paths by the folder their text names, each with its last name.
     std::unordered_map<std::string, std::pair<std::vector<size_t>, std::vector<std::string>>> byFolder;
     for (size_t i = 0; i < Paths.size(); ++i) {
-        std::string name = LastName(Paths[i]);
+        std::string name = NameOf(Paths[i]);
         if (!IsPlainName(name))
             continue;
-        auto& group = byFolder[FolderName(Paths[i])];
+        auto& group = byFolder[ContainingFolder(Paths[i])];
         group.first.push_back(i);
         group.second.push_back(std::move(name));
     }
@@ -666,9 +681,10 @@ void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentity
         IdentitiesFromListing(folder, group.first, group.second, mountFolders, Results, Ids);
     }
     // What the listings did not settle is asked path by path.
+    int error = 0;
     for (size_t i = 0; i < Paths.size(); ++i)
         if (Results[i] != TIdentityResult::Known)
-            Results[i] = FileIdentityOf(Paths[i], Ids[i]);
+            Results[i] = IdentityResultOf(Info(Paths[i], error), Ids[i]);
 }
 
 namespace {
@@ -685,14 +701,14 @@ std::string LinkEnd(const std::string& Path) {
         if (length <= 0 || static_cast<size_t>(length) >= target.size())
             break;
         target.resize(static_cast<size_t>(length));
-        at = target[0] == '/' ? target : FolderName(at) + "/" + target;
+        at = target[0] == '/' ? target : ContainingFolder(at) + "/" + target;
     }
     return at;
 }
 
 } // namespace
 
-TVolumeRoom FileRoomAt(const std::string& Path) {
+TVolumeRoom TSystemFileLayer::RoomAt(const std::string& Path) {
     TVolumeRoom room;
     // The file where it is there, else the folder it would be made in; the
     // blocks a regular file holds are given back as it is emptied.
@@ -701,7 +717,7 @@ TVolumeRoom FileRoomAt(const std::string& Path) {
     const bool there = stat(end.c_str(), &st) == 0;
     if (there && S_ISREG(st.st_mode))
         room.Held = static_cast<int64_t>(st.st_blocks) * 512;
-    const std::string at = there ? end : FolderName(end);
+    const std::string at = there ? end : ContainingFolder(end);
     // The process's own limit on the files it writes, where it has one.
     rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -719,8 +735,8 @@ TVolumeRoom FileRoomAt(const std::string& Path) {
     return room;
 }
 
-THandle FileOpenUncached(const std::string& Path, TOpenError* Kind, int* Error) {
-    const THandle fd = FileOpenInput(Path, Kind, Error);
+THandle TSystemFileLayer::OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) {
+    const THandle fd = OpenInput(Path, Kind, Error);
     if (fd == NoHandle)
         return fd;
     // Drops the file's clean pages; a flushed file has no other kind. What
@@ -731,11 +747,7 @@ THandle FileOpenUncached(const std::string& Path, TOpenError* Kind, int* Error) 
     return fd;
 }
 
-int FileUnsupportedError() {
-    return ENOTSUP;
-}
-
-TFailureCause FileFailureCause(int Error) {
+TFailureCause FailureCauseOf(int Error) {
     switch (Error) {
     case ENOSPC:
         return TFailureCause::NoSpace;
@@ -795,7 +807,7 @@ int FileErrorOfText(const std::string& Text) {
     return OwnErrorBase + static_cast<int>(found - own.Texts.begin());
 }
 
-std::string FileErrorText(int Error) {
+std::string SystemErrorText(int Error) {
     if (Error >= OwnErrorBase) {
         TOwnErrors& own = OwnErrors();
         const std::lock_guard<std::mutex> held(own.Lock);

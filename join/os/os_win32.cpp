@@ -1,11 +1,14 @@
 // The file layer on Windows: the wide-character Win32 calls, reached from
 // UTF-8 paths so that names outside any one ANSI code page work.
 #include "os_files.h"
+#include "path_names.h"
 #include "utf16.h"
 
-#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,15 +20,35 @@
 
 namespace {
 
-// Kernel handles carry 32 significant bits on 64-bit Windows too, so the
-// job's 32-bit fields hold them; these are the documented conversions.
-// INVALID_HANDLE_VALUE and NoHandle map onto each other.
-HANDLE ToNative(THandle Handle) {
-    return LongToHandle(Handle);
-}
-THandle FromNative(HANDLE Handle) {
-    return Handle == INVALID_HANDLE_VALUE ? NoHandle : HandleToLong(Handle);
-}
+// The platform's layer: each method does what TFileLayer says of it.
+class TSystemFileLayer final : public TFileLayer {
+public:
+    THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override;
+    THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override;
+    int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override;
+    int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override;
+    int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override;
+    int64_t Seek(THandle Handle, int64_t Offset, int& Error) override;
+    bool Close(THandle Handle, int& Error) override;
+    bool SameIdentity(THandle A, THandle B) override;
+    TFileInfo Info(const std::string& Path, int& Error) override;
+    void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
+                    std::vector<TFileIdentity>& Ids) override;
+    bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override;
+    bool SetAccess(THandle Handle, TAccess Access) override;
+    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override;
+    void Reserve(THandle Handle, int64_t Bytes) override;
+    void Unreserve(THandle Handle) override;
+    bool Flush(THandle Handle, int& Error) override;
+    bool IsAt(THandle Handle, const std::string& Path) override;
+    bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) override;
+    bool SamePath(const std::string& A, const std::string& B) override;
+    TVolumeRoom RoomAt(const std::string& Path) override;
+    THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override;
+    bool StateOf(THandle Handle, TFileState& State) override;
+    bool StateAt(const std::string& Path, TFileState& State, bool& Link) override;
+    bool ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) override;
+};
 
 // Converts a UTF-8 path to UTF-16. Returns false for an empty path, a path
 // that is not valid UTF-8, or one holding a NUL.
@@ -33,18 +56,93 @@ bool WidePath(const std::string& Path, std::wstring& Wide) {
     return !Path.empty() && Path.find('\0') == std::string::npos && ToUtf16(Path, Wide);
 }
 
-// The outputs this process holds open. They are held unshared, so listed as
-// an input one fails to open by sharing; this tells that apart from a file
-// that some other program holds.
-std::mutex HeldLock;
-std::vector<THandle> HeldOutputs;
-// The handles opened unbuffered, whose reads must stay on sector bounds:
-// past a short read at the end of the file, no further read is made.
-std::vector<THandle> UncachedHandles;
+// A file open through the layer: the system's handle and what the layer
+// keeps of it, from its open to its close.
+struct TOpenFile {
+    HANDLE Native = INVALID_HANDLE_VALUE;
+    // Opened unbuffered, so reads stay on sector bounds: past a short read
+    // at the end of the file, no further read is made.
+    bool Uncached = false;
+    // An output of this process. Held unshared, listed as an input it fails
+    // to open by sharing; this tells that apart from a file that some other
+    // program holds.
+    bool Output = false;
+};
 
-bool IsUncached(THandle Handle) {
-    const std::lock_guard<std::mutex> lock(HeldLock);
-    return std::find(UncachedHandles.begin(), UncachedHandles.end(), Handle) != UncachedHandles.end();
+// The open files by handle, as a descriptor table: handle N is entry N.
+// Its blocks are made as they are needed and kept to the end, so that a
+// read or a write finds its file without a lock; only opens and closes,
+// which hand out and take back the numbers, take one.
+class TOpenFiles {
+public:
+    // The handle File is open under, or NoHandle when every number is taken.
+    THandle Add(const TOpenFile& File) {
+        const std::lock_guard<std::mutex> held(Lock);
+        THandle handle = NoHandle;
+        if (!Free.empty()) {
+            handle = Free.back();
+            Free.pop_back();
+        } else if (Next < BlockSize * BlockCount) {
+            if (Blocks[Next / BlockSize].load(std::memory_order_relaxed) == nullptr)
+                Blocks[Next / BlockSize].store(new TOpenFile[BlockSize], std::memory_order_release);
+            handle = Next++;
+        }
+        if (handle != NoHandle)
+            *Entry(handle) = File;
+        return handle;
+    }
+
+    // The file open under Handle, or nullptr for none.
+    TOpenFile* At(THandle Handle) const {
+        if (Handle < 0 || Handle >= BlockSize * BlockCount)
+            return nullptr;
+        TOpenFile* file = Entry(Handle);
+        return file != nullptr && file->Native != INVALID_HANDLE_VALUE ? file : nullptr;
+    }
+
+    // Gives Handle's number back, its file closed.
+    void Remove(THandle Handle) {
+        const std::lock_guard<std::mutex> held(Lock);
+        *Entry(Handle) = TOpenFile();
+        Free.push_back(Handle);
+    }
+
+    // True when Found holds for the handle of an output open here.
+    bool AnyOutput(const std::function<bool(HANDLE)>& Found) {
+        const std::lock_guard<std::mutex> held(Lock);
+        for (THandle handle = 0; handle < Next; ++handle) {
+            const TOpenFile* file = Entry(handle);
+            if (file->Output && Found(file->Native))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr THandle BlockSize = 1024;
+    static constexpr THandle BlockCount = 4096;
+
+    TOpenFile* Entry(THandle Handle) const {
+        TOpenFile* block = Blocks[Handle / BlockSize].load(std::memory_order_acquire);
+        return block != nullptr ? block + Handle % BlockSize : nullptr;
+    }
+
+    std::mutex Lock;
+    std::atomic<TOpenFile*> Blocks[BlockCount] = {};
+    std::vector<THandle> Free;
+    THandle Next = 0;
+};
+
+TOpenFiles& OpenFiles() {
+    static TOpenFiles* files = new TOpenFiles; // used to the very end: never freed
+    return *files;
+}
+
+// The system's handle of the file open under Handle, or
+// INVALID_HANDLE_VALUE for none.
+HANDLE NativeOf(THandle Handle) {
+    const TOpenFile* file = OpenFiles().At(Handle);
+    return file != nullptr ? file->Native : INVALID_HANDLE_VALUE;
 }
 
 bool SameFile(HANDLE A, HANDLE B) {
@@ -67,13 +165,7 @@ bool IsHeldOutput(const std::wstring& Path) {
     if (query == INVALID_HANDLE_VALUE) {
         return false;
     }
-    bool held = false;
-    {
-        const std::lock_guard<std::mutex> lock(HeldLock);
-        for (THandle output : HeldOutputs) {
-            held = held || SameFile(query, ToNative(output));
-        }
-    }
+    const bool held = OpenFiles().AnyOutput([&](HANDLE Output) { return SameFile(query, Output); });
     CloseHandle(query);
     return held;
 }
@@ -120,11 +212,22 @@ TOpenError OpenErrorOf(const std::wstring& Path, DWORD Error) {
     }
 }
 
-// Puts Code where the caller asked for the cause, if it did.
-void Report(int* Error, DWORD Code) {
-    if (Error != nullptr) {
-        *Error = static_cast<int>(Code);
+// Puts Code in Error, as the layer gives causes.
+void Report(int& Error, DWORD Code) {
+    Error = static_cast<int>(Code);
+}
+
+// Takes Native into the table of open files. Closes it and fails with
+// ERROR_TOO_MANY_OPEN_FILES when no number is left.
+THandle Opened(HANDLE Native, const TOpenFile& File, int& Error) {
+    TOpenFile file = File;
+    file.Native = Native;
+    const THandle handle = OpenFiles().Add(file);
+    if (handle == NoHandle) {
+        CloseHandle(Native);
+        Report(Error, ERROR_TOO_MANY_OPEN_FILES);
     }
+    return handle;
 }
 
 // True for a plain file on a disk: not a directory, pipe, console or device.
@@ -134,8 +237,10 @@ bool IsDiskFile(HANDLE Handle) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Opens Path for reading with Flags, as FileOpenInput says.
-THandle OpenReading(const std::string& Path, DWORD Flags, TOpenError* Kind, int* Error) {
+// Opens Path for reading with Flags, as OpenInput says; File tells what the
+// layer keeps of it.
+THandle OpenReading(const std::string& Path, DWORD Flags, const TOpenFile& File, TOpenError& Kind,
+                    int& Error) {
     TOpenError kind = TOpenError::None;
     DWORD error = ERROR_SUCCESS;
     THandle result = NoHandle;
@@ -155,31 +260,40 @@ THandle OpenReading(const std::string& Path, DWORD Flags, TOpenError* Kind, int*
             CloseHandle(handle);
             kind = TOpenError::NotRegular;
         } else {
-            result = FromNative(handle);
+            int opened = 0;
+            result = Opened(handle, File, opened);
+            error = static_cast<DWORD>(opened);
+            kind = result == NoHandle ? TOpenError::Unreadable : TOpenError::None;
         }
     }
-    if (Kind != nullptr) {
-        *Kind = kind;
-    }
+    Kind = kind;
     Report(Error, error);
     return result;
 }
 
 } // namespace
 
+TFileLayer& SystemFileLayer() {
+    static TSystemFileLayer layer;
+    return layer;
+}
+
+THandle FileAdopt(void* Native) {
+    int error = 0;
+    return Opened(static_cast<HANDLE>(Native), TOpenFile(), error);
+}
+
 // Returns -1 when the file cannot be opened or is not a regular disk file:
 // directories, pipes, consoles and devices such as NUL or COM1 are refused.
-THandle FileOpenInput(const std::string& Path, TOpenError* Kind, int* Error) {
-    return OpenReading(Path, FILE_ATTRIBUTE_NORMAL, Kind, Error);
+THandle TSystemFileLayer::OpenInput(const std::string& Path, TOpenError& Kind, int& Error) {
+    return OpenReading(Path, FILE_ATTRIBUTE_NORMAL, TOpenFile(), Kind, Error);
 }
 
 // Returns -1 when the file cannot be created or is not a disk file; a file
 // that another holder has open fails with a sharing violation. Either way
 // nothing is emptied: the file is opened as it is, checked, then emptied.
-THandle FileCreateOutput(const std::string& Path, TAccess* Final, int* Error) {
-    if (Final != nullptr) {
-        *Final = 0;
-    }
+THandle TSystemFileLayer::CreateOutput(const std::string& Path, TAccess& Final, int& Error) {
+    Final = 0;
     std::wstring wide;
     if (!WidePath(Path, wide)) {
         Report(Error, ERROR_INVALID_NAME);
@@ -204,16 +318,16 @@ THandle FileCreateOutput(const std::string& Path, TAccess* Final, int* Error) {
         return NoHandle;
     }
     Report(Error, ERROR_SUCCESS);
-    const THandle output = FromNative(handle);
-    const std::lock_guard<std::mutex> lock(HeldLock);
-    HeldOutputs.push_back(output);
-    return output;
+    TOpenFile output;
+    output.Output = true;
+    return Opened(handle, output, Error);
 }
 
 // Returns the count read, 0 at end of file, or -1 when a read failed. The
 // writing end of a pipe closing is its end of file.
-int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
-    if (Handle == NoHandle || Count < 0) {
+int32_t TSystemFileLayer::Read(THandle Handle, void* Buffer, int32_t Count, int& Error) {
+    const TOpenFile* file = OpenFiles().At(Handle);
+    if (file == nullptr || Count < 0) {
         Report(Error, ERROR_INVALID_PARAMETER);
         return -1;
     }
@@ -221,7 +335,7 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
     int32_t total = 0;
     while (total < Count) {
         DWORD got = 0;
-        if (!ReadFile(ToNative(Handle), bytes + total, static_cast<DWORD>(Count - total), &got, nullptr)) {
+        if (!ReadFile(file->Native, bytes + total, static_cast<DWORD>(Count - total), &got, nullptr)) {
             const DWORD error = GetLastError();
             if (error == ERROR_BROKEN_PIPE) {
                 break;
@@ -233,7 +347,7 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
             break;
         }
         total += static_cast<int32_t>(got);
-        if (total < Count && IsUncached(Handle)) {
+        if (total < Count && file->Uncached) {
             break;
         }
     }
@@ -242,8 +356,9 @@ int32_t FileRead(THandle Handle, void* Buffer, int32_t Count, int* Error) {
 }
 
 // Returns Count, or -1 when a write failed or wrote nothing.
-int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error) {
-    if (Handle == NoHandle || Count < 0) {
+int32_t TSystemFileLayer::Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) {
+    HANDLE native = NativeOf(Handle);
+    if (native == INVALID_HANDLE_VALUE || Count < 0) {
         Report(Error, ERROR_INVALID_PARAMETER);
         return -1;
     }
@@ -251,7 +366,7 @@ int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error)
     int32_t total = 0;
     while (total < Count) {
         DWORD put = 0;
-        if (!WriteFile(ToNative(Handle), bytes + total, static_cast<DWORD>(Count - total), &put, nullptr)) {
+        if (!WriteFile(native, bytes + total, static_cast<DWORD>(Count - total), &put, nullptr)) {
             Report(Error, GetLastError());
             return -1;
         }
@@ -266,22 +381,23 @@ int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count, int* Error)
 }
 
 // Windows offers no copy between two open handles: the caller reads and writes.
-int64_t FileCopyRange(THandle, THandle, int64_t, bool& Unsupported, int* Error) {
+int64_t TSystemFileLayer::CopyRange(THandle, THandle, int64_t, bool& Unsupported, int& Error) {
     Unsupported = true;
     Report(Error, ERROR_NOT_SUPPORTED);
     return -1;
 }
 
 // Returns the new position, or -1 (also for a negative Offset).
-int64_t FileSeek(THandle Handle, int64_t Offset, int* Error) {
-    if (Handle == NoHandle) {
+int64_t TSystemFileLayer::Seek(THandle Handle, int64_t Offset, int& Error) {
+    HANDLE native = NativeOf(Handle);
+    if (native == INVALID_HANDLE_VALUE) {
         Report(Error, ERROR_INVALID_HANDLE);
         return -1;
     }
     LARGE_INTEGER distance;
     distance.QuadPart = Offset;
     LARGE_INTEGER position;
-    if (!SetFilePointerEx(ToNative(Handle), distance, &position, FILE_BEGIN)) {
+    if (!SetFilePointerEx(native, distance, &position, FILE_BEGIN)) {
         Report(Error, GetLastError());
         return -1;
     }
@@ -289,43 +405,40 @@ int64_t FileSeek(THandle Handle, int64_t Offset, int* Error) {
     return position.QuadPart;
 }
 
-bool FileClose(THandle Handle, int* Error) {
-    // -1 converts to the current-process pseudo-handle: never pass it on.
-    if (Handle == NoHandle) {
+bool TSystemFileLayer::Close(THandle Handle, int& Error) {
+    HANDLE native = NativeOf(Handle);
+    if (native == INVALID_HANDLE_VALUE) {
         Report(Error, ERROR_INVALID_HANDLE);
         return false;
     }
-    {
-        const std::lock_guard<std::mutex> lock(HeldLock);
-        HeldOutputs.erase(std::remove(HeldOutputs.begin(), HeldOutputs.end(), Handle), HeldOutputs.end());
-        UncachedHandles.erase(std::remove(UncachedHandles.begin(), UncachedHandles.end(), Handle),
-                              UncachedHandles.end());
-    }
-    const bool closed = CloseHandle(ToNative(Handle)) != 0;
+    OpenFiles().Remove(Handle);
+    const bool closed = CloseHandle(native) != 0;
     Report(Error, closed ? ERROR_SUCCESS : GetLastError());
     return closed;
 }
 
 // The cache manager already writes behind on its own; there is nothing to ask.
-void FileStartWriteBack(THandle, int64_t, int64_t) {}
+void TSystemFileLayer::StartWriteBack(THandle, int64_t, int64_t) {}
 
-void FileReserve(THandle, int64_t) {}
+void TSystemFileLayer::Reserve(THandle, int64_t) {}
 
-void FileUnreserve(THandle) {}
+void TSystemFileLayer::Unreserve(THandle) {}
 
-bool FileFlush(THandle Handle, int* Error) {
-    if (Handle == NoHandle) {
+bool TSystemFileLayer::Flush(THandle Handle, int& Error) {
+    HANDLE native = NativeOf(Handle);
+    if (native == INVALID_HANDLE_VALUE) {
         Report(Error, ERROR_INVALID_HANDLE);
         return false;
     }
-    const bool flushed = FlushFileBuffers(ToNative(Handle)) != 0;
+    const bool flushed = FlushFileBuffers(native) != 0;
     Report(Error, flushed ? ERROR_SUCCESS : GetLastError());
     return flushed;
 }
 
-bool FileIsAt(THandle Handle, const std::string& Path) {
+bool TSystemFileLayer::IsAt(THandle Handle, const std::string& Path) {
     std::wstring wide;
-    if (Handle == NoHandle || !WidePath(Path, wide)) {
+    HANDLE native = NativeOf(Handle);
+    if (native == INVALID_HANDLE_VALUE || !WidePath(Path, wide)) {
         return true;
     }
     HANDLE named = OpenForQuery(wide);
@@ -333,7 +446,7 @@ bool FileIsAt(THandle Handle, const std::string& Path) {
         const DWORD error = GetLastError();
         return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
     }
-    const bool same = SameFile(ToNative(Handle), named);
+    const bool same = SameFile(native, named);
     CloseHandle(named);
     return same;
 }
@@ -343,8 +456,10 @@ void FileIgnoreSizeLimitSignal() {}
 // The volume serial number and the file index name one file on one volume,
 // whichever link or spelling of the path opened it. False when either handle
 // is none or cannot be queried.
-bool FileSameIdentity(THandle A, THandle B) {
-    return A != NoHandle && B != NoHandle && SameFile(ToNative(A), ToNative(B));
+bool TSystemFileLayer::SameIdentity(THandle A, THandle B) {
+    HANDLE a = NativeOf(A);
+    HANDLE b = NativeOf(B);
+    return a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE && SameFile(a, b);
 }
 
 namespace {
@@ -353,6 +468,17 @@ namespace {
 TFileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& Info) {
     return {Info.dwVolumeSerialNumber,
             (static_cast<uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
+}
+
+// What the file at Path holds on the disk: less than its size when sparse
+// or compressed; -1 when the system cannot tell.
+int64_t HeldBy(const std::wstring& Path) {
+    DWORD high = 0;
+    const DWORD low = GetCompressedFileSizeW(Path.c_str(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        return -1;
+    }
+    return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
 }
 
 // True when a listing's entry is a symbolic link, not a junction or another
@@ -364,32 +490,59 @@ bool IsSymbolicLinkEntry(const WIN32_FIND_DATAW& Found) {
 
 } // namespace
 
-TIdentityResult FileIdentityOf(const std::string& Path, TFileIdentity& Identity) {
+// One query through a handle that opens no data, so neither a sharing mode
+// nor the file's security stands in the way: whether its security lets it
+// be read is not looked at.
+TFileInfo TSystemFileLayer::Info(const std::string& Path, int& Error) {
+    TFileInfo info;
     std::wstring wide;
     if (!WidePath(Path, wide)) {
-        return TIdentityResult::Missing; // no file can have this name
+        Report(Error, ERROR_INVALID_NAME);
+        info.Kind = TFileKind::Missing; // no file can have this name
+        return info;
     }
     HANDLE query = OpenForQuery(wide);
     if (query == INVALID_HANDLE_VALUE) {
-        return IsMissingError(GetLastError()) ? TIdentityResult::Missing : TIdentityResult::Unknown;
+        const DWORD error = GetLastError();
+        Report(Error, error);
+        info.Kind = IsMissingError(error) ? TFileKind::Missing : TFileKind::Unknown;
+        return info;
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(query, &info) != 0;
+    // A device (NUL, COM1) or pipe has no file information to give.
+    BY_HANDLE_FILE_INFORMATION data;
+    const bool disk = GetFileType(query) == FILE_TYPE_DISK;
+    const bool known = disk && GetFileInformationByHandle(query, &data) != 0;
+    const DWORD error = disk && !known ? GetLastError() : ERROR_SUCCESS;
     CloseHandle(query);
-    if (!known) {
-        return TIdentityResult::Unknown;
+    Report(Error, error);
+    if (!disk) {
+        info.Kind = TFileKind::Other;
+        return info;
     }
-    Identity = IdentityFrom(info);
-    return TIdentityResult::Known;
+    if (!known) {
+        return info;
+    }
+    info.Id = IdentityFrom(data);
+    info.Kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TFileKind::Folder
+                : (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0  ? TFileKind::Other
+                                                                        : TFileKind::File;
+    if (info.Kind != TFileKind::File) {
+        return info;
+    }
+    info.Size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    info.Held = HeldBy(wide);
+    info.Readable = true;
+    return info;
 }
 
 // Windows lists no file numbers in a folder's listing: each path is asked.
-void FileIdentities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
-                    std::vector<TFileIdentity>& Ids) {
+void TSystemFileLayer::Identities(const std::vector<std::string>& Paths,
+                                  std::vector<TIdentityResult>& Results, std::vector<TFileIdentity>& Ids) {
     Results.assign(Paths.size(), TIdentityResult::Unknown);
     Ids.assign(Paths.size(), TFileIdentity());
+    int error = 0;
     for (size_t i = 0; i < Paths.size(); ++i)
-        Results[i] = FileIdentityOf(Paths[i], Ids[i]);
+        Results[i] = IdentityResultOf(Info(Paths[i], error), Ids[i]);
 }
 
 namespace {
@@ -423,11 +576,12 @@ bool IsSymbolicLink(const std::wstring& Path) {
 
 } // namespace
 
-bool FileStateOf(THandle Handle, TFileState& State) {
-    return Handle != NoHandle && StateFromHandle(ToNative(Handle), State);
+bool TSystemFileLayer::StateOf(THandle Handle, TFileState& State) {
+    HANDLE native = NativeOf(Handle);
+    return native != INVALID_HANDLE_VALUE && StateFromHandle(native, State);
 }
 
-bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
+bool TSystemFileLayer::StateAt(const std::string& Path, TFileState& State, bool& Link) {
     std::wstring wide;
     if (!WidePath(Path, wide)) {
         return false;
@@ -442,11 +596,11 @@ bool FileStateAt(const std::string& Path, TFileState& State, bool& Link) {
     return known;
 }
 
-bool FileNarrowAccess(TAccess&, THandle, THandle) {
+bool TSystemFileLayer::NarrowAccess(TAccess&, THandle, THandle) {
     return true;
 }
 
-bool FileSetAccess(THandle, TAccess) {
+bool TSystemFileLayer::SetAccess(THandle, TAccess) {
     return true;
 }
 
@@ -454,65 +608,31 @@ bool FileKeepStandardDescriptors() {
     return true;
 }
 
-// One query and no open, so that thousands of names can be asked about at
-// once; whether the file's security lets it be read is not looked at.
-int64_t FileInputSize(const std::string& Path) {
-    std::wstring wide;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!WidePath(Path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-        return -1;
-    }
-    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-}
+namespace {
 
-bool FileIsFolder(const std::string& Path) {
-    std::wstring wide;
-    if (!WidePath(Path, wide)) {
-        return false;
-    }
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool FileListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) {
-    std::wstring wide;
-    Error = 0;
-    if (!WidePath(Pattern, wide)) {
-        return true; // no name matches what cannot be one
-    }
+// Walks the entries Pattern matches, "." and ".." left out, handing each to
+// Take, which keeps those it wants. Returns ERROR_SUCCESS once every entry
+// was handed over, else the system's error that cut the listing short or
+// kept it from starting (ERROR_FILE_NOT_FOUND: nothing matches).
+DWORD WalkListing(const std::wstring& Pattern, const std::function<void(const WIN32_FIND_DATAW&)>& Take) {
     // Basic information: the short 8.3 names are not needed, and a large
     // fetch lists a big folder in fewer calls.
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+    HANDLE find = FindFirstFileExW(Pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        // Nothing matches, or the folder is not there: no match either way.
-        const bool none = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                          error == ERROR_INVALID_NAME || error == ERROR_NO_MORE_FILES;
-        Error = none ? 0 : static_cast<int>(error);
-        return none;
+        return GetLastError();
     }
-    std::vector<std::string> names;
     do {
         const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 && name != L"." &&
-            name != L"..") {
-            names.push_back(Utf8Of(name));
+        if (name != L"." && name != L"..") {
+            Take(found);
         }
     } while (FindNextFileW(find, &found));
     const DWORD error = GetLastError(); // why the listing ended
     FindClose(find);
-    Error = error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
-    if (Error != 0) {
-        return false;
-    }
-    Names.insert(Names.end(), names.begin(), names.end());
-    return true;
+    return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
 }
-
-namespace {
 
 // Whether the entry Found, at Path, is a regular file: neither a folder nor
 // a device, where a symbolic link leads (a broken one leads nowhere).
@@ -536,7 +656,32 @@ bool IsListedFile(const WIN32_FIND_DATAW& Found, const std::wstring& Path, bool&
 
 } // namespace
 
-bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int* Error) {
+bool TSystemFileLayer::ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) {
+    std::wstring wide;
+    Error = 0;
+    if (!WidePath(Pattern, wide)) {
+        return true; // no name matches what cannot be one
+    }
+    std::vector<std::string> names;
+    const DWORD error = WalkListing(wide, [&](const WIN32_FIND_DATAW& Found) {
+        if ((Found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0) {
+            names.push_back(Utf8Of(Found.cFileName));
+        }
+    });
+    // Nothing matches, or the folder is not there: no match either way.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+        error == ERROR_NO_MORE_FILES) {
+        return true;
+    }
+    Report(Error, error);
+    if (error != ERROR_SUCCESS) {
+        return false;
+    }
+    Names.insert(Names.end(), names.begin(), names.end());
+    return true;
+}
+
+bool TSystemFileLayer::ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) {
     std::wstring wide;
     if (!WidePath(Folder, wide)) {
         Report(Error, ERROR_INVALID_NAME);
@@ -547,30 +692,22 @@ bool FileListFiles(const std::string& Folder, std::vector<TListedFile>& Files, i
     const bool ended = last == L'\\' || last == L'/' || (wide.size() == 2 && last == L':');
     const std::string prefix = ended ? Folder : Folder + "\\";
     const std::wstring widePrefix = ended ? wide : wide + L"\\";
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileExW((widePrefix + L"*").c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
-        // A drive's empty root lists nothing, not even "." and "..".
-        const DWORD error = GetLastError();
-        Report(Error, error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error);
-        return error == ERROR_FILE_NOT_FOUND;
-    }
     std::vector<TListedFile> files;
-    do {
-        const std::wstring name = found.cFileName;
+    const DWORD error = WalkListing(widePrefix + L"*", [&](const WIN32_FIND_DATAW& Found) {
         bool link = false;
-        if (name != L"." && name != L".." && IsListedFile(found, widePrefix + name, link)) {
-            files.push_back({prefix + Utf8Of(name), link});
+        if (IsListedFile(Found, widePrefix + Found.cFileName, link)) {
+            files.push_back({prefix + Utf8Of(Found.cFileName), link});
         }
-    } while (FindNextFileW(find, &found));
-    const DWORD error = GetLastError();
-    FindClose(find);
-    if (error != ERROR_NO_MORE_FILES) {
-        Report(Error, error);
+    });
+    // A drive's empty root lists nothing, not even "." and "..".
+    if (error == ERROR_FILE_NOT_FOUND) {
+        Report(Error, ERROR_SUCCESS);
+        return true;
+    }
+    Report(Error, error);
+    if (error != ERROR_SUCCESS) {
         return false;
     }
-    Report(Error, ERROR_SUCCESS);
     Files.insert(Files.end(), files.begin(), files.end());
     return true;
 }
@@ -600,7 +737,7 @@ std::wstring FullPath(const std::string& Path) {
 } // namespace
 
 // Case is compared as the file system does by default: ordinal, ignoring case.
-bool FileSamePath(const std::string& A, const std::string& B) {
+bool TSystemFileLayer::SamePath(const std::string& A, const std::string& B) {
     const std::wstring a = FullPath(A);
     const std::wstring b = FullPath(B);
     if (a.empty() || b.empty() || a.size() > INT_MAX || b.size() > INT_MAX) {
@@ -610,34 +747,19 @@ bool FileSamePath(const std::string& A, const std::string& B) {
                                 TRUE) == CSTR_EQUAL;
 }
 
-namespace {
+namespace {} // namespace
 
-// The folder Full (a full path) is in; Full itself when it has no last name.
-std::wstring FolderOf(const std::wstring& Full) {
-    const size_t slash = Full.find_last_of(L"\\/");
-    if (slash == std::wstring::npos)
-        return Full;
-    return Full.substr(0, slash + 1);
-}
-
-} // namespace
-
-TVolumeRoom FileRoomAt(const std::string& Path) {
+TVolumeRoom TSystemFileLayer::RoomAt(const std::string& Path) {
     TVolumeRoom room;
     const std::wstring full = FullPath(Path);
-    if (full.empty()) {
+    std::wstring folder;
+    if (full.empty() || !ToUtf16(FolderOf(Utf8Of(full)), folder)) {
         return room;
     }
-    const std::wstring folder = FolderOf(full);
-    // What a file there holds on the disk: less than its size when sparse
-    // or compressed.
+    // What a file there holds on the disk.
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DWORD high = 0;
-        const DWORD low = GetCompressedFileSizeW(full.c_str(), &high);
-        room.Held = low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR
-                        ? -1
-                        : static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+        room.Held = HeldBy(full);
     }
     ULARGE_INTEGER free;
     if (GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) {
@@ -663,24 +785,17 @@ TVolumeRoom FileRoomAt(const std::string& Path) {
 }
 
 // Unbuffered: every read goes to the disk, into the caller's aligned buffer.
-THandle FileOpenUncached(const std::string& Path, TOpenError* Kind, int* Error) {
-    const THandle handle = OpenReading(Path, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, Kind, Error);
-    if (handle != NoHandle) {
-        const std::lock_guard<std::mutex> lock(HeldLock);
-        UncachedHandles.push_back(handle);
-    }
-    return handle;
-}
-
-int FileUnsupportedError() {
-    return ERROR_NOT_SUPPORTED;
+THandle TSystemFileLayer::OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) {
+    TOpenFile uncached;
+    uncached.Uncached = true;
+    return OpenReading(Path, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, uncached, Kind, Error);
 }
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED // not in every SDK's headers
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
 #endif
 
-TFailureCause FileFailureCause(int Error) {
+TFailureCause FailureCauseOf(int Error) {
     switch (static_cast<DWORD>(Error)) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
@@ -714,7 +829,7 @@ TFailureCause FileFailureCause(int Error) {
 
 // The system's message for Error in the user's language, its line break
 // taken off.
-std::string FileErrorText(int Error) {
+std::string SystemErrorText(int Error) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

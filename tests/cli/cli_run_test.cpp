@@ -215,7 +215,7 @@ const TRow Rows[] = {
 #ifdef _WIN32
     {"input held by another program", "held=b.mp4",     "-o out.mp4 a.mp4 b.mp4 c.mp4",             1, "无法打开要合并的文件, 已跳过: b.mp4\nrecjoin-cli: 读取要合并的文件失败, 合并后的文件不完整：文件正被其他程序使用", "", "a.mp4:0 c.mp4:40"},
     {"wildcard in an unlistable folder", "unlistable=day denied", "-o out.mp4 b.mp4 day/*.mp4 c.mp4",     2, "recjoin-cli: 无法读取文件夹: day/*.mp4：没有访问权限\n", "",           "-"},
-    {"output is a device",            "",               "-o NUL a.mp4 b.mp4",                       2, "打开保存文件失败: NUL",                                 "",               "=a.mp4"},
+    {"output is a device",            "",               "-o NUL a.mp4 b.mp4",                       2, "保存文件不能是文件夹, 管道或设备: NUL",              "",               "=a.mp4"},
     // Windows expands wildcards in the program: an argument's matches in
     // natural order, the case ignored, hidden entries (Wine's dot names)
     // left out, a folder matched taken as if named; one matching nothing
@@ -441,7 +441,7 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     };
     const std::string kept = row.Output[0] == '=' ? row.Output + 1 : "";
     const TBytes keptBytes = kept.empty() ? TBytes() : Contents(Dir / kept);
-    const int status = RunCli(Words(row.Args), console, files);
+    const int status = RunCli(Words(row.Args), console, files, files);
 
 #ifdef _WIN32
     for (HANDLE holder : holders)

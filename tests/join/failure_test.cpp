@@ -132,12 +132,13 @@ TEST_P(EndFaultTest, FailedFlushOrCloseIsAFailedWrite) {
 INSTANTIATE_TEST_SUITE_P(Job, EndFaultTest, testing::ValuesIn(EndFaults),
                          [](const testing::TestParamInfo<TEndFault>& Info) { return Info.param.Name; });
 
-// Write-back is asked for every block as it is written, so the final flush
-// finds little left; a join abandoned by a new start is not flushed.
-TEST(JobWriteBack, EveryWrittenBlockIsQueuedAndOnlyTheEndFlushes) {
+// A join is flushed once, at its end, and the output is whole then; one
+// abandoned by a new start is not flushed.
+TEST(JobFlush, OnlyTheFinishedJoinIsFlushed) {
     TTempDir dir;
-    WriteFile(dir / "a", Pattern(2 * Block + 452, 1));
-    WriteFile(dir / "b", Pattern(100, 2));
+    const TBytes a = Pattern(2 * Block + 452, 1), b = Pattern(100, 2);
+    WriteFile(dir / "a", a);
+    WriteFile(dir / "b", b);
     TVectorList list;
     list.Items = {dir / "a", dir / "b"};
     TFaultFiles files;
@@ -146,16 +147,11 @@ TEST(JobWriteBack, EveryWrittenBlockIsQueuedAndOnlyTheEndFlushes) {
     job->Step(list);
     ASSERT_TRUE(job->Start(dir / "out", TMissingEntry::Skipped));
     EXPECT_EQ(files.Flushes, 0);
-    files.WriteBacks.clear();
     EXPECT_EQ(RunToEnd(*job, list), 5);
     EXPECT_EQ(files.Flushes, 1);
-    ASSERT_EQ(files.WriteBacks.size(), 4u);
-    int64_t at = 0;
-    for (const auto& range : files.WriteBacks) {
-        EXPECT_EQ(range.Offset, at);
-        at += range.Count;
-    }
-    EXPECT_EQ(at, job->BytesWritten);
+    TBytes expected = a;
+    Append(expected, b, 40);
+    EXPECT_TRUE(ReadFile(dir / "out") == expected);
 }
 
 #ifndef _WIN32
@@ -215,7 +211,7 @@ TEST_P(BadOutputTest, IsRefusedAtOnceAndGivenNothing) {
     const std::optional<TTaken> taken = InChild<TTaken>([&] {
         auto job = std::make_unique<TJoinJob>();
         const bool started = job->Start(out, TMissingEntry::Skipped);
-        return TTaken{started, job->OutputHandle != -1, FileCreateOutput(out) != NoHandle};
+        return TTaken{started, job->OutputHandle != -1, Sys::CreateOutput(out) != NoHandle};
     });
     ASSERT_TRUE(taken) << "the child blocked or crashed";
     EXPECT_FALSE(taken->Started);
@@ -355,8 +351,9 @@ TEST_P(DiskOpenFailureTest, LayerNamesTheKindAndJobReportsOnlyARefusedFile) {
             for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
                 filler.push_back(fd);
         TOpenError kind = TOpenError::None;
-        const THandle handle = FileOpenInput(middle, &kind);
-        FileClose(handle);
+        int error = 0;
+        const THandle handle = SystemFileLayer().OpenInput(middle, kind, error);
+        Sys::Close(handle);
         job->Step(list);
         for (int fd : filler)
             close(fd);

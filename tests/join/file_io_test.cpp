@@ -18,10 +18,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,6 +233,52 @@ TEST(FileLayer, RoomOfTheOutputsVolume) {
 
 #ifndef _WIN32
 
+// On a file system that keeps blocks back for root (ext4 made with -m 5),
+// root's room counts them and another user's does not. The image is
+// mounted in a mount namespace of the child's own, so that no one else
+// sees it; skipped where no ext4 image can be made or mounted.
+TEST(FileLayer, RoomCountsTheBlocksKeptForRootOnlyForRoot) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root mounts an image and sees the blocks kept for it";
+    TTempDir dir;
+    const std::string image = dir / "ext4.img";
+    fs::create_directory(dir.Dir / "mnt");
+    const std::string make = "mkfs.ext4 -q -F -m 5 '" + image + "' 4M >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no ext4 image can be made here (mkfs.ext4)";
+    struct TSeen {
+        bool Mounted;
+        int64_t Free, Available; // the file system's own figures, in bytes
+        int64_t RootRoom, UserRoom;
+    };
+    const std::optional<TSeen> seen = InChild<TSeen>([&] {
+        TSeen s{};
+        const std::string mount = "mount -o loop '" + image + "' '" + (dir / "mnt") + "' 2>/dev/null";
+        if (unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            std::system(mount.c_str()) != 0)
+            return s;
+        s.Mounted = true;
+        struct statvfs vfs;
+        if (statvfs((dir / "mnt").c_str(), &vfs) != 0)
+            return s;
+        s.Free = static_cast<int64_t>(vfs.f_bfree * vfs.f_frsize);
+        s.Available = static_cast<int64_t>(vfs.f_bavail * vfs.f_frsize);
+        s.RootRoom = SystemFileLayer().RoomAt(dir / "mnt/out").Free;
+        // Another user, in a child of its own: the mount stays root's.
+        const std::optional<int64_t> user = InChild<int64_t>([&] {
+            return setresuid(65534, 65534, 65534) == 0 ? SystemFileLayer().RoomAt(dir / "mnt/out").Free : -2;
+        });
+        s.UserRoom = user.value_or(-3);
+        return s;
+    });
+    ASSERT_TRUE(seen.has_value());
+    if (!seen->Mounted)
+        GTEST_SKIP() << "no loop device can be mounted here";
+    ASSERT_GT(seen->Free, seen->Available) << "the image keeps no blocks back";
+    EXPECT_EQ(seen->RootRoom, seen->Free);
+    EXPECT_EQ(seen->UserRoom, seen->Available);
+}
+
 // Reads and writes finish what pipes hand over piecemeal.
 TEST(FileLayer, ReadFillsTheBlockAcrossShortReads) {
     int fds[2];
@@ -240,10 +290,10 @@ TEST(FileLayer, ReadFillsTheBlockAcrossShortReads) {
         close(fds[1]);
     });
     TBytes got(Block);
-    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), Block);
+    EXPECT_EQ(Sys::Read(fds[0], got.data(), static_cast<int32_t>(Block)), Block);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
-    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), 10);
-    EXPECT_EQ(FileRead(fds[0], got.data(), static_cast<int32_t>(Block)), 0);
+    EXPECT_EQ(Sys::Read(fds[0], got.data(), static_cast<int32_t>(Block)), 10);
+    EXPECT_EQ(Sys::Read(fds[0], got.data(), static_cast<int32_t>(Block)), 0);
     writer.join();
     close(fds[0]);
 }
@@ -259,7 +309,7 @@ TEST(FileLayer, WriteFinishesPartialWrites) {
         while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
             got.insert(got.end(), chunk, chunk + n);
     });
-    EXPECT_EQ(FileWrite(fds[1], data.data(), static_cast<int32_t>(Block)), Block);
+    EXPECT_EQ(Sys::Write(fds[1], data.data(), static_cast<int32_t>(Block)), Block);
     close(fds[1]);
     reader.join();
     close(fds[0]);
@@ -268,10 +318,10 @@ TEST(FileLayer, WriteFinishesPartialWrites) {
 
 TEST(FileLayer, ReadAndWriteReportFailure) {
     char buf[16];
-    EXPECT_EQ(FileRead(-1, buf, 16), -1);
-    EXPECT_EQ(FileWrite(-1, buf, 16), -1);
+    EXPECT_EQ(Sys::Read(-1, buf, 16), -1);
+    EXPECT_EQ(Sys::Write(-1, buf, 16), -1);
     const THandle dir = open("/", O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(FileRead(dir, buf, 16), -1); // EISDIR
+    EXPECT_EQ(Sys::Read(dir, buf, 16), -1); // EISDIR
     close(dir);
 }
 
@@ -300,9 +350,10 @@ TEST(FileLayer, HandlesAreCloseOnExecAndANewOutputIsPrivate) {
     WriteFile(dir / "in", Pattern(10, 1));
     const mode_t old = umask(027);
     TAccess final = 0;
-    const THandle out = FileCreateOutput(dir / "out", &final);
+    int error = 0;
+    const THandle out = SystemFileLayer().CreateOutput(dir / "out", final, error);
     umask(old);
-    const THandle in = FileOpenInput(dir / "in");
+    const THandle in = Sys::OpenInput(dir / "in");
     ASSERT_NE(out, -1);
     ASSERT_NE(in, -1);
     EXPECT_TRUE(fcntl(out, F_GETFD) & FD_CLOEXEC);
@@ -312,8 +363,8 @@ TEST(FileLayer, HandlesAreCloseOnExecAndANewOutputIsPrivate) {
     ASSERT_EQ(fstat(out, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(final, 0640u); // what the umask gives, once written
-    FileClose(in);
-    FileClose(out);
+    Sys::Close(in);
+    Sys::Close(out);
 }
 
 // The output is its owner's alone from its creation to the end of the join,
@@ -466,7 +517,7 @@ TEST(FileLayer, ClosedStandardDescriptorsAreFilled) {
         const bool kept = FileKeepStandardDescriptors();
         const bool known = stat("/dev/null", &null) == 0 && fstat(0, &in) == 0 && fstat(2, &err) == 0;
         return TSeen{kept, known && in.st_rdev == null.st_rdev, known && err.st_rdev == null.st_rdev,
-                     fcntl(1, F_GETFD) != -1, FileOpenInput(dir / "a")};
+                     fcntl(1, F_GETFD) != -1, Sys::OpenInput(dir / "a")};
     });
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->Kept);
@@ -520,11 +571,11 @@ TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
     const TDeepFile deep(dir);
     ASSERT_TRUE(deep.Made);
     ASSERT_GT(deep.Path.size(), static_cast<size_t>(PATH_MAX));
-    TOpenError error = TOpenError::None;
-    EXPECT_EQ(FileOpenInput(deep.Path, &error), NoHandle);
-    EXPECT_EQ(error, TOpenError::Unreadable);
-    TFileIdentity identity;
-    EXPECT_EQ(FileIdentityOf(deep.Path, identity), TIdentityResult::Unknown);
+    TOpenError kind = TOpenError::None;
+    int error = 0;
+    EXPECT_EQ(SystemFileLayer().OpenInput(deep.Path, kind, error), NoHandle);
+    EXPECT_EQ(kind, TOpenError::Unreadable);
+    EXPECT_EQ(Sys::Info(deep.Path).Kind, TFileKind::Unknown);
 
     WriteFile(dir / "a", Pattern(100, 1));
     TVectorList list;
@@ -541,19 +592,19 @@ TEST(FileLayer, APathPastTheLengthLimitIsThereButUnreadable) {
 // A flush that a signal interrupts is asked again; one that fails tells why.
 TEST(FileLayer, InterruptedFlushIsRetried) {
     TTempDir dir;
-    const THandle out = FileCreateOutput(dir / "out");
+    const THandle out = Sys::CreateOutput(dir / "out");
     ASSERT_NE(out, NoHandle);
     int error = -1;
     FlushInterruptions = 3;
-    EXPECT_TRUE(FileFlush(out, &error));
+    EXPECT_TRUE(SystemFileLayer().Flush(out, error));
     EXPECT_EQ(error, 0);
     EXPECT_EQ(FlushInterruptions, 0);
     FlushInterruptions = 1;
     FlushFailure = EIO;
-    EXPECT_FALSE(FileFlush(out, &error));
+    EXPECT_FALSE(SystemFileLayer().Flush(out, error));
     EXPECT_EQ(error, EIO);
-    EXPECT_TRUE(FileFlush(out, &error));
-    FileClose(out);
+    EXPECT_TRUE(SystemFileLayer().Flush(out, error));
+    Sys::Close(out);
 }
 #endif
 
@@ -616,12 +667,13 @@ TEST(FileLayer, UncachedReadLeavesNoPageInMemory) {
     const std::string path = dir / "f";
     const TBytes bytes = Pattern(64 * 4096 + 100, 6);
     int error = 0;
-    const THandle out = FileCreateOutput(path, nullptr, &error);
+    TAccess final = 0;
+    const THandle out = SystemFileLayer().CreateOutput(path, final, error);
     ASSERT_NE(out, NoHandle);
-    ASSERT_EQ(FileWrite(out, bytes.data(), static_cast<int32_t>(bytes.size()), &error),
+    ASSERT_EQ(SystemFileLayer().Write(out, bytes.data(), static_cast<int32_t>(bytes.size()), error),
               static_cast<int32_t>(bytes.size()));
-    ASSERT_TRUE(FileFlush(out, &error));
-    ASSERT_TRUE(FileClose(out, &error));
+    ASSERT_TRUE(SystemFileLayer().Flush(out, error));
+    ASSERT_TRUE(SystemFileLayer().Close(out, error));
     // Pages of the file in memory, as mincore tells them.
     const auto resident = [&]() {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -645,10 +697,10 @@ TEST(FileLayer, UncachedReadLeavesNoPageInMemory) {
     ASSERT_NE(handle, NoHandle);
     EXPECT_EQ(resident(), 0);
     TBytes read(bytes.size());
-    EXPECT_EQ(FileRead(handle, read.data(), static_cast<int32_t>(read.size()), &error),
+    EXPECT_EQ(SystemFileLayer().Read(handle, read.data(), static_cast<int32_t>(read.size()), error),
               static_cast<int32_t>(read.size()));
     EXPECT_TRUE(read == bytes);
-    FileClose(handle, &error);
+    SystemFileLayer().Close(handle, error);
 }
 
 #endif

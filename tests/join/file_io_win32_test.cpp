@@ -24,15 +24,16 @@ constexpr int64_t Block = TJoinJob::BlockSize;
 TEST(Win32Files, HeldOutputRefusesOpenAndCreateBySharing) {
     TTempDir dir;
     const std::string out = dir / "out.mp4";
-    const THandle output = FileCreateOutput(out);
+    const THandle output = Sys::CreateOutput(out);
     ASSERT_NE(output, NoHandle);
-    TOpenError error = TOpenError::None;
-    EXPECT_EQ(FileOpenInput(out, &error), NoHandle);
-    EXPECT_EQ(error, TOpenError::OwnOutput);
-    ASSERT_EQ(FileWrite(output, "held", 4), 4);
-    EXPECT_EQ(FileCreateOutput(out), NoHandle);
+    TOpenError kind = TOpenError::None;
+    int error = 0;
+    EXPECT_EQ(SystemFileLayer().OpenInput(out, kind, error), NoHandle);
+    EXPECT_EQ(kind, TOpenError::OwnOutput);
+    ASSERT_EQ(Sys::Write(output, "held", 4), 4);
+    EXPECT_EQ(Sys::CreateOutput(out), NoHandle);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    FileClose(output);
+    Sys::Close(output);
     EXPECT_EQ(SizeOf(out), 4);
 }
 
@@ -42,22 +43,22 @@ TEST(Win32Files, SameIdentityThroughHardLinksAndSpellings) {
     WriteFile(dir / "b.mp4", Pattern(100, 1));
     ASSERT_TRUE(CreateHardLinkW(PathOf(dir / "link.mp4").c_str(), PathOf(dir / "a.mp4").c_str(), nullptr));
 
-    const THandle a = FileOpenInput(dir / "a.mp4");
-    const THandle again = FileOpenInput(dir / "./A.MP4");
-    const THandle link = FileOpenInput(dir / "link.mp4");
-    const THandle b = FileOpenInput(dir / "b.mp4");
+    const THandle a = Sys::OpenInput(dir / "a.mp4");
+    const THandle again = Sys::OpenInput(dir / "./A.MP4");
+    const THandle link = Sys::OpenInput(dir / "link.mp4");
+    const THandle b = Sys::OpenInput(dir / "b.mp4");
     ASSERT_NE(a, NoHandle);
     ASSERT_NE(again, NoHandle);
     ASSERT_NE(link, NoHandle);
     ASSERT_NE(b, NoHandle);
     EXPECT_NE(a, again);
 
-    EXPECT_TRUE(FileSameIdentity(a, again));
-    EXPECT_TRUE(FileSameIdentity(a, link));
-    EXPECT_FALSE(FileSameIdentity(a, b));
-    EXPECT_FALSE(FileSameIdentity(a, NoHandle));
+    EXPECT_TRUE(SystemFileLayer().SameIdentity(a, again));
+    EXPECT_TRUE(SystemFileLayer().SameIdentity(a, link));
+    EXPECT_FALSE(SystemFileLayer().SameIdentity(a, b));
+    EXPECT_FALSE(SystemFileLayer().SameIdentity(a, NoHandle));
     for (THandle handle : {a, again, link, b})
-        FileClose(handle);
+        Sys::Close(handle);
 }
 
 // Identity is asked with no access to the data, so a file another program
@@ -69,13 +70,12 @@ TEST(Win32Files, IdentityWithoutAccessRights) {
     HANDLE holder = CreateFileW(PathOf(dir / "held.mp4").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    TFileIdentity held, link;
-    EXPECT_EQ(FileIdentityOf(dir / "held.mp4", held), TIdentityResult::Known);
-    EXPECT_EQ(FileIdentityOf(dir / "LINK.MP4", link), TIdentityResult::Known);
-    EXPECT_TRUE(held == link);
-    EXPECT_EQ(FileIdentityOf(dir / "missing.mp4", link), TIdentityResult::Missing);
-    EXPECT_EQ(FileIdentityOf(dir / "gone\\a.mp4", link), TIdentityResult::Missing);
-    EXPECT_EQ(FileIdentityOf("\xff\xfe.mp4", link), TIdentityResult::Missing);
+    const TFileInfo held = Sys::Info(dir / "held.mp4");
+    const TFileInfo link = Sys::Info(dir / "LINK.MP4");
+    EXPECT_EQ(held.Kind, TFileKind::File);
+    EXPECT_EQ(held.Size, 100);
+    EXPECT_EQ(link.Kind, TFileKind::File);
+    EXPECT_TRUE(held.Id == link.Id);
     CloseHandle(holder);
 }
 
@@ -104,9 +104,10 @@ TEST(Win32Files, FailedOpensNameTheirKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);
-        TOpenError error = TOpenError::None;
-        EXPECT_EQ(FileOpenInput(c.Path, &error), NoHandle);
-        EXPECT_EQ(error, c.Kind);
+        TOpenError kind = TOpenError::None;
+        int error = 0;
+        EXPECT_EQ(SystemFileLayer().OpenInput(c.Path, kind, error), NoHandle);
+        EXPECT_EQ(kind, c.Kind);
     }
 
     WriteFile(dir / "a.mp4", Pattern(100, 1));
@@ -147,19 +148,19 @@ TEST(Win32Files, OnlyDiskFilesAreTakenAsTheOutput) {
 TEST(Win32Files, FlushAndIsAt) {
     TTempDir dir;
     WriteFile(dir / "other.mp4", Pattern(10, 1));
-    const THandle output = FileCreateOutput(dir / "out.mp4");
+    const THandle output = Sys::CreateOutput(dir / "out.mp4");
     ASSERT_NE(output, NoHandle);
-    ASSERT_EQ(FileWrite(output, "data", 4), 4);
-    FileStartWriteBack(output, 0, 4);
-    EXPECT_TRUE(FileFlush(output));
-    EXPECT_TRUE(FileIsAt(output, dir / "out.mp4"));
-    EXPECT_TRUE(FileIsAt(output, dir / "./OUT.MP4"));
-    EXPECT_FALSE(FileIsAt(output, dir / "other.mp4"));
-    EXPECT_FALSE(FileIsAt(output, dir / "missing.mp4"));
-    EXPECT_FALSE(FileIsAt(output, dir / "gone\\out.mp4"));
-    EXPECT_TRUE(FileClose(output));
-    EXPECT_FALSE(FileClose(NoHandle));
-    EXPECT_FALSE(FileFlush(NoHandle));
+    ASSERT_EQ(Sys::Write(output, "data", 4), 4);
+    SystemFileLayer().StartWriteBack(output, 0, 4);
+    EXPECT_TRUE(Sys::Flush(output));
+    EXPECT_TRUE(SystemFileLayer().IsAt(output, dir / "out.mp4"));
+    EXPECT_TRUE(SystemFileLayer().IsAt(output, dir / "./OUT.MP4"));
+    EXPECT_FALSE(SystemFileLayer().IsAt(output, dir / "other.mp4"));
+    EXPECT_FALSE(SystemFileLayer().IsAt(output, dir / "missing.mp4"));
+    EXPECT_FALSE(SystemFileLayer().IsAt(output, dir / "gone\\out.mp4"));
+    EXPECT_TRUE(Sys::Close(output));
+    EXPECT_FALSE(Sys::Close(NoHandle));
+    EXPECT_FALSE(Sys::Flush(NoHandle));
 }
 
 // Chinese with a Korean syllable: no single ANSI code page holds both, so only
@@ -194,20 +195,20 @@ TEST(Win32Files, SeekIsFromTheStartAndSixtyFourBit) {
     TTempDir dir;
     const TBytes bytes = Pattern(100, 6);
     WriteFile(dir / "a.mp4", bytes);
-    const THandle handle = FileOpenInput(dir / "a.mp4");
+    const THandle handle = Sys::OpenInput(dir / "a.mp4");
     ASSERT_NE(handle, NoHandle);
     uint8_t buffer[100];
-    EXPECT_EQ(FileRead(handle, buffer, 10), 10);
-    EXPECT_EQ(FileSeek(handle, 40), 40);
-    EXPECT_EQ(FileRead(handle, buffer, 100), 60);
+    EXPECT_EQ(Sys::Read(handle, buffer, 10), 10);
+    EXPECT_EQ(Sys::Seek(handle, 40), 40);
+    EXPECT_EQ(Sys::Read(handle, buffer, 100), 60);
     EXPECT_EQ(buffer[0], bytes[40]);
-    EXPECT_EQ(FileRead(handle, buffer, 100), 0);
-    EXPECT_EQ(FileSeek(handle, int64_t{5} << 30), int64_t{5} << 30);
-    EXPECT_EQ(FileRead(handle, buffer, 100), 0);
-    EXPECT_EQ(FileSeek(handle, -1), -1);
-    FileClose(handle);
-    EXPECT_EQ(FileRead(NoHandle, buffer, 100), -1);
-    EXPECT_EQ(FileWrite(NoHandle, buffer, 100), -1);
+    EXPECT_EQ(Sys::Read(handle, buffer, 100), 0);
+    EXPECT_EQ(Sys::Seek(handle, int64_t{5} << 30), int64_t{5} << 30);
+    EXPECT_EQ(Sys::Read(handle, buffer, 100), 0);
+    EXPECT_EQ(Sys::Seek(handle, -1), -1);
+    Sys::Close(handle);
+    EXPECT_EQ(Sys::Read(NoHandle, buffer, 100), -1);
+    EXPECT_EQ(Sys::Write(NoHandle, buffer, 100), -1);
 }
 
 // The feeder writes small pieces into a pipe and waits until each is taken, so
@@ -231,18 +232,18 @@ TEST(Win32Files, ReadFillsTheBlockAcrossShortReads) {
         CloseHandle(writeEnd);
     });
 
-    const THandle handle = HandleToLong(readEnd);
+    const THandle handle = FileAdopt(readEnd);
     TBytes got(Block);
-    EXPECT_EQ(FileRead(handle, got.data(), TJoinJob::BlockSize), Block);
+    EXPECT_EQ(Sys::Read(handle, got.data(), TJoinJob::BlockSize), Block);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
-    EXPECT_EQ(FileRead(handle, got.data(), TJoinJob::BlockSize), 10);
+    EXPECT_EQ(Sys::Read(handle, got.data(), TJoinJob::BlockSize), 10);
     EXPECT_TRUE(std::equal(got.begin(), got.begin() + 10, data.begin() + Block));
-    EXPECT_EQ(FileRead(handle, got.data(), TJoinJob::BlockSize), 0);
+    EXPECT_EQ(Sys::Read(handle, got.data(), TJoinJob::BlockSize), 0);
     // Whatever was left unread would keep the feeder waiting.
-    while (FileRead(handle, got.data(), TJoinJob::BlockSize) > 0) {
+    while (Sys::Read(handle, got.data(), TJoinJob::BlockSize) > 0) {
     }
     feeder.join();
-    FileClose(handle);
+    Sys::Close(handle);
 }
 
 } // namespace

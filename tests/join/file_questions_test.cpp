@@ -1,5 +1,5 @@
-// The file layer's questions about paths: an input's size, whether a path is
-// a folder, and whether two paths spell the same one.
+// The file layer's questions about paths: what a path names, a folder's
+// files, identities and states, and whether two paths spell the same one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,30 +22,86 @@
 
 namespace {
 
-TEST(FileQuestions, InputSizeOnlyOfWhatOpensAsInput) {
+// What a path names, one row per kind: its size and what it holds on the
+// disk for a file only, an identity for whatever is there, and why where
+// nothing can be told.
+TEST(FileQuestions, InfoTellsWhatAPathNames) {
     TTempDir dir;
     WriteFile(dir / "five", Pattern(5, 1));
     WriteFile(dir / "empty", {});
-    fs::create_directory(dir.Dir / "folder");
-    EXPECT_EQ(FileInputSize(dir / "five"), 5);
-    EXPECT_EQ(FileInputSize(dir / "empty"), 0);
-    EXPECT_EQ(FileInputSize(dir / "folder"), -1);
-    EXPECT_EQ(FileInputSize(dir / "missing"), -1);
-    EXPECT_EQ(FileInputSize(""), -1);
-    EXPECT_EQ(SystemFileLayer().InputSize(dir / "five"), 5);
+    fs::create_directory(PathOf(dir / "文件夹"));
+    fs::create_hard_link(dir.Dir / "five", dir.Dir / "hard");
+#ifdef _WIN32
+    const std::string other = "NUL";
+#else
+    const std::string other = dir / "fifo";
+    ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
+    fs::create_symlink("five", dir.Dir / "link");
+    fs::create_symlink("gone", dir.Dir / "dangling");
+#endif
+    const struct {
+        std::string Path;
+        TFileKind Kind;
+        int64_t InputSize;
+    } cases[] = {
+        {dir / "five", TFileKind::File, 5},
+        {dir / "empty", TFileKind::File, 0},
+        {dir / "文件夹", TFileKind::Folder, -1},
+        {other, TFileKind::Other, -1},
+        {dir / "missing", TFileKind::Missing, -1},
+        {dir / "missing/a", TFileKind::Missing, -1},
+        {dir / "five/a", TFileKind::Missing, -1},
+        {"", TFileKind::Missing, -1},
+#ifdef _WIN32
+        {dir.Dir.u8string() + "\\\xff\xfe.mp4", TFileKind::Missing, -1}, // not UTF-8
+#else
+        {dir / "link", TFileKind::File, 5},        {dir / "dangling", TFileKind::Missing, -1},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        int error = -1;
+        const TFileInfo info = SystemFileLayer().Info(c.Path, error);
+        EXPECT_EQ(info.Kind, c.Kind);
+        EXPECT_EQ(info.InputSize(), c.InputSize);
+        EXPECT_EQ(info.Exists(), error == 0);
+    }
+    // One file, however it is reached, and another file is another.
+    const TFileInfo five = Sys::Info(dir / "five");
+    EXPECT_TRUE(five.Id == Sys::Info(dir / "hard").Id);
+    EXPECT_TRUE(five.Id == Sys::Info(dir / "./five").Id);
+    EXPECT_FALSE(five.Id == Sys::Info(dir / "empty").Id);
+    EXPECT_FALSE(five.Id == Sys::Info(dir / "文件夹").Id);
 }
 
-TEST(FileQuestions, IsFolder) {
+#ifndef _WIN32
+// A file past a folder this user may not search is neither missing nor
+// known: it may well be there, and the cause says why it cannot be told.
+TEST(FileQuestions, InfoPastAFolderNotSearchable) {
     TTempDir dir;
-    WriteFile(dir / "file", Pattern(5, 1));
-    fs::create_directory(dir.Dir / "folder");
-    fs::create_directory(PathOf(dir / "文件夹"));
-    EXPECT_TRUE(FileIsFolder(dir / "folder"));
-    EXPECT_TRUE(FileIsFolder(dir / "文件夹"));
-    EXPECT_FALSE(FileIsFolder(dir / "file"));
-    EXPECT_FALSE(FileIsFolder(dir / "missing"));
-    EXPECT_TRUE(SystemFileLayer().IsFolder(dir / "folder"));
+    fs::create_directory(dir.Dir / "locked");
+    WriteFile(dir / "locked/a", Pattern(5, 1));
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0700), 0);
+    struct TSeen {
+        TFileKind Kind;
+        int Error;
+    };
+    const std::optional<TSeen> seen = InChild<TSeen>([&] {
+        // Root searches every folder: the child is another user then, and
+        // else the folder is closed to its owner.
+        const bool root = geteuid() == 0;
+        if (root ? setresuid(65534, 65534, 65534) != 0 : chmod((dir / "locked").c_str(), 0) != 0)
+            return TSeen{TFileKind::File, 0};
+        int error = 0;
+        const TFileKind kind = SystemFileLayer().Info(dir / "locked/a", error).Kind;
+        return TSeen{kind, error};
+    });
+    chmod((dir / "locked").c_str(), 0700);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->Kind, TFileKind::Unknown);
+    EXPECT_EQ(FailureCauseOf(seen->Error), TFailureCause::Permission);
 }
+#endif
 
 // A folder's regular files, those named there by a link marked as such;
 // folders and broken links left out. A folder that cannot be listed says
@@ -82,27 +138,6 @@ TEST(FileQuestions, ListFilesMarksLinksAndSaysWhyItFailed) {
     EXPECT_EQ(FailureCauseOf(error), TFailureCause::MissingFolder);
 }
 
-// Which file a path names, asked without opening it: the same for every
-// link and spelling of one file, and "missing" only where nothing is.
-TEST(FileQuestions, IdentityOfWhatAPathNames) {
-    TTempDir dir;
-    WriteFile(dir / "a", Pattern(5, 1));
-    WriteFile(dir / "b", Pattern(5, 1));
-    fs::create_hard_link(dir.Dir / "a", dir.Dir / "hard");
-    TFileIdentity a, b, other;
-    ASSERT_EQ(FileIdentityOf(dir / "a", a), TIdentityResult::Known);
-    ASSERT_EQ(FileIdentityOf(dir / "b", b), TIdentityResult::Known);
-    EXPECT_FALSE(a == b);
-    ASSERT_EQ(FileIdentityOf(dir / "hard", other), TIdentityResult::Known);
-    EXPECT_TRUE(a == other);
-    ASSERT_EQ(SystemFileLayer().Identity(dir / "./a", other), TIdentityResult::Known);
-    EXPECT_TRUE(a == other);
-    for (const std::string& missing : {dir / "missing", dir / "missing/a", dir / "a/b", std::string()}) {
-        SCOPED_TRACE(missing);
-        EXPECT_EQ(FileIdentityOf(missing, other), TIdentityResult::Missing);
-    }
-}
-
 // Empty files Prefix0 to Prefix99: enough in one folder for the layer to
 // read the folder rather than ask each.
 std::vector<std::string> EnoughToReadTheFolder(const TTempDir& Dir, const std::string& Prefix) {
@@ -114,10 +149,6 @@ std::vector<std::string> EnoughToReadTheFolder(const TTempDir& Dir, const std::s
     return paths;
 }
 
-// Asked together, identities are what each path gives alone, also where a
-// folder holding many of them is read at once: links (symbolic ones where
-// the system has them), a folder, a FIFO, missing names, "." and "..",
-// repeats, paths in another folder.
 // A file's state, asked through a handle or by its path: the same for one
 // file unchanged, and another once it grows, is written again with the same
 // bytes, or has another file renamed over it. A link tells its target's.
@@ -125,11 +156,11 @@ TEST(FileQuestions, StateTellsAFileChanged) {
     TTempDir dir;
     WriteFile(dir / "a", Pattern(5, 1));
     WriteFile(dir / "b", Pattern(5, 1));
-    const THandle held = FileOpenInput(dir / "a");
+    const THandle held = Sys::OpenInput(dir / "a");
     ASSERT_NE(held, NoHandle);
     TFileState was, now;
     ASSERT_TRUE(SystemFileLayer().StateOf(held, was));
-    FileClose(held);
+    Sys::Close(held);
     bool link = true;
     ASSERT_TRUE(SystemFileLayer().StateAt(dir / "a", now, link));
     EXPECT_TRUE(now == was);
@@ -143,20 +174,24 @@ TEST(FileQuestions, StateTellsAFileChanged) {
     };
     for (const auto& [name, change] : changes) {
         change();
-        ASSERT_TRUE(FileStateAt(dir / "a", now, link)) << name;
+        ASSERT_TRUE(SystemFileLayer().StateAt(dir / "a", now, link)) << name;
         EXPECT_FALSE(now == was) << name;
         was = now;
     }
     EXPECT_EQ(now.Size, 5);
-    EXPECT_FALSE(FileStateAt(dir / "missing", now, link));
+    EXPECT_FALSE(SystemFileLayer().StateAt(dir / "missing", now, link));
 #ifndef _WIN32
     fs::create_symlink("a", dir.Dir / "link");
-    ASSERT_TRUE(FileStateAt(dir / "link", now, link));
+    ASSERT_TRUE(SystemFileLayer().StateAt(dir / "link", now, link));
     EXPECT_TRUE(link);
     EXPECT_TRUE(now == was);
 #endif
 }
 
+// Asked together, identities are what each path gives alone, also where a
+// folder holding many of them is read at once: links (symbolic ones where
+// the system has them), a folder, a FIFO, missing names, "." and "..",
+// repeats, paths in another folder.
 TEST(FileQuestions, IdentitiesTogetherAsEachAlone) {
     TTempDir dir;
     fs::create_directory(dir.Dir / "sub");
@@ -180,7 +215,7 @@ TEST(FileQuestions, IdentitiesTogetherAsEachAlone) {
     for (size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(paths[i]);
         TFileIdentity alone;
-        EXPECT_EQ(results[i], FileIdentityOf(paths[i], alone));
+        EXPECT_EQ(results[i], IdentityResultOf(Sys::Info(paths[i]), alone));
         if (results[i] == TIdentityResult::Known) {
             EXPECT_TRUE(ids[i] == alone);
         }
@@ -198,8 +233,7 @@ TEST(FileQuestions, IdentitiesSeeAFileMountedOverAName) {
         fs::create_directory(dir.Dir / folder);
         const std::vector<std::string> paths = EnoughToReadTheFolder(dir, std::string(folder) + "/f");
         WriteFile(dir / "out", {});
-        TFileIdentity out;
-        ASSERT_EQ(FileIdentityOf(dir / "out", out), TIdentityResult::Known);
+        const TFileIdentity out = Sys::Info(dir / "out").Id;
         const std::optional<int> seen = InChild<int>([&] {
             if (unshare(CLONE_NEWNS) != 0 ||
                 mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -243,7 +277,7 @@ TEST(FileQuestions, SamePathBySpelling) {
 #endif
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(FileSamePath(c.A, c.B), c.Same) << c.A << " vs " << c.B;
+        EXPECT_EQ(SystemFileLayer().SamePath(c.A, c.B), c.Same) << c.A << " vs " << c.B;
     EXPECT_TRUE(SystemFileLayer().SamePath(d + "/x/../a", d + "/a"));
 }
 

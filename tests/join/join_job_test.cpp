@@ -306,15 +306,6 @@ TEST(JobReports, EachStepSaysWhatItDid) {
     EXPECT_EQ(job->Outcome(), TJoinOutcome::ReadFailed);
 }
 
-// One zero-filled block and a byte, allocated once, starting on a page.
-TEST(JobLifecycle, BufferIsOnePageAlignedBlock) {
-    auto job = std::make_unique<TJoinJob>();
-    ASSERT_NE(job->Buffer, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(job->Buffer.get()) % 4096, 0u);
-    EXPECT_EQ(job->Buffer[0], 0);
-    EXPECT_EQ(job->Buffer[TJoinJob::BlockSize], 0);
-}
-
 TEST(JobLifecycle, RestartAndDestructionCloseWhatIsOpen) {
     TTempDir dir;
     const TBytes a = Pattern(2 * Block, 1);

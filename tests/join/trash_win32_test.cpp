@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "os_files.h"
+#include "file_trash.h"
 #include "test_files.h"
 #include "utf16.h"
 
@@ -179,7 +179,7 @@ protected:
 
 TEST_F(RecycleBin, RecyclesSilentlyThroughTheShell) {
     int error = 0;
-    EXPECT_TRUE(FileTrash(Dir / "seg.mp4", error)) << error;
+    EXPECT_TRUE(SystemTrash().Trash(Dir / "seg.mp4", error)) << error;
     EXPECT_EQ(SizeOf(Dir / "seg.mp4"), -1);
     EXPECT_EQ(SizeOf(Dir / "bin/seg.mp4"), 100);
     const DWORD wanted =
@@ -194,7 +194,7 @@ TEST_F(RecycleBin, RecyclesSilentlyThroughTheShell) {
 TEST_F(RecycleBin, NoRecycleBinLeavesTheFile) {
     Seen.RecycleBin = false;
     int error = 0;
-    EXPECT_FALSE(FileTrash(Dir / "seg.mp4", error));
+    EXPECT_FALSE(SystemTrash().Trash(Dir / "seg.mp4", error));
     EXPECT_EQ(error, ERROR_NOT_SUPPORTED);
     EXPECT_FALSE(TStandIn::Nuked);
     EXPECT_EQ(SizeOf(Dir / "seg.mp4"), 100);

@@ -1,6 +1,6 @@
 // The one fault-injecting file layer of every test program and bench: passes
 // each call to the system's layer, counts the handles it has open, and fails
-// the calls a test names.
+// the calls a test names. It is a trash of its own too, which moves nothing.
 #pragma once
 
 #include <functional>
@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "file_io.h"
+#include "file_trash.h"
 
-class TFaultFiles : public TForwardingFileLayer {
+class TFaultFiles : public TForwardingFileLayer, public TTrash {
 public:
     using TForwardingFileLayer::TForwardingFileLayer;
 
@@ -29,7 +30,7 @@ public:
     std::set<std::string> FailOpen;
     // Paths whose open fails with the kind given, whatever is there.
     std::map<std::string, TOpenError> OpenFailures;
-    // Paths whose identity cannot be asked, as past a folder that cannot be
+    // Paths that cannot be asked about, as past a folder that cannot be
     // searched.
     std::set<std::string> UnknownIdentity;
     // Folders that cannot be listed.
@@ -45,10 +46,6 @@ public:
     // The system error the failures injected here report; 0, as by default,
     // for none known.
     int FaultError = 0;
-    struct TRange {
-        int64_t Offset, Count;
-    };
-    std::vector<TRange> WriteBacks;
     // The room the output's volume is said to have, and the process's
     // file-size limit, for the system's answer; what a file already there
     // holds stays the system's answer.
@@ -68,8 +65,8 @@ public:
     std::function<void()> AfterReadBack;
     // Paths opened to be read past the cache, in order.
     std::vector<std::string> Uncached;
-    // A trash of this layer's own, which moves nothing: the paths given to
-    // it in order, and those it refuses with FaultError.
+    // The trash's: the paths given to it in order, and those it refuses
+    // with FaultError.
     std::vector<std::string> Trashed;
     std::set<std::string> TrashRefused;
 
@@ -132,10 +129,6 @@ public:
             return Injected(Error) == 0;
         return closed;
     }
-    void StartWriteBack(THandle Handle, int64_t Offset, int64_t Count) override {
-        WriteBacks.push_back({Offset, Count});
-        Inner.StartWriteBack(Handle, Offset, Count);
-    }
     bool Flush(THandle Handle, int& Error) override {
         ++Flushes;
         const bool flushed = Inner.Flush(Handle, Error);
@@ -147,8 +140,15 @@ public:
     bool IsAt(THandle Handle, const std::string& Path) override {
         return !OutputGone && Inner.IsAt(Handle, Path);
     }
-    TIdentityResult Identity(const std::string& Path, TFileIdentity& Id) override {
-        return UnknownIdentity.count(Path) != 0 ? TIdentityResult::Unknown : Inner.Identity(Path, Id);
+    // A path that looks readable to Info fails to open where FailOpen says.
+    TFileInfo Info(const std::string& Path, int& Error) override {
+        if (UnknownIdentity.count(Path) != 0) {
+            Injected(Error);
+            return TFileInfo();
+        }
+        TFileInfo info = Inner.Info(Path, Error);
+        info.Readable = info.Readable && Unreadable.count(Path) == 0 && OpenFailures.count(Path) == 0;
+        return info;
     }
     void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids) override {
@@ -169,10 +169,6 @@ public:
         }
         return Inner.ListMatches(Pattern, Names, Error);
     }
-    int64_t InputSize(const std::string& Path) override {
-        return Unreadable.count(Path) != 0 || OpenFailures.count(Path) != 0 ? -1 : Inner.InputSize(Path);
-    }
-
     TVolumeRoom RoomAt(const std::string& Path) override {
         TVolumeRoom room = Inner.RoomAt(Path);
         if (Room) {

@@ -1,7 +1,25 @@
 // The parts of a path by its separators: '/', and on Windows '\' as well.
+// One module for the file layer, the command line and the window's form.
 #pragma once
 
 #include <string>
+
+// The separator the system writes between names.
+#ifdef _WIN32
+constexpr char PathSeparator = '\\';
+#else
+constexpr char PathSeparator = '/';
+#endif
+
+// True for a path that does not start from the current folder: on Windows
+// one on a drive ("C:"), a share or the current drive's root.
+inline bool IsAbsolute(const std::string& Path) {
+#ifdef _WIN32
+    return (Path.size() >= 2 && Path[1] == ':') || (!Path.empty() && (Path[0] == '\\' || Path[0] == '/'));
+#else
+    return !Path.empty() && Path[0] == '/';
+#endif
+}
 
 // Where Path's last separator stands, or npos when it has none.
 inline size_t LastSeparator(const std::string& Path) {
@@ -23,6 +41,15 @@ inline std::string NameOf(const std::string& Path) {
 inline std::string FolderOf(const std::string& Path) {
     const size_t slash = LastSeparator(Path);
     return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+// The folder Path's file is in, or would be in, as the system names it: no
+// separator at its end but for the root, "." for a path without a folder.
+inline std::string ContainingFolder(const std::string& Path) {
+    const size_t slash = LastSeparator(Path);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? Path.substr(0, 1) : Path.substr(0, slash);
 }
 
 // A name given on a command line or by a drop as the path the list shows:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_io.h"
 #include "join_job.h"
 #include "pattern.h"
 
@@ -69,3 +70,42 @@ inline int RunToEnd(TJoinJob& Job, const TInputList& List, int Limit = 1000) {
             return calls;
     return -1;
 }
+
+// The system's file layer for tests that look at no failure's cause: each
+// call as the layer's, its Error, Kind and Final dropped.
+namespace Sys {
+inline THandle OpenInput(const std::string& Path) {
+    TOpenError kind = TOpenError::None;
+    int error = 0;
+    return SystemFileLayer().OpenInput(Path, kind, error);
+}
+inline THandle CreateOutput(const std::string& Path) {
+    TAccess final = 0;
+    int error = 0;
+    return SystemFileLayer().CreateOutput(Path, final, error);
+}
+inline int32_t Read(THandle Handle, void* Buffer, int32_t Count) {
+    int error = 0;
+    return SystemFileLayer().Read(Handle, Buffer, Count, error);
+}
+inline int32_t Write(THandle Handle, const void* Buffer, int32_t Count) {
+    int error = 0;
+    return SystemFileLayer().Write(Handle, Buffer, Count, error);
+}
+inline int64_t Seek(THandle Handle, int64_t Offset) {
+    int error = 0;
+    return SystemFileLayer().Seek(Handle, Offset, error);
+}
+inline bool Flush(THandle Handle) {
+    int error = 0;
+    return SystemFileLayer().Flush(Handle, error);
+}
+inline bool Close(THandle Handle) {
+    int error = 0;
+    return SystemFileLayer().Close(Handle, error);
+}
+inline TFileInfo Info(const std::string& Path) {
+    int error = 0;
+    return SystemFileLayer().Info(Path, error);
+}
+} // namespace Sys
