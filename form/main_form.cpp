@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string_view>
 #include <utility>
 
-#include "ascii.h"
 #include "natural_order.h"
 #include "output_check.h"
 #include "path_names.h"
 #include "room.h"
 #include "segments.h"
 #include "texts.h"
+#include "start_up.h"
 #include "wildcards.h"
 
 TMainForm::TMainForm(TMainView& View, TJoinJob& Job, TFileLayer& Files)
@@ -395,33 +394,4 @@ bool TMainForm::RoomRefused(const std::string& Path) {
 // of the total would run ahead.
 void TMainForm::ShowProgress() {
     View.ShowJoining(true, Joined.EntriesSized() < View.ListCount() ? 0 : Joined.PerMille());
-}
-
-int ToolkitArgumentCount(int Count, const char* const* Arguments) {
-    for (int i = 1; i < Count; ++i)
-        if (std::string_view(Arguments[i]) == "--")
-            return i;
-    return Count;
-}
-
-std::vector<std::string> FileArguments(const std::vector<std::string>& Arguments) {
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (const std::string& argument : Arguments) {
-        if (argument == "--" && !optionsEnded)
-            optionsEnded = true;
-        else if (!argument.empty())
-            files.push_back(argument);
-    }
-    return files;
-}
-
-std::string ApplicationTitle(const std::string& ExecutablePath) {
-    std::string name = NameOf(ExecutablePath);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    for (size_t i = 1; i < name.size(); ++i)
-        name[i] = AsciiLower(name[i]);
-    return name;
 }

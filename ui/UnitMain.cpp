@@ -42,6 +42,7 @@
 #include "desktop_join.h"
 #include "layout.h"
 #include "path_names.h"
+#include "start_up.h"
 #include "texts.h"
 #include "window_place.h"
 

@@ -12,6 +12,7 @@
 #include "layout.h"
 #include "optional_calls.h"
 #include "path_names.h"
+#include "start_up.h"
 #include "texts.h"
 #include "utf16.h"
 #include "window_place.h"
