@@ -757,7 +757,8 @@ TEST_F(FormTest, DropWithoutSegmentsOverChunks) {
 
 // Delete and moving entries by hand work while idle and are refused while
 // a join reads the list.
-// Which keys edit the list is decided here, once, for both views.
+// Which keys edit the list, and which entry is selected after, is decided
+// here, once, for both views.
 TEST_F(FormTest, ListKeys) {
     const struct {
         TListKey Key;
@@ -765,22 +766,74 @@ TEST_F(FormTest, ListKeys) {
         int Selected;
         bool Taken;
         std::vector<std::string> After;
+        int SelectedAfter; // -1: the form selected nothing
     } cases[] = {
-        {TListKey::Delete, false, false, 1, true, {"a", "c"}},
-        {TListKey::Delete, false, false, -1, true, {"a", "b", "c"}},
-        {TListKey::Delete, true, false, 1, false, {"a", "b", "c"}},
-        {TListKey::Down, true, false, 0, true, {"b", "a", "c"}},
-        {TListKey::Up, true, false, 2, true, {"a", "c", "b"}},
-        {TListKey::Up, true, false, 0, true, {"a", "b", "c"}}, // at the top already
-        {TListKey::Down, false, false, 0, false, {"a", "b", "c"}},
-        {TListKey::Down, true, true, 0, false, {"a", "b", "c"}},
-        {TListKey::Other, true, false, 0, false, {"a", "b", "c"}},
+        {TListKey::Delete, false, false, 1, true, {"a", "c"}, 1},
+        {TListKey::Delete, false, false, 2, true, {"a", "b"}, 1}, // the last: the new last
+        {TListKey::Delete, false, false, -1, true, {"a", "b", "c"}, -1},
+        {TListKey::Delete, true, false, 1, false, {"a", "b", "c"}, -1},
+        {TListKey::Down, true, false, 0, true, {"b", "a", "c"}, 1},
+        {TListKey::Up, true, false, 2, true, {"a", "c", "b"}, 1},
+        {TListKey::Up, true, false, 0, true, {"a", "b", "c"}, -1}, // at the top already
+        {TListKey::Down, false, false, 0, false, {"a", "b", "c"}, -1},
+        {TListKey::Down, true, true, 0, false, {"a", "b", "c"}, -1},
+        {TListKey::Other, true, false, 0, false, {"a", "b", "c"}, -1},
     };
     for (const auto& c : cases) {
         View.List = {"a", "b", "c"};
+        View.Selected = -1;
         EXPECT_EQ(Form.ListKeyPressed(c.Key, c.Control, c.ShiftOrAlt, c.Selected), c.Taken);
         EXPECT_EQ(View.List, c.After);
+        EXPECT_EQ(View.Selected, c.SelectedAfter);
     }
+}
+
+// Delete pressed again and again, each time on what the last one selected,
+// empties the list from there to its end, then upwards; the last entry gone,
+// nothing is selected.
+TEST_F(FormTest, RepeatedDeleteWalksTheList) {
+    View.List = {"a", "b", "c", "d"};
+    const std::vector<std::vector<std::string>> after = {{"a", "c", "d"}, {"a", "d"}, {"a"}, {}};
+    int selected = 1;
+    for (const std::vector<std::string>& list : after) {
+        View.Selected = -1;
+        Form.ListKeyPressed(TListKey::Delete, false, false, selected);
+        EXPECT_EQ(View.List, list);
+        selected = View.Selected;
+    }
+    EXPECT_EQ(selected, -1);
+}
+
+// The end out of sight calls the user back, before its message; in front
+// it does not. Either way the end state comes first.
+TEST_F(FormTest, AttentionOnlyForAnEndOutOfSight) {
+    Make("a.mp4", 100);
+    Make("b.mp4", 100);
+    for (const bool front : {true, false}) {
+        View.Front = front;
+        View.Ends.clear();
+        View.Attentions = 0;
+        StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+        View.WhileMessageUp = [this] { EXPECT_EQ(View.Ends.size(), 1u); };
+        TickToEnd();
+        EXPECT_EQ(View.Attentions, front ? 0 : 1);
+        EXPECT_EQ(View.Ends, (std::vector<std::pair<bool, size_t>>{{false, View.Messages.size() - 1}}));
+    }
+}
+
+// Closed mid-join, the window stops its timer and holds neither sleep nor
+// the taskbar; closed idle, it has nothing to give back.
+TEST_F(FormTest, ClosingGivesBackWhatAJoinHeld) {
+    Make("a.mp4", 3 * Block);
+    Make("b.mp4", 100);
+    Form.WindowClosed();
+    EXPECT_EQ(View.ProgressShown, 0);
+    StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+    Form.Tick();
+    Form.WindowClosed();
+    EXPECT_FALSE(View.Timer);
+    EXPECT_FALSE(View.Awake);
+    EXPECT_FALSE(View.Joining);
 }
 
 TEST_F(FormTest, EditingOnlyWhileIdle) {

@@ -36,9 +36,11 @@ public:
     virtual void AddByDialog(const std::string& Path) = 0;
     // Files dropped from the file manager onto the window.
     virtual void Drop(const std::vector<std::string>& Paths) = 0;
-    // Delete, and Ctrl+Down, on the list with entry Index selected.
+    // Delete, and Ctrl+Down, on the list with entry Index selected; Delete
+    // once more on the entry the list has selected now.
     virtual void PressDelete(int Index) = 0;
     virtual void PressCtrlDown(int Index) = 0;
+    virtual void PressDeleteAgain() = 0;
     // Button2; the save dialog, should it open, is answered with Output, or
     // cancelled when Output is empty. Every message box is answered "OK".
     virtual void PressStart(const std::string& Output) = 0;
@@ -46,6 +48,11 @@ public:
     virtual void PressClear() = 0;
     // The window's close box.
     virtual void CloseWindow() = 0;
+    // Another window comes to the front, over this one.
+    virtual void PutBehind() = 0;
+    // The join held where it stands, its timer stopped, and let go on.
+    virtual void HoldJoin() = 0;
+    virtual void ReleaseJoin() = 0;
 
     // Lets the window's loop run until its join has written Bytes, or has
     // ended. False when that does not come within a minute.
@@ -60,6 +67,12 @@ public:
     virtual std::string Status() = 0;
     virtual std::string OutputText() = 0;
     virtual bool Joining() = 0;
+    // The entry selected; -1 for none.
+    virtual int Selected() = 0;
+    // Whether the taskbar or dock was told that the join failed, and
+    // whether the window asked for the user's eye.
+    virtual bool ShownFailed() = 0;
+    virtual bool AskedForAttention() = 0;
 };
 
 // The differences a scenario found, each as a line.
@@ -78,6 +91,7 @@ public:
 private:
     static std::string Shown(const std::string& Text) { return '"' + Text + '"'; }
     static std::string Shown(size_t Value) { return std::to_string(Value); }
+    static std::string Shown(int Value) { return std::to_string(Value); }
     static std::string Shown(const std::vector<std::string>& Texts) {
         std::string shown = "[";
         for (const std::string& text : Texts)
@@ -162,6 +176,8 @@ inline const TScenario Scenarios[] = {
         C.Same(W.Status(), std::string(), "Label3 after the join");
         C.Same(W.OutputText(), W.PathOf("out.mp4"), "Edit1 after the join");
         C.True(!W.Joining(), "no join shown after the end");
+        C.True(!W.ShownFailed(), "a whole join does not show as failed");
+        C.True(!W.AskedForAttention(), "no call for the eye of a user in front");
         C.True(Read(W, "out.mp4") == Joined({a, b}), "the output is the join");
     }},
     {"DropInNaturalOrder", [](TWindowDriver& W, TFindings& C) {
@@ -185,6 +201,24 @@ inline const TScenario Scenarios[] = {
         W.PressCtrlDown(0);
         C.Same(W.Entries(), PathsOf(W, {"c.mp4", "a.mp4"}), "after Ctrl+Down");
         C.Same(W.Messages(), {}, "messages");
+    }},
+    {"RepeatedDeleteWalksTheList", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
+            Make(W, name, 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4", "c.mp4", "d.mp4"}));
+        W.PressDelete(1);
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4", "c.mp4", "d.mp4"}), "after the first Delete");
+        C.Same(W.Selected(), 1, "selected after the first Delete");
+        W.PressDeleteAgain();
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4", "d.mp4"}), "after the second");
+        C.Same(W.Selected(), 1, "selected after the second");
+        W.PressDeleteAgain();
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4"}), "after the third, of the last entry");
+        C.Same(W.Selected(), 0, "selected after the third");
+        W.PressDeleteAgain();
+        C.Same(W.Entries(), {}, "after the fourth");
+        C.Same(W.Selected(), -1, "selected in the empty list");
     }},
     {"EditMidJoinIsRefused", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
@@ -260,6 +294,7 @@ inline const TScenario Scenarios[] = {
         W.PressStart(W.PathOf("out.mp4"));
         C.True(W.RunToEnd(), "the join ends");
         C.Same(W.Messages(), {Expected::ReadFailed}, "messages");
+        C.True(W.ShownFailed(), "the taskbar or dock shows the join failed");
         C.True(Read(W, "out.mp4") == Joined({a, c}), "the output is the rest");
     }},
     {"MissingEntriesNamedAtTheEnd", [](TWindowDriver& W, TFindings& C) {
@@ -276,7 +311,22 @@ inline const TScenario Scenarios[] = {
         C.Same(W.Messages(), {Expected::MissedBefore + std::string("2") + Expected::MissedAfter + listed.at(1)},
                "messages");
         C.Same(W.Entries(), {}, "list after the join");
+        C.True(W.ShownFailed(), "the taskbar or dock shows the join short");
         C.True(Read(W, "out.mp4") == Joined({s1, s3}), "the output is the rest");
+    }},
+    {"EndOutOfSightAsksForAttention", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 300), b = Make(W, "b.mp4", 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
+        W.PressStart(W.PathOf("out.mp4"));
+        W.HoldJoin();
+        W.PutBehind();
+        W.ReleaseJoin();
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::Complete}, "messages");
+        C.True(W.AskedForAttention(), "the window asks for the user's eye");
+        C.True(!W.ShownFailed(), "a whole join does not show as failed");
+        C.True(Read(W, "out.mp4") == Joined({a, b}), "the output is the join");
     }},
     {"ExistingOutputReplaced", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
