@@ -20,6 +20,7 @@
 #include "fault_files.h"
 #include "join_job.h"
 #include "pattern.h"
+#include "progress.h"
 
 // A real window, driven as a user would drive it.
 class TWindowDriver {
@@ -41,6 +42,8 @@ public:
     virtual void PressDelete(int Index) = 0;
     virtual void PressCtrlDown(int Index) = 0;
     virtual void PressDeleteAgain() = 0;
+    // Text typed into Edit1.
+    virtual void TypeOutput(const std::string& Text) = 0;
     // Button2; the save dialog, should it open, is answered with Output, or
     // cancelled when Output is empty. Every message box is answered "OK".
     virtual void PressStart(const std::string& Output) = 0;
@@ -69,11 +72,20 @@ public:
     virtual bool Joining() = 0;
     // The entry selected; -1 for none.
     virtual int Selected() = 0;
+    // The window as each message came up, as ShownAtMessage puts it.
+    virtual std::vector<std::string> AtMessages() = 0;
     // Whether the taskbar or dock was told that the join failed, and
     // whether the window asked for the user's eye.
     virtual bool ShownFailed() = 0;
     virtual bool AskedForAttention() = 0;
 };
+
+// The window under a message: ProgressBar1's value (-1: hidden) and
+// whether Timer1 runs.
+inline std::string ShownAtMessage(int Bar, bool Timer) {
+    return (Bar < 0 ? std::string("no bar") : "bar " + std::to_string(Bar)) +
+           (Timer ? ", timer on" : ", timer off");
+}
 
 // The differences a scenario found, each as a line.
 class TFindings {
@@ -158,8 +170,55 @@ inline std::string BeginLongJoin(TWindowDriver& W, TFindings& C) {
     return a;
 }
 
+// How a join carried by the timer ends: complete, complete but for the
+// first entry, which is not there, or with nothing to join.
+enum class TTimerEnd { Complete, MissedFirst, NothingJoined };
+
+// A join carried to its end by the window's own timer: entries of Sizes
+// (-1: listed, not there) dropped, the output chosen over a path typed into
+// Edit1 and over an older file, which it replaces; the end message with the
+// bar full and the timer stopped under it, and the window idle after.
+inline TScenario TimerRow(const char* Name, std::vector<int64_t> Sizes, TTimerEnd End) {
+    return {Name, [Sizes, End](TWindowDriver& W, TFindings& C) {
+                using namespace ScenarioFiles;
+                std::vector<std::string> names, contents;
+                for (size_t i = 0; i < Sizes.size(); ++i) {
+                    names.push_back("seg" + std::to_string(i) + ".mp4");
+                    if (Sizes[i] >= 0)
+                        contents.push_back(Make(W, names.back(), Sizes[i]));
+                }
+                const std::string output = W.PathOf("合并 输出.mp4");
+                Make(W, "合并 输出.mp4", 3 * TJoinJob::BlockSize);
+                W.Drop(PathsOf(W, names));
+                W.TypeOutput("typed by hand");
+                W.PressStart(output);
+                C.Same(W.OutputText(), output, "Edit1 once started");
+                C.Same(W.Status(), std::string(Expected::Joining), "Label3 while joining");
+                C.True(W.Joining(), "joining shown");
+                C.True(W.RunToEnd(), "the join ends");
+                const std::string end = End == TTimerEnd::Complete ? std::string(Expected::Complete)
+                                        : End == TTimerEnd::NothingJoined
+                                            ? std::string(Expected::NothingJoined)
+                                            : Expected::MissedBefore + std::string("1") +
+                                                  Expected::MissedAfter + W.PathOf(names[0]);
+                C.Same(W.Messages(), {end}, "the end message");
+                C.Same(W.AtMessages(), {ShownAtMessage(PerMilleFull, false)}, "the window under it");
+                C.Same(W.Entries(), {}, "list after the join");
+                C.Same(W.Status(), std::string(), "Label3 after the join");
+                C.Same(W.OutputText(), output, "Edit1 after the join");
+                C.True(!W.Joining(), "no join shown after the end");
+                C.True(Read(W, "合并 输出.mp4") == Joined(contents), "the output is the join");
+            }};
+}
+
 // clang-format off
 inline const TScenario Scenarios[] = {
+    TimerRow("TimerBlocksAndRemainders", {2 * TJoinJob::BlockSize + 452, 100, TJoinJob::BlockSize + 40},
+             TTimerEnd::Complete),
+    TimerRow("TimerFirstNotThere", {-1, 500}, TTimerEnd::MissedFirst),
+    TimerRow("TimerNoneThere", {-1, -1}, TTimerEnd::NothingJoined),
+    TimerRow("TimerShortLaterInputs", {100, 40, 41, 0}, TTimerEnd::Complete),
+    TimerRow("TimerEmptyFirstExactBlock", {0, TJoinJob::BlockSize, 50}, TTimerEnd::Complete),
     {"AddByDialogAndJoinToTheEnd", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
         const std::string a = Make(W, "a.mp4", 2 * TJoinJob::BlockSize + 452);

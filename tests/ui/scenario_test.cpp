@@ -24,6 +24,11 @@ public:
         Window->show();
         Window->activateWindow();
         Shown = QTest::qWaitForWindowExposed(Window.get()) && QTest::qWaitForWindowActive(Window.get());
+        Catcher.OnShown = [this] {
+            At.push_back(
+                ShownAtMessage(Window->ProgressBar1->isVisible() ? Window->ProgressBar1->value() : -1,
+                               Window->Timer1->isActive()));
+        };
     }
     bool Shown = false;
 
@@ -53,6 +58,9 @@ public:
     void PressDeleteAgain() override {
         Window->ListBox1->setFocus();
         QTest::keyClick(Window->ListBox1, Qt::Key_Delete);
+    }
+    void TypeOutput(const std::string& Text) override {
+        Window->Edit1->setText(QString::fromStdString(Text));
     }
     void PressStart(const std::string& Output) override {
         if (!Output.empty())
@@ -100,6 +108,7 @@ public:
         const QList<QListWidgetItem*> selected = Window->ListBox1->selectedItems();
         return selected.isEmpty() ? -1 : Window->ListBox1->row(selected.first());
     }
+    std::vector<std::string> AtMessages() override { return At; }
     bool ShownFailed() override { return Dock->Failed; }
     bool AskedForAttention() override { return Dock->Attentions > 0; }
 
@@ -107,6 +116,7 @@ private:
     QTemporaryDir Dir;
     TFaultFiles Faults;
     TMessageCatcher Catcher;
+    std::vector<std::string> At;
     TRecordedDock* Dock; // the window's
     std::unique_ptr<TFrmMain> Window;
     std::unique_ptr<QWidget> Other;

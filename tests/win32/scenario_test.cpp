@@ -25,6 +25,12 @@ public:
     TWin32Driver() : Form(std::make_unique<TFrmMain>(Faults, Desktop)) {
         ShowWindow(Form->Handle, SW_SHOWNORMAL);
         SetForegroundWindow(Form->Handle);
+        Dialogs.OnMessage = [this] {
+            const bool shown = IsWindowVisible(Form->ProgressBar1) != 0;
+            At.push_back(ShownAtMessage(
+                shown ? static_cast<int>(SendMessageW(Form->ProgressBar1, PBM_GETPOS, 0, 0)) : -1,
+                Form->Timer1.Running()));
+        };
     }
     ~TWin32Driver() override {
         if (Other != nullptr)
@@ -54,6 +60,7 @@ public:
     void PressDelete(int Index) override { PressOnList(Index, VK_DELETE, false); }
     void PressCtrlDown(int Index) override { PressOnList(Index, VK_DOWN, true); }
     void PressDeleteAgain() override { PressKey(VK_DELETE, false); }
+    void TypeOutput(const std::string& Text) override { SetWindowTextW(Form->Edit1, Utf16Of(Text).c_str()); }
     void PressStart(const std::string& Output) override {
         if (!Output.empty())
             Dialogs.ChooseFile(Utf16Of(Output));
@@ -105,6 +112,7 @@ public:
         const LRESULT selected = SendMessageW(Form->ListBox1, LB_GETCURSEL, 0, 0);
         return selected == LB_ERR ? -1 : static_cast<int>(selected);
     }
+    std::vector<std::string> AtMessages() override { return At; }
     bool ShownFailed() override { return Has("error"); }
     bool AskedForAttention() override { return Has("flash"); }
 
@@ -113,6 +121,7 @@ private:
     TScratch Scratch;
     TDialogAnswerer Dialogs;
     TRecordedDesktop Desktop;
+    std::vector<std::string> At;
     HWND Other = nullptr;
     std::unique_ptr<TFrmMain> Form;
 

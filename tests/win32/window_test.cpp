@@ -357,52 +357,29 @@ TEST_F(WindowTest, OneEntryIsRefusedWithAMessage) {
     EXPECT_FALSE(Form.Timer1.Running());
 }
 
-// A whole join through the save dialog and the real paced timer: the status
-// and progress while it runs, a second start refused with ticks going on
-// under the message, Delete refused mid-join, then the completion message
-// and the output byte for byte.
-TEST_F(WindowTest, JoinsThroughTheTimer) {
-    const std::string a = PatternText(2 * 1024000 + 452, 1);
-    const std::string b = PatternText(100, 2);
-    const std::string c = PatternText(1024000 + 41, 3);
-    const std::wstring output = Scratch.Path(L"合并 输出.mp4");
-    Scratch.Write(L"合并 输出.mp4", "an older file that is replaced");
-    DropFiles(Form.Handle,
-              {Scratch.Write(L"seg1.mp4", a), Scratch.Write(L"seg2.mp4", b), Scratch.Write(L"seg3.mp4", c)});
-    SetWindowTextW(Form.Edit1, L"typed by hand");
-
-    Dialogs.ChooseFile(output);
+// What only this window has of a join (the joins themselves are in the
+// scenario table): the save dialog's one file type, and a list that holds
+// still mid-join, by key and by drag, while the join is held.
+TEST_F(WindowTest, SaveDialogTypeAndAListHeldStill) {
+    DropFiles(Form.Handle, {Scratch.Write(L"seg1.mp4", PatternText(2 * 1024000 + 452, 1)),
+                            Scratch.Write(L"seg2.mp4", PatternText(100, 2)),
+                            Scratch.Write(L"seg3.mp4", PatternText(1024000 + 41, 3))});
+    Dialogs.ChooseFile(Scratch.Path(L"out.mp4"));
     Click(Form.Button2);
     ASSERT_TRUE(Dialogs.Done());
     EXPECT_EQ(Dialogs.Seen.back().Filters, (std::vector<std::wstring>{L"*.mp4"}));
-    EXPECT_EQ(Text(Form.Edit1), output);
-    EXPECT_EQ(Text(Form.Label3), Utf16Of(Expected::Joining));
-    EXPECT_TRUE(Form.Timer1.Running());
-    EXPECT_TRUE(IsWindowVisible(Form.ProgressBar1));
-
-    // Mid-join: Delete takes nothing out; a second start is refused, and the
-    // join goes on while the message is open.
+    ASSERT_TRUE(Form.Timer1.Running());
+    Form.SetTimerRunning(false);
     const std::vector<std::wstring> listed = Items(Form.ListBox1);
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 2, 0);
     PressKey(Form.ListBox1, VK_DELETE);
     PressKey(Form.ListBox1, VK_UP, true);
     EXPECT_FALSE(DragEntry(Form, 0, 2));
     EXPECT_EQ(Items(Form.ListBox1), listed);
-    const int64_t before = Form.Job->BytesWritten;
-    Dialogs.Dismiss([&] { return Form.Job->BytesWritten > before; });
-    Click(Form.Button2);
-    ASSERT_EQ(Dialogs.Seen.size(), 2U);
-    EXPECT_EQ(Dialogs.Seen[1].Text, Utf16Of(Expected::Joining));
-
+    Form.SetTimerRunning(true);
     Dialogs.Dismiss();
     ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
-    ASSERT_EQ(Dialogs.Seen.size(), 3U);
-    EXPECT_EQ(Dialogs.Seen[2].Text, Utf16Of(Expected::Complete));
-    EXPECT_TRUE(Items(Form.ListBox1).empty());
-    EXPECT_EQ(Text(Form.Label3), L"");
-    EXPECT_EQ(Text(Form.Edit1), output);
-    EXPECT_FALSE(IsWindowVisible(Form.ProgressBar1));
-    EXPECT_TRUE(ReadAll(output) == a + b.substr(40) + c.substr(40));
+    EXPECT_EQ(Dialogs.Seen.back().Text, Utf16Of(Expected::Complete));
 }
 
 // An input another program holds without sharing is passed over, and the
