@@ -57,8 +57,9 @@ public:
     virtual void HoldJoin() = 0;
     virtual void ReleaseJoin() = 0;
 
-    // Lets the window's loop run until its join has written Bytes, or has
-    // ended. False when that does not come within a minute.
+    // Carries the join on, tick by tick with its timer held, until it has
+    // written Bytes or ended, so that it stops there on a machine of any
+    // speed; its timer then runs again. True once it is there.
     virtual bool RunUntilWritten(int64_t Bytes) = 0;
     // Lets it run until no join runs and no message is up.
     virtual bool RunToEnd() = 0;

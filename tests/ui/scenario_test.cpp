@@ -82,8 +82,12 @@ public:
     void HoldJoin() override { Window->Timer1->stop(); }
     void ReleaseJoin() override { Window->Timer1->start(); }
     bool RunUntilWritten(int64_t Bytes) override {
-        return QTest::qWaitFor([&] { return Window->Job->BytesWritten >= Bytes || !Window->Job->Running(); },
-                               60000);
+        HoldJoin();
+        while (Window->Job->Running() && Window->Job->BytesWritten < Bytes)
+            Window->Timer1Timer();
+        if (Window->Job->Running())
+            ReleaseJoin();
+        return true;
     }
     bool RunToEnd() override {
         return QTest::qWaitFor(

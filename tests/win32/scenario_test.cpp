@@ -79,7 +79,12 @@ public:
     void HoldJoin() override { Form->SetTimerRunning(false); }
     void ReleaseJoin() override { Form->SetTimerRunning(true); }
     bool RunUntilWritten(int64_t Bytes) override {
-        return PumpUntil([&] { return Form->Job->BytesWritten >= Bytes || !Form->Job->Running(); });
+        HoldJoin();
+        while (Form->Job->Running() && Form->Job->BytesWritten < Bytes)
+            Form->Timer1Timer();
+        if (Form->Job->Running())
+            ReleaseJoin();
+        return true;
     }
     // The end message runs inside the tick that ends the join, so once the
     // loop is back here with no join running, it has been answered.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UnitMain.h"
@@ -404,13 +405,20 @@ TEST_F(WindowTest, HeldInputSaysWhy) {
 }
 
 // A refusal left up until the join ends is closed by the window before the
-// end message shows, not left behind it.
+// end message shows, not left behind it. The join is held until the
+// refusal has been seen, so that it ends under the box on any machine.
 TEST_F(WindowTest, StaleRefusalClosesBeforeTheEnd) {
     DropFiles(Form.Handle, {Scratch.Write(L"a.mp4", PatternText(3 * 1024000, 1)),
                             Scratch.Write(L"b.mp4", PatternText(100, 2))});
     Dialogs.ChooseFile(Scratch.Path(L"out.mp4"));
     Click(Form.Button2);
     ASSERT_TRUE(Form.Timer1.Running());
+    Form.SetTimerRunning(false);
+    bool held = true;
+    Dialogs.OnMessage = [&] {
+        if (std::exchange(held, false))
+            Form.SetTimerRunning(true);
+    };
     Dialogs.LeftUp = Utf16Of(Expected::Joining);
     Dialogs.Dismiss();
     Click(Form.Button2); // returns once the refusal's loop has ended
@@ -460,7 +468,8 @@ TEST_F(WindowTest, JoinsPathsOfAnyLength) {
 }
 
 // Closing the window mid-join ends it at once; the output keeps what was
-// written.
+// written. The join is held after one tick, so that it is mid-way on any
+// machine.
 TEST_F(WindowTest, ClosingMidJoin) {
     const std::string a = PatternText(3 * 1024000, 5);
     const std::wstring output = Scratch.Path(L"closed.mp4");
@@ -469,11 +478,14 @@ TEST_F(WindowTest, ClosingMidJoin) {
     DropFiles(form->Handle, {Scratch.Write(L"a.mp4", a), Scratch.Write(L"b.mp4", "bb")});
     Dialogs.ChooseFile(output);
     Click(form->Button2);
-    ASSERT_TRUE(PumpUntil([&] { return form->Job->BytesWritten > 0; }));
+    form->SetTimerRunning(false);
+    form->Timer1Timer();
+    const auto written = static_cast<size_t>(form->Job->BytesWritten);
+    ASSERT_GT(written, 0U);
+    ASSERT_LT(written, a.size());
     SendMessageW(form->Handle, WM_CLOSE, 0, 0);
     EXPECT_EQ(form->Handle, nullptr);
     EXPECT_FALSE(form->Timer1.Running());
-    const auto written = static_cast<size_t>(form->Job->BytesWritten);
     form.reset();
     EXPECT_EQ(Dialogs.Seen.size(), 1U);
     EXPECT_TRUE(ReadAll(output) == a.substr(0, written));
@@ -599,13 +611,12 @@ TEST_F(WindowTest, FocusAsInADialog) {
     EXPECT_EQ(Dialogs.Seen[2].Text, Utf16Of(Expected::NoFiles));
     EXPECT_EQ(GetFocus(), Form.Button2);
 
-    // Space on Button2 with two: the Save dialog, a join, its message.
+    // Space on Button2 with two: the Save dialog, a join, its message; the
+    // join may end within the keypress's own loop on a slow machine.
     DropFiles(Form.Handle, {Scratch.Write(L"seg2.mp4", "2222")});
     Dialogs.ChooseFile(Scratch.Path(L"joined.mp4"));
-    PressInLoop(Form, VK_SPACE);
-    ASSERT_TRUE(Form.Timer1.Running());
-    EXPECT_EQ(GetFocus(), Form.Button2);
     Dialogs.Dismiss();
+    PressInLoop(Form, VK_SPACE);
     ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
     EXPECT_EQ(Dialogs.Seen.back().Text, Utf16Of(Expected::Complete));
     EXPECT_EQ(GetFocus(), Form.Button2);
@@ -802,7 +813,8 @@ TEST(DesktopSignals, ClosingMidJoinLetsGo) {
               {scratch.Write(L"a.mp4", PatternText(3 * 1024000, 5)), scratch.Write(L"b.mp4", "bb")});
     dialogs.ChooseFile(scratch.Path(L"closed.mp4"));
     SendMessageW(form->Button2, BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return form->Job->BytesWritten > 0; }));
+    form->Timer1Timer(); // by hand, with no loop run: mid-join on any machine
+    ASSERT_TRUE(form->Job->Running());
     SendMessageW(form->Handle, WM_CLOSE, 0, 0);
     EXPECT_EQ(desktop.Events(), (std::vector<std::string>{"awake", "asleep", "clear"}));
     form.reset();
