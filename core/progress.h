@@ -9,8 +9,6 @@
 
 #include "join_job.h"
 
-// A window's join takes one Step per tick of this many milliseconds.
-inline constexpr int TickMs = 50;
 // Progress is shown in thousandths: a share runs from 0 to PerMilleFull.
 inline constexpr int PerMilleFull = 1000;
 

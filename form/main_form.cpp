@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string_view>
 #include <utility>
 
-#include "ascii.h"
 #include "natural_order.h"
 #include "output_check.h"
 #include "path_names.h"
 #include "room.h"
 #include "segments.h"
+#include "start_up.h"
 #include "texts.h"
 #include "wildcards.h"
 
@@ -214,7 +213,7 @@ TStartResult TMainForm::StartJoin() {
     Missed = TMissedEntries();
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
-    View.KeepAwake(true, Texts::Joining);
+    KeepAwake(true);
     ShowProgress();
     return TStartResult::Started;
 }
@@ -279,10 +278,14 @@ TStepResult TMainForm::Tick() {
         return TStepResult::Continue;
     }
     View.SetTimerRunning(false);
-    View.KeepAwake(false, std::string());
+    KeepAwake(false);
     EndShown = Joined.Expected() > 0 ? Joined.PerMille() : PerMilleFull;
-    View.ShowJoining(true, EndShown);
-    View.JoinEnded(Job.Outcome() != TJoinOutcome::Complete || Missed.Count() > 0);
+    ShowJoining(true, EndShown);
+    const bool failed = Job.Outcome() != TJoinOutcome::Complete || Missed.Count() > 0;
+    View.ShowEndState(failed ? TEndState::Failed : TEndState::Done);
+    // An end out of sight calls the user back; the message waits there.
+    if (!View.InFront())
+        View.DrawAttention();
     if (RefusalUp) {
         // A "please wait" box now says something untrue: it goes first.
         EndWaiting = true;
@@ -302,7 +305,13 @@ void TMainForm::ShowEnd() {
                          : MessageWithReason(EndMessage(outcome), OutcomeError(Job)));
     View.ListClear();
     View.SetStatus(std::string());
-    View.ShowJoining(false, EndShown);
+    ShowJoining(false, EndShown);
+}
+
+void TMainForm::WindowClosed() {
+    View.SetTimerRunning(false);
+    KeepAwake(false);
+    ShowJoining(false, ShownPerMille);
 }
 
 bool TMainForm::ListEditable() const {
@@ -313,6 +322,8 @@ bool TMainForm::DeleteEntry(int Index) {
     if (!ListEditable() || Index < 0 || Index >= View.ListCount())
         return false;
     View.ListDelete(Index);
+    if (const int count = View.ListCount(); count > 0)
+        View.ListSelect(std::min(Index, count - 1));
     return true;
 }
 
@@ -320,8 +331,10 @@ bool TMainForm::MoveEntry(int From, int To) {
     const int count = View.ListCount();
     if (!ListEditable() || From < 0 || From >= count || To < 0 || To >= count)
         return false;
-    if (From != To)
+    if (From != To) {
         View.ListMove(From, To);
+        View.ListSelect(To);
+    }
     return true;
 }
 
@@ -380,34 +393,20 @@ bool TMainForm::RoomRefused(const std::string& Path) {
 // Nothing shows as done until every entry's size is known: a share of part
 // of the total would run ahead.
 void TMainForm::ShowProgress() {
-    View.ShowJoining(true, Joined.EntriesSized() < View.ListCount() ? 0 : Joined.PerMille());
+    ShowJoining(true, Joined.EntriesSized() < View.ListCount() ? 0 : Joined.PerMille());
 }
 
-int ToolkitArgumentCount(int Count, const char* const* Arguments) {
-    for (int i = 1; i < Count; ++i)
-        if (std::string_view(Arguments[i]) == "--")
-            return i;
-    return Count;
+void TMainForm::ShowJoining(bool Joining, int PerMille) {
+    if (Joining == ShownJoining && PerMille == ShownPerMille)
+        return;
+    ShownJoining = Joining;
+    ShownPerMille = PerMille;
+    View.ShowJoining(Joining, PerMille);
 }
 
-std::vector<std::string> FileArguments(const std::vector<std::string>& Arguments) {
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (const std::string& argument : Arguments) {
-        if (argument == "--" && !optionsEnded)
-            optionsEnded = true;
-        else if (!argument.empty())
-            files.push_back(argument);
-    }
-    return files;
-}
-
-std::string ApplicationTitle(const std::string& ExecutablePath) {
-    std::string name = NameOf(ExecutablePath);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    for (size_t i = 1; i < name.size(); ++i)
-        name[i] = AsciiLower(name[i]);
-    return name;
+void TMainForm::KeepAwake(bool Keep) {
+    if (Keep == Awake)
+        return;
+    Awake = Keep;
+    View.KeepAwake(Keep, Keep ? Texts::Joining : std::string());
 }

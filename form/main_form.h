@@ -15,6 +15,13 @@
 #include "messages.h"
 #include "progress.h"
 
+// A window's join takes one Step per tick of this many milliseconds.
+inline constexpr int TickMs = 50;
+
+// How a join ended, as the taskbar or dock shows it: done, or failed when
+// its message tells of a loss.
+enum class TEndState { Done, Failed };
+
 // What a front end provides. Dialogs and messages may run a nested loop in
 // which ticks go on.
 class TMainView {
@@ -28,6 +35,7 @@ public:
     virtual void ListDelete(int Index) = 0;
     virtual void ListMove(int From, int To) = 0; // the entry at From ends up at To
     virtual void ListClear() = 0;
+    virtual void ListSelect(int Index) = 0; // the one entry selected and current
 
     // OpenDialog1 and SaveDialog1: false when cancelled. Path comes in as
     // where the dialog opens (a file to show chosen, or a folder ending in a
@@ -45,18 +53,25 @@ public:
     virtual std::string OutputText() const = 0;
     virtual void SetStatus(const std::string& Text) = 0; // Label3
     virtual void SetTimerRunning(bool Running) = 0;      // Timer1, every TickMs
-    // Joining: progress shown (PerMille of PerMilleFull) and the list not editable
-    // by hand; idle: no progress, the list editable.
+    // Joining: progress shown (PerMille of PerMilleFull), also on the
+    // taskbar or dock, and the list not editable by hand; idle: no progress,
+    // the list editable. Called only when either changes.
     virtual void ShowJoining(bool Joining, int PerMille) = 0;
     // Sleep held off from Keep true, as a join starts, to Keep false, as it
     // ends (before its message); Why is what the desktop may show for it.
+    // Called only when Keep changes.
     virtual void KeepAwake(bool /*Keep*/, const std::string& /*Why*/) {}
     // The rest of a large drop: TMainForm::ContinueDrop is to be called
     // from the event loop soon, after what is already waiting there.
     virtual void ScheduleDropChunk() = 0;
-    // The join has ended and its message comes next; Failed when that
-    // message tells of a loss. For what a view shows outside its window.
-    virtual void JoinEnded(bool /*Failed*/) {}
+    // The join has ended and its message comes next: its state on the
+    // taskbar or dock, kept until the progress goes.
+    virtual void ShowEndState(TEndState /*State*/) {}
+    // Whether the window, or a box of its own, is the one in front.
+    virtual bool InFront() const { return true; }
+    // Asks the desktop to draw the user to the window (a flashing taskbar
+    // button, an urgent window) until it comes to the front.
+    virtual void DrawAttention() {}
 };
 
 // The view's list as the join's input list, read live at every Step.
@@ -127,6 +142,9 @@ public:
     void OpenArguments(const std::vector<std::string>& Arguments);
     void AddFiles(std::vector<std::string> Paths);
     void ContinueDrop();
+    // The window closes, also mid-join: the timer stops, the output keeps
+    // what was written, and neither sleep nor the taskbar is held any more.
+    void WindowClosed();
     // Button3: empties the list at once, also mid-join; the open input still
     // runs out, then the join ends as any other.
     void ClearList();
@@ -152,7 +170,9 @@ public:
     // follows once it is gone.
     TStepResult Tick();
 
-    // Editing by hand, refused (false) while a join reads the list.
+    // Editing by hand, refused (false) while a join reads the list. After a
+    // delete the entry that took its place is selected, else the new last;
+    // after a move the entry moved.
     bool ListEditable() const;
     bool DeleteEntry(int Index);
     bool MoveEntry(int From, int To);
@@ -199,6 +219,10 @@ private:
     bool RefusalUp = false;  // the "please wait" box of a second start is up
     bool EndWaiting = false; // the join ended under that box
     int EndShown = 0;        // the progress shown at the end
+    // What the view shows, so that it is told only of changes.
+    bool ShownJoining = false;
+    int ShownPerMille = 0;
+    bool Awake = false;
 
     void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes);
     bool TakeDropChunk();
@@ -208,19 +232,7 @@ private:
     bool NamesListedInput(const std::string& Path);
     bool RoomRefused(const std::string& Path);
     void ShowProgress();
+    void ShowJoining(bool Joining, int PerMille);
+    void KeepAwake(bool Keep);
     void ShowEnd();
 };
-
-// The title for message boxes: the executable's file name without directory
-// and extension, every character after the first in lower case.
-std::string ApplicationTitle(const std::string& ExecutablePath);
-
-// A window's command line, Count arguments with the program's name first:
-// how many of them a toolkit may read for options of its own. Those before
-// the first "--", so that the names after it stay files whatever they look
-// like.
-int ToolkitArgumentCount(int Count, const char* const* Arguments);
-// The files a window's command line names, Arguments being what follows
-// the program's name once the toolkit took its options: every one but the
-// first "--", which only ends the options. An empty one names nothing.
-std::vector<std::string> FileArguments(const std::vector<std::string>& Arguments);

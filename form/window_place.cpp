@@ -60,3 +60,9 @@ TPlace PlaceDialog(const TPlace& Area, const TPlace& Outer, int MinWidth, int Mi
     Fit(place.Top, place.Height, std::min(MinHeight, Outer.Height), Area.Top, Area.Height);
     return place;
 }
+
+TPlace PlaceMessage(const TPlace& Area, int Width, int Height, int MinWidth, int MinHeight) {
+    const TPlace centred{Area.Left + (Area.Width - Width) / 2, Area.Top + (Area.Height - Height) / 2, Width,
+                         Height};
+    return PlaceDialog(Area, centred, MinWidth, MinHeight);
+}

@@ -31,3 +31,9 @@ TWindowPlace PlaceWindow(const TPlace& Area, int Dpi, const TFrameMargins& Frame
 // What even its minimum cannot fit keeps its top left corner, and so its
 // title bar, on the screen.
 TPlace PlaceDialog(const TPlace& Area, const TPlace& Outer, int MinWidth, int MinHeight);
+
+// Where a message box whose frame is Width x Height goes: centred in the
+// available Area (a pixel nearer the top left where it cannot be exactly),
+// then fitted there as PlaceDialog fits a dialog. Centred on the screen
+// rather than on the window, as the window may stand anywhere.
+TPlace PlaceMessage(const TPlace& Area, int Width, int Height, int MinWidth, int MinHeight);

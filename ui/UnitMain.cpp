@@ -1,5 +1,6 @@
 #include "UnitMain.h"
 
+#include <QApplication>
 #include <QByteArrayView>
 #include <QDataStream>
 #include <QDir>
@@ -41,7 +42,7 @@
 
 #include "desktop_join.h"
 #include "layout.h"
-#include "path_names.h"
+#include "start_up.h"
 #include "texts.h"
 #include "window_place.h"
 
@@ -64,20 +65,30 @@ TPlace PlaceOf(const QRect& Rect) {
     return {Rect.x(), Rect.y(), Rect.width(), Rect.height()};
 }
 
+// The smallest outer size a dialog of Qt's takes.
+QSize LeastOuter(const QWidget* Dialog) {
+    const QSize frame = Dialog->frameGeometry().size() - Dialog->size();
+    return Dialog->minimumSizeHint().expandedTo(Dialog->minimumSize()) + frame;
+}
+
+// Dialog's frame put at Place, by a resize and a move where either changes.
+void PutAt(QWidget* Dialog, const TPlace& Place) {
+    const QSize frame = Dialog->frameGeometry().size() - Dialog->size();
+    if (Place.Width != Dialog->frameGeometry().width() || Place.Height != Dialog->frameGeometry().height())
+        Dialog->resize(Place.Width - frame.width(), Place.Height - frame.height());
+    if (Place.Left != Dialog->frameGeometry().x() || Place.Top != Dialog->frameGeometry().y())
+        Dialog->move(Place.Left, Place.Top);
+}
+
 // Dialog placed where the core puts a dialog whose frame stands at Outer
 // on its screen: moved, and shrunk where it can be, into the available area.
 void PlaceOnItsScreen(QWidget* Dialog, const QRect& Outer) {
     const QScreen* screen = Dialog->screen();
     if (screen == nullptr)
         return;
-    const QSize frame = Dialog->frameGeometry().size() - Dialog->size();
-    const QSize least = Dialog->minimumSizeHint().expandedTo(Dialog->minimumSize()) + frame;
-    const TPlace place =
-        PlaceDialog(PlaceOf(screen->availableGeometry()), PlaceOf(Outer), least.width(), least.height());
-    if (place.Width != Outer.width() || place.Height != Outer.height())
-        Dialog->resize(place.Width - frame.width(), place.Height - frame.height());
-    if (place.Left != Dialog->frameGeometry().x() || place.Top != Dialog->frameGeometry().y())
-        Dialog->move(place.Left, place.Top);
+    const QSize least = LeastOuter(Dialog);
+    PutAt(Dialog,
+          PlaceDialog(PlaceOf(screen->availableGeometry()), PlaceOf(Outer), least.width(), least.height()));
 }
 
 // Keeps a dialog of Qt's own inside its screen whenever it is shown or its
@@ -129,10 +140,12 @@ protected:
 
 private:
     void Centre() {
-        const QRect area = screen()->availableGeometry();
+        if (screen() == nullptr)
+            return;
         const QSize outer = frameGeometry().size();
-        PlaceOnItsScreen(
-            this, QRect(area.center() - QPoint((outer.width() - 1) / 2, (outer.height() - 1) / 2), outer));
+        const QSize least = LeastOuter(this);
+        PutAt(this, PlaceMessage(PlaceOf(screen()->availableGeometry()), outer.width(), outer.height(),
+                                 least.width(), least.height()));
     }
 };
 
@@ -222,14 +235,15 @@ QString ApplicationTitle(const QString& ExecutablePath) {
     return FromUtf8(ApplicationTitle(ToUtf8(ExecutablePath)));
 }
 
-TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files)
+TFrmMain::TFrmMain(QWidget* Parent, TFileLayer& Files, TDesktopJoin* Desktop)
     : QWidget(Parent), ListBox1(new QListWidget(this)), Button1(new QPushButton(this)), OpenDialog1(nullptr),
       Label1(new QLabel(this)), Button2(new QPushButton(this)), Edit1(new QLineEdit(this)),
       Button3(new QPushButton(this)), SaveDialog1(nullptr), Label2(new QLabel(this)),
       Timer1(new QTimer(this)), Label3(new QLabel(this)), Job(std::make_unique<TJoinJob>(Files)),
       ProgressBar1(new QProgressBar(this)),
       Form(std::make_unique<TMainForm>(static_cast<TMainView&>(*this), *Job, Files)),
-      Desktop(new TDesktopJoin(this)) {
+      Desktop(Desktop != nullptr ? Desktop : new TDesktopJoin()) {
+    this->Desktop->setParent(this);
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QString::fromUtf8(Texts::FormCaption));
     // System menu and minimize box only; the border stays resizable.
@@ -380,10 +394,7 @@ std::vector<std::string> TCommandLine::Arguments() const {
 }
 
 void TFrmMain::AddFileArguments(const std::vector<std::string>& Arguments) {
-    std::vector<std::string> paths = FileArguments(Arguments);
-    for (std::string& path : paths)
-        path = ArgumentPath(path);
-    Form->AddFiles(std::move(paths));
+    Form->OpenArguments(Arguments);
 }
 
 // Dropped local files join the list through the form, which puts them in
@@ -553,7 +564,10 @@ void TFrmMain::ListDelete(int Index) {
 
 void TFrmMain::ListMove(int From, int To) {
     ListBox1->insertItem(To, ListBox1->takeItem(From));
-    ListBox1->setCurrentRow(To);
+}
+
+void TFrmMain::ListSelect(int Index) {
+    ListBox1->setCurrentRow(Index);
 }
 
 void TFrmMain::ListClear() {
@@ -663,6 +677,23 @@ void TFrmMain::ShowJoining(bool Joining, int PerMille) {
 
 void TFrmMain::KeepAwake(bool Keep, const std::string& Why) {
     Desktop->KeepAwake(Keep, FromUtf8(Why));
+}
+
+void TFrmMain::ShowEndState(TEndState State) {
+    if (State == TEndState::Failed)
+        Desktop->ShowFailed();
+}
+
+// The window is in front also while one of its own boxes is.
+bool TFrmMain::InFront() const {
+    const QWidget* front = QApplication::activeWindow();
+    while (front != nullptr && front != this)
+        front = front->parentWidget();
+    return front == this;
+}
+
+void TFrmMain::DrawAttention() {
+    Desktop->DrawAttention(this);
 }
 
 void TFrmMain::ScheduleDropChunk() {

@@ -48,8 +48,11 @@ class TFrmMain : public QWidget, private TMainView {
     Q_OBJECT
 
 public:
-    // Files is where the join reaches its files; tests pass a faulty layer.
-    explicit TFrmMain(QWidget* Parent = nullptr, TFileLayer& Files = SystemFileLayer());
+    // Files is where the join reaches its files, Desktop what shows the join
+    // beyond the window (the window takes it; null for the desktop's own);
+    // tests pass their own.
+    explicit TFrmMain(QWidget* Parent = nullptr, TFileLayer& Files = SystemFileLayer(),
+                      TDesktopJoin* Desktop = nullptr);
     ~TFrmMain() override;
 
     QListWidget* ListBox1;
@@ -76,7 +79,7 @@ public:
     // Appends one path to the end of the input list, as Button1 does.
     void AppendFile(const QString& Path);
     // The files named on the command line, Arguments as TCommandLine gives
-    // them: into the list as a drop of the same files.
+    // them: into the list as TMainForm::OpenArguments takes them.
     void AddFileArguments(const std::vector<std::string>& Arguments);
 
 protected:
@@ -107,6 +110,7 @@ private:
     void ListDelete(int Index) override;
     void ListMove(int From, int To) override;
     void ListClear() override;
+    void ListSelect(int Index) override;
     bool AskInputPath(std::string& Path) override;
     bool AskOutputPath(std::string& Path) override;
     void ShowMessage(const std::string& Text) override;
@@ -117,5 +121,8 @@ private:
     void SetTimerRunning(bool Running) override;
     void ShowJoining(bool Joining, int PerMille) override;
     void KeepAwake(bool Keep, const std::string& Why) override;
+    void ShowEndState(TEndState State) override;
+    bool InFront() const override;
+    void DrawAttention() override;
     void ScheduleDropChunk() override;
 };

@@ -1,6 +1,12 @@
 #include "desktop_join.h"
 
+#include <QApplication>
+
 #include "progress.h"
+
+void TDesktopJoin::DrawAttention(QWidget* Window) {
+    QApplication::alert(Window);
+}
 
 #ifdef RECJOIN_DESKTOP_DBUS
 
@@ -69,8 +75,8 @@ QDBusMessage CloseRequest(const QString& Handle) {
 // request's path is known from the start (PendingHandle), so that one
 // whose answer is late, or never heard, can still be closed.
 struct TDesktopJoin::TState {
-    bool Shown = false;
-    int ShownPerMille = -1;
+    bool Shown = false;  // progress on the dock
+    bool Urgent = false; // a failed end on the dock
     bool Wanted = false;
     QString Why;
     QDBusPendingCallWatcher* Pending = nullptr;
@@ -96,21 +102,39 @@ TDesktopJoin::~TDesktopJoin() {
     GiveBack();
 }
 
+namespace {
+
+void SendLauncherUpdate(QDBusConnection Bus, const QVariantMap& Properties) {
+    QDBusMessage update =
+        QDBusMessage::createSignal(LauncherPath, LauncherInterface, QStringLiteral("Update"));
+    update << LauncherUri << Properties;
+    Bus.send(update);
+}
+
+} // namespace
+
+// The window tells only of changes; what was shown is kept for the end.
 void TDesktopJoin::ShowProgress(bool Joining, int PerMille) {
-    if (Joining ? State->Shown && PerMille == State->ShownPerMille : !State->Shown)
+    if (!Joining && !State->Shown)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     State->Shown = Joining;
-    State->ShownPerMille = PerMille;
     QVariantMap properties{{QStringLiteral("progress-visible"), Joining}};
     if (Joining)
         properties.insert(QStringLiteral("progress"), static_cast<double>(PerMille) / PerMilleFull);
-    QDBusMessage update =
-        QDBusMessage::createSignal(LauncherPath, LauncherInterface, QStringLiteral("Update"));
-    update << LauncherUri << properties;
-    bus.send(update);
+    else if (std::exchange(State->Urgent, false))
+        properties.insert(QStringLiteral("urgent"), false);
+    SendLauncherUpdate(bus, properties);
+}
+
+void TDesktopJoin::ShowFailed() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!State->Shown || !bus.isConnected())
+        return;
+    State->Urgent = true;
+    SendLauncherUpdate(bus, {{QStringLiteral("urgent"), true}});
 }
 
 void TDesktopJoin::KeepAwake(bool Keep, const QString& Why) {
@@ -197,6 +221,7 @@ struct TDesktopJoin::TState {};
 TDesktopJoin::TDesktopJoin(QObject* Parent) : QObject(Parent) {}
 TDesktopJoin::~TDesktopJoin() = default;
 void TDesktopJoin::ShowProgress(bool, int) {}
+void TDesktopJoin::ShowFailed() {}
 void TDesktopJoin::KeepAwake(bool, const QString&) {}
 
 #endif

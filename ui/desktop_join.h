@@ -1,11 +1,13 @@
 // A join as the Linux desktop shows and keeps it, over D-Bus: its progress
-// on the dock or taskbar (the com.canonical.Unity.LauncherEntry signal) and
-// sleep held off while it runs (the desktop portal's Inhibit, else logind's).
+// on the dock or taskbar (the com.canonical.Unity.LauncherEntry signal), a
+// failed end as the launcher's urgent state, and sleep held off while it
+// runs (the desktop portal's Inhibit, else logind's).
 // Where there is no bus, or nobody answers, it does nothing; no call waits
 // on a service's answer, so neither the window nor its closing waits on the
 // desktop, and a bus that did not answer at start-up has been set aside
-// (desktop_bus.h), so that reaching it fails at once. Elsewhere than Linux it is empty. The bus is first
-// reached when a join starts.
+// (desktop_bus.h), so that reaching it fails at once. Elsewhere than Linux
+// only the window's own alert is left. The bus is first reached when a join
+// starts. Tests put a recording one in its place.
 #pragma once
 
 #include <QObject>
@@ -13,6 +15,7 @@
 #include <memory>
 
 class QDBusPendingCallWatcher;
+class QWidget;
 
 class TDesktopJoin : public QObject {
 public:
@@ -22,10 +25,15 @@ public:
     ~TDesktopJoin() override;
 
     // The dock shows PerMille of 1000 while Joining, nothing otherwise.
-    void ShowProgress(bool Joining, int PerMille);
+    virtual void ShowProgress(bool Joining, int PerMille);
+    // The join failed: the launcher is urgent until the progress goes, the
+    // closest the launcher has to a failed state.
+    virtual void ShowFailed();
     // Sleep held off from Keep true until Keep false; Why is what the
     // desktop shows for it.
-    void KeepAwake(bool Keep, const QString& Why);
+    virtual void KeepAwake(bool Keep, const QString& Why);
+    // Window asks for the user's eye until it is activated.
+    virtual void DrawAttention(QWidget* Window);
 
 private:
     struct TState;

@@ -11,7 +11,7 @@
 
 #include "layout.h"
 #include "optional_calls.h"
-#include "path_names.h"
+#include "start_up.h"
 #include "texts.h"
 #include "utf16.h"
 #include "window_place.h"
@@ -145,8 +145,11 @@ LRESULT CALLBACK MessageBoxHook(int Code, WPARAM WParam, LPARAM LParam) {
                 const RECT& area = monitor.rcWork;
                 const int width = frame.right - frame.left;
                 const int height = frame.bottom - frame.top;
-                SetWindowPos(box, nullptr, area.left + (area.right - area.left - width) / 2,
-                             area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                // The system's box keeps its size.
+                const TPlace place =
+                    PlaceMessage({area.left, area.top, area.right - area.left, area.bottom - area.top}, width,
+                                 height, width, height);
+                SetWindowPos(box, nullptr, place.Left, place.Top, 0, 0,
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
         }
@@ -312,9 +315,7 @@ LRESULT TFrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_DESTROY:
         // Closing ends the program at once, also mid-join; the output keeps
         // what was written, and the system may sleep again.
-        SetTimerRunning(false);
-        KeepAwake(false, std::string());
-        Desktop.ClearProgress(Handle);
+        Form.WindowClosed();
         if (QuitOnDestroy)
             PostQuitMessage(0);
         return 0;
@@ -562,16 +563,16 @@ void TFrmMain::WidenList(int From) {
 
 void TFrmMain::ListDelete(int Index) {
     SendMessageW(ListBox1, LB_DELETESTRING, static_cast<WPARAM>(Index), 0);
-    const int count = ListCount();
-    if (count > 0)
-        SendMessageW(ListBox1, LB_SETCURSEL, static_cast<WPARAM>(std::min(Index, count - 1)), 0);
 }
 
 void TFrmMain::ListMove(int From, int To) {
     const std::wstring text = Utf16Of(ListItem(From));
     SendMessageW(ListBox1, LB_DELETESTRING, static_cast<WPARAM>(From), 0);
     SendMessageW(ListBox1, LB_INSERTSTRING, static_cast<WPARAM>(To), reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessageW(ListBox1, LB_SETCURSEL, static_cast<WPARAM>(To), 0);
+}
+
+void TFrmMain::ListSelect(int Index) {
+    SendMessageW(ListBox1, LB_SETCURSEL, static_cast<WPARAM>(Index), 0);
 }
 
 void TFrmMain::ListClear() {
@@ -668,10 +669,7 @@ void TFrmMain::SetTimerRunning(bool Running) {
 }
 
 void TFrmMain::KeepAwake(bool Keep, const std::string&) {
-    if (Keep != Awake) {
-        Awake = Keep;
-        Desktop.KeepAwake(Keep);
-    }
+    Desktop.KeepAwake(Keep);
 }
 
 // The taskbar button shows the same share as ProgressBar1.
@@ -679,23 +677,25 @@ void TFrmMain::ShowJoining(bool Joining, int PerMille) {
     const int shown = std::clamp(PerMille, 0, PerMilleFull);
     SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
     ShowWindow(ProgressBar1, Joining ? SW_SHOWNA : SW_HIDE);
-    if (!Joining) {
-        Desktop.ClearProgress(Handle);
-        TaskbarPerMille = -1;
-    } else if (shown != TaskbarPerMille) {
+    if (Joining)
         Desktop.ShowProgress(Handle, shown);
-        TaskbarPerMille = shown;
-    }
+    else
+        Desktop.ClearProgress(Handle);
 }
 
-// A failed end shows on the taskbar button; an end out of sight flashes it.
-// The window counts as in front also while one of its dialogs is.
-void TFrmMain::JoinEnded(bool Failed) {
-    if (Failed)
+void TFrmMain::ShowEndState(TEndState State) {
+    if (State == TEndState::Failed)
         Desktop.ShowError(Handle);
+}
+
+// The window counts as in front also while one of its dialogs is.
+bool TFrmMain::InFront() const {
     const HWND front = GetForegroundWindow();
-    if (front == nullptr || GetAncestor(front, GA_ROOTOWNER) != Handle)
-        Desktop.Flash(Handle);
+    return front != nullptr && GetAncestor(front, GA_ROOTOWNER) == Handle;
+}
+
+void TFrmMain::DrawAttention() {
+    Desktop.Flash(Handle);
 }
 
 void TFrmMain::ScheduleDropChunk() {

@@ -72,6 +72,7 @@ public:
     void ListDelete(int Index) override;
     void ListMove(int From, int To) override;
     void ListClear() override;
+    void ListSelect(int Index) override;
     bool AskInputPath(std::string& Path) override;
     bool AskOutputPath(std::string& Path) override;
     void ShowMessage(const std::string& Text) override;
@@ -83,7 +84,9 @@ public:
     void ShowJoining(bool Joining, int PerMille) override;
     void KeepAwake(bool Keep, const std::string& Why) override;
     void ScheduleDropChunk() override;
-    void JoinEnded(bool Failed) override;
+    void ShowEndState(TEndState State) override;
+    bool InFront() const override;
+    void DrawAttention() override;
 
 private:
     TMainForm Form;
@@ -94,8 +97,6 @@ private:
     int ListExtent = 0; // width of the widest entry, for the list's scroll bar
     int DragFrom = -1;  // the entry being dragged to a new place
     TDesktopSignals& Desktop;
-    bool Awake = false;            // the system is held awake for a join
-    int TaskbarPerMille = -1;      // the share on the taskbar button; -1 for none
     HWND FocusedControl = nullptr; // where focus returns to in this window
 
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);

@@ -20,8 +20,8 @@ public:
     // arranged fails the test and is cancelled.
     std::deque<std::optional<std::string>> InputAnswers;
     std::deque<std::optional<std::string>> OutputAnswers;
-    std::function<void()> WhileDialogUp;  // the dialog's nested loop
-    std::function<void()> WhileMessageUp; // a message's nested loop, run once
+    std::function<void()> WhileDialogUp;    // the dialog's nested loop
+    std::function<void()> WhileMessageUp;   // a message's nested loop, run once
     std::vector<std::string> InputOpenedOn; // where each dialog was asked to open
     std::vector<std::string> OutputOpenedOn;
     // Messages shown, in order; "closed" where the form closed the one up.
@@ -33,12 +33,16 @@ public:
     std::string Label3;
     bool Timer = false;
     bool Joining = false;
-    int PerMille = -1;
+    int PerMille = 0;
     int Appends = 0;
     int ProgressShown = 0; // calls that showed progress
     int DropChunksScheduled = 0;
     // Each end of a join: whether it failed, and how many messages had shown.
     std::vector<std::pair<bool, size_t>> Ends;
+    bool Front = true;  // the window is the one in front
+    int Attentions = 0; // calls for the user's eye
+    int Selected = -1;  // the entry selected
+
     bool Awake = false; // sleep held off
     int AwakeHolds = 0;
     std::string AwakeWhy;
@@ -56,6 +60,7 @@ public:
         List.insert(List.begin() + To, item);
     }
     void ListClear() override { List.clear(); }
+    void ListSelect(int Index) override { Selected = Index; }
     bool AskInputPath(std::string& Path) override {
         InputOpenedOn.push_back(Path);
         return Answer(InputAnswers, Path);
@@ -78,12 +83,18 @@ public:
     void SetStatus(const std::string& Text) override { Label3 = Text; }
     void SetTimerRunning(bool Running) override { Timer = Running; }
     void ShowJoining(bool IsJoining, int Value) override {
+        EXPECT_TRUE(IsJoining != Joining || Value != PerMille)
+            << "shown twice: " << IsJoining << ' ' << Value;
         Joining = IsJoining;
         PerMille = Value;
         ProgressShown += IsJoining;
     }
     void ScheduleDropChunk() override { ++DropChunksScheduled; }
-    void JoinEnded(bool Failed) override { Ends.emplace_back(Failed, Messages.size()); }
+    void ShowEndState(TEndState State) override {
+        Ends.emplace_back(State == TEndState::Failed, Messages.size());
+    }
+    bool InFront() const override { return Front; }
+    void DrawAttention() override { ++Attentions; }
     void KeepAwake(bool Keep, const std::string& Why) override {
         EXPECT_NE(Keep, Awake) << "held or given back twice";
         Awake = Keep;

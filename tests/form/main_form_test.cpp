@@ -605,40 +605,6 @@ TEST(Layout, PlacesAt96Dpi) {
                            std::end(Layout::TabOrder)));
 }
 
-TEST(FolderOf, UpToTheLastSeparator) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/d/seg1.mp4", "/d/"},         {"/seg1.mp4", "/"}, {"seg1.mp4", ""}, {"/d/e/", "/d/e/"},
-#ifdef _WIN32
-        {"C:\\d\\seg1.mp4", "C:\\d\\"},
-#endif
-    };
-    for (const auto& [path, folder] : cases)
-        EXPECT_EQ(FolderOf(path), folder) << path;
-}
-
-// A window's command line: the toolkit reads options only before the first
-// "--"; the files are every argument but that "--", empty ones left out.
-TEST(FileArguments, DashesEndTheOptions) {
-    struct TCase {
-        std::vector<const char*> Line; // after the program's name
-        int ToolkitCount;              // the program's name included
-        std::vector<std::string> Files;
-    };
-    const TCase cases[] = {
-        {{}, 1, {}},
-        {{"a.mp4", "-style", "b.mp4"}, 4, {"a.mp4", "-style", "b.mp4"}},
-        {{"--"}, 1, {}},
-        {{"-reverse", "--", "-x.mp4", "tail.mp4"}, 2, {"-reverse", "-x.mp4", "tail.mp4"}},
-        {{"a.mp4", "--", "--", "", "-style"}, 2, {"a.mp4", "--", "-style"}},
-    };
-    for (const TCase& c : cases) {
-        std::vector<const char*> line{"recjoin"};
-        line.insert(line.end(), c.Line.begin(), c.Line.end());
-        EXPECT_EQ(ToolkitArgumentCount(static_cast<int>(line.size()), line.data()), c.ToolkitCount);
-        EXPECT_EQ(FileArguments(std::vector<std::string>(c.Line.begin(), c.Line.end())), c.Files);
-    }
-}
-
 // Dropped files after the entries already listed, in natural order, in one
 // append; a drop of empty folders alone adds nothing.
 TEST_F(FormTest, DroppedFilesInNaturalOrder) {
@@ -791,7 +757,8 @@ TEST_F(FormTest, DropWithoutSegmentsOverChunks) {
 
 // Delete and moving entries by hand work while idle and are refused while
 // a join reads the list.
-// Which keys edit the list is decided here, once, for both views.
+// Which keys edit the list, and which entry is selected after, is decided
+// here, once, for both views.
 TEST_F(FormTest, ListKeys) {
     const struct {
         TListKey Key;
@@ -799,22 +766,74 @@ TEST_F(FormTest, ListKeys) {
         int Selected;
         bool Taken;
         std::vector<std::string> After;
+        int SelectedAfter; // -1: the form selected nothing
     } cases[] = {
-        {TListKey::Delete, false, false, 1, true, {"a", "c"}},
-        {TListKey::Delete, false, false, -1, true, {"a", "b", "c"}},
-        {TListKey::Delete, true, false, 1, false, {"a", "b", "c"}},
-        {TListKey::Down, true, false, 0, true, {"b", "a", "c"}},
-        {TListKey::Up, true, false, 2, true, {"a", "c", "b"}},
-        {TListKey::Up, true, false, 0, true, {"a", "b", "c"}}, // at the top already
-        {TListKey::Down, false, false, 0, false, {"a", "b", "c"}},
-        {TListKey::Down, true, true, 0, false, {"a", "b", "c"}},
-        {TListKey::Other, true, false, 0, false, {"a", "b", "c"}},
+        {TListKey::Delete, false, false, 1, true, {"a", "c"}, 1},
+        {TListKey::Delete, false, false, 2, true, {"a", "b"}, 1}, // the last: the new last
+        {TListKey::Delete, false, false, -1, true, {"a", "b", "c"}, -1},
+        {TListKey::Delete, true, false, 1, false, {"a", "b", "c"}, -1},
+        {TListKey::Down, true, false, 0, true, {"b", "a", "c"}, 1},
+        {TListKey::Up, true, false, 2, true, {"a", "c", "b"}, 1},
+        {TListKey::Up, true, false, 0, true, {"a", "b", "c"}, -1}, // at the top already
+        {TListKey::Down, false, false, 0, false, {"a", "b", "c"}, -1},
+        {TListKey::Down, true, true, 0, false, {"a", "b", "c"}, -1},
+        {TListKey::Other, true, false, 0, false, {"a", "b", "c"}, -1},
     };
     for (const auto& c : cases) {
         View.List = {"a", "b", "c"};
+        View.Selected = -1;
         EXPECT_EQ(Form.ListKeyPressed(c.Key, c.Control, c.ShiftOrAlt, c.Selected), c.Taken);
         EXPECT_EQ(View.List, c.After);
+        EXPECT_EQ(View.Selected, c.SelectedAfter);
     }
+}
+
+// Delete pressed again and again, each time on what the last one selected,
+// empties the list from there to its end, then upwards; the last entry gone,
+// nothing is selected.
+TEST_F(FormTest, RepeatedDeleteWalksTheList) {
+    View.List = {"a", "b", "c", "d"};
+    const std::vector<std::vector<std::string>> after = {{"a", "c", "d"}, {"a", "d"}, {"a"}, {}};
+    int selected = 1;
+    for (const std::vector<std::string>& list : after) {
+        View.Selected = -1;
+        Form.ListKeyPressed(TListKey::Delete, false, false, selected);
+        EXPECT_EQ(View.List, list);
+        selected = View.Selected;
+    }
+    EXPECT_EQ(selected, -1);
+}
+
+// The end out of sight calls the user back, before its message; in front
+// it does not. Either way the end state comes first.
+TEST_F(FormTest, AttentionOnlyForAnEndOutOfSight) {
+    Make("a.mp4", 100);
+    Make("b.mp4", 100);
+    for (const bool front : {true, false}) {
+        View.Front = front;
+        View.Ends.clear();
+        View.Attentions = 0;
+        StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+        View.WhileMessageUp = [this] { EXPECT_EQ(View.Ends.size(), 1u); };
+        TickToEnd();
+        EXPECT_EQ(View.Attentions, front ? 0 : 1);
+        EXPECT_EQ(View.Ends, (std::vector<std::pair<bool, size_t>>{{false, View.Messages.size() - 1}}));
+    }
+}
+
+// Closed mid-join, the window stops its timer and holds neither sleep nor
+// the taskbar; closed idle, it has nothing to give back.
+TEST_F(FormTest, ClosingGivesBackWhatAJoinHeld) {
+    Make("a.mp4", 3 * Block);
+    Make("b.mp4", 100);
+    Form.WindowClosed();
+    EXPECT_EQ(View.ProgressShown, 0);
+    StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+    Form.Tick();
+    Form.WindowClosed();
+    EXPECT_FALSE(View.Timer);
+    EXPECT_FALSE(View.Awake);
+    EXPECT_FALSE(View.Joining);
 }
 
 TEST_F(FormTest, EditingOnlyWhileIdle) {
@@ -845,75 +864,6 @@ TEST_F(FormTest, EditingOnlyWhileIdle) {
     EXPECT_EQ(View.List, (std::vector<std::string>{At("b.mp4"), At("a.mp4")}));
     TickToEnd();
     EXPECT_TRUE(Form.ListEditable());
-}
-
-struct TOrderCase {
-    const char* A;
-    const char* B;
-    bool Less; // A before B
-};
-
-const TOrderCase OrderCases[] = {
-    {"seg2.mp4", "seg10.mp4", true},
-    {"seg10.mp4", "seg2.mp4", false},
-    {"x9", "x10", true},
-    {"x99999999999999999999", "x100000000000000000000", true}, // no overflow
-    {"seg02", "seg2", true},                                   // same value: by bytes
-    {"seg2", "seg02", false},
-    {"a01", "a1", true}, // a tie of values, then the bytes
-    {"a1", "a01", false},
-    {"a01.mp4", "a1.mp4", true},
-    {"a1b", "a01c", true}, // the rest decides before the tie
-    {"a01c", "a1b", false},
-    {"a1", "a01b", true}, // and so does the length left
-    {"seg007", "seg7a", true},
-    {"Seg1", "seg2", true}, // ASCII without case
-    {"a", "B", true},
-    {"B", "a", false},
-    {"A", "a", true}, // equal but for case: by bytes
-    {"a", "a", false},
-    {"a", "a1", true},
-    {"seg1.mp4", "seg1a.mp4", true},
-    {"片段2.mp4", "片段10.mp4", true}, // digits after non-ASCII text
-    {"f", "é", true},                  // non-ASCII by code point
-    {"É", "é", true},                  // and without case folding
-    {"", "a", true},
-    {"a", "", false},
-};
-
-TEST(NaturalOrder, ComparesAsTheTableSays) {
-    for (const TOrderCase& c : OrderCases)
-        EXPECT_EQ(NaturalLess(c.A, c.B), c.Less) << c.A << " < " << c.B;
-}
-
-TEST(NaturalOrder, SortsFileNames) {
-    std::vector<std::string> names = {"/d/seg10.mp4", "/d/seg1.mp4", "/d/SEG3.mp4", "/d/seg2.mp4"};
-    NaturalSort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"/d/seg1.mp4", "/d/seg2.mp4", "/d/SEG3.mp4", "/d/seg10.mp4"}));
-    // Names of equal value come in one order, whichever order they came in.
-    for (std::vector<std::string> tied : {std::vector<std::string>{"/d/a1", "/d/a01", "/d/a001"},
-                                          std::vector<std::string>{"/d/a001", "/d/a1", "/d/a01"}}) {
-        NaturalSort(tied);
-        EXPECT_EQ(tied, (std::vector<std::string>{"/d/a001", "/d/a01", "/d/a1"}));
-    }
-}
-
-TEST(ApplicationTitle, NameWithoutFolderAndExtensionLoweredAfterTheFirst) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/RecJoin", "Recjoin"},
-        {"/opt/RECJOIN.EXE", "Recjoin"},
-        {"/x/window_commands_test", "window_commands_test"},
-        {"/x/a.b.exe", "a.b"},
-        {"/x/录像JOIN.exe", "录像join"},
-        {"Tool", "Tool"},
-#ifdef _WIN32
-        {"C:\\Tools\\RecJoin.exe", "Recjoin"},
-#else
-        {"/x/back\\Slash", "back\\slash"},
-#endif
-    };
-    for (const auto& [path, title] : cases)
-        EXPECT_EQ(ApplicationTitle(path), title) << path;
 }
 
 } // namespace

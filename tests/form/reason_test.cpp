@@ -1,7 +1,7 @@
-// Messages that say why: each common cause a file call fails with, injected
-// through the fault layer, gives the message's own words and then its
-// reason, on a second line in a message and behind "：" in Label3; a cause
-// the table does not know reads in the system's own words.
+// Messages that say why: a cause a file call fails with, injected through
+// the fault layer, gives the message's own words and then its reason, on a
+// second line in a message and behind "：" in Label3; a cause without words
+// of its own reads in the system's. tests/core holds the words of each.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,52 +15,17 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#ifndef ERROR_DISK_QUOTA_EXCEEDED // not in every SDK's headers
-#define ERROR_DISK_QUOTA_EXCEEDED 1295L
-#endif
 #endif
 
 namespace {
 
-struct TReasonCase {
-    int Error;
-    const char* Reason;
-};
-
-// clang-format off
-const TReasonCase ReasonCases[] = {
 #ifdef _WIN32
-    {ERROR_DISK_FULL,            "磁盘空间不足"},
-    {ERROR_HANDLE_DISK_FULL,     "磁盘空间不足"},
-    {ERROR_DISK_QUOTA_EXCEEDED,  "超出磁盘配额"},
-    {ERROR_ACCESS_DENIED,        "没有访问权限"},
-    {ERROR_WRITE_PROTECT,        "磁盘或文件系统是只读的"},
-    {ERROR_CRC,                  "磁盘读写出错"},
-    {ERROR_TOO_MANY_OPEN_FILES,  "打开的文件太多"},
-    {ERROR_FILE_TOO_LARGE,       "文件太大"},
-    {ERROR_FILENAME_EXCED_RANGE, "文件名太长"},
-    {ERROR_PATH_NOT_FOUND,       "文件夹不存在"},
-    {ERROR_SHARING_VIOLATION,    "文件正被其他程序使用"},
-#else
-    {ENOSPC,       "磁盘空间不足"},
-    {EDQUOT,       "超出磁盘配额"},
-    {EACCES,       "没有访问权限"},
-    {EPERM,        "没有访问权限"},
-    {EROFS,        "磁盘或文件系统是只读的"},
-    {EIO,          "磁盘读写出错"},
-    {EMFILE,       "打开的文件太多"},
-    {ENFILE,       "打开的文件太多"},
-    {EFBIG,        "文件太大"},
-    {ENAMETOOLONG, "文件名太长"},
-    {ENOENT,       "文件夹不存在"},
-    {ETXTBSY,      "文件正被其他程序使用"},
-#endif
-};
-// clang-format on
-
-#ifdef _WIN32
+constexpr int DiskFull = ERROR_DISK_FULL;
+constexpr int InUse = ERROR_SHARING_VIOLATION;
 constexpr int UnknownCause = ERROR_NOT_SAME_DEVICE;
 #else
+constexpr int DiskFull = ENOSPC;
+constexpr int InUse = ETXTBSY;
 constexpr int UnknownCause = EXDEV;
 #endif
 
@@ -92,17 +57,15 @@ protected:
 };
 
 TEST_F(ReasonTest, WriteAndReadFailuresSayWhy) {
-    for (const TReasonCase& c : ReasonCases) {
-        Files.FaultError = c.Error;
-        Files.Writes = 0;
-        Files.FailWrite = 1;
-        EXPECT_EQ(Join(), std::string(Expected::WriteFailed) + "\n" + c.Reason) << c.Error;
-        Files.FailWrite = 0;
-        Files.Reads = 0;
-        Files.FailRead = 2;
-        EXPECT_EQ(Join(), std::string(Expected::ReadFailed) + "\n" + c.Reason) << c.Error;
-        Files.FailRead = 0;
-    }
+    Files.FaultError = DiskFull;
+    Files.FailWrite = 1;
+    EXPECT_EQ(Join(), std::string(Expected::WriteFailed) + "\n磁盘空间不足");
+    Files.FailWrite = 0;
+    Files.FaultError = InUse;
+    Files.Reads = 0;
+    Files.FailRead = 2;
+    EXPECT_EQ(Join(), std::string(Expected::ReadFailed) + "\n文件正被其他程序使用");
+    Files.FailRead = 0;
     // The first failure of a kind is the one told: a later write fails
     // otherwise, the flush here.
     Files.FaultError = UnknownCause;

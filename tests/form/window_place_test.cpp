@@ -56,4 +56,29 @@ INSTANTIATE_TEST_SUITE_P(Form, WindowPlaceTest, testing::ValuesIn(PlaceCases),
                              return std::string(Info.param.Name);
                          });
 
+// A message box stands in the middle of the available area, a pixel nearer
+// its top left where it cannot be exactly; one larger than the area keeps
+// its title bar on the screen, shrunk where the view can shrink it.
+TEST(MessagePlace, CentredAndKeptOnTheScreen) {
+    struct TCase {
+        TPlace Area;
+        int Width, Height, MinWidth, MinHeight;
+        TPlace Place;
+    };
+    const TCase cases[] = {
+        {{0, 0, 1024, 768}, 300, 100, 300, 100, {362, 334, 300, 100}},
+        {{100, 50, 800, 600}, 301, 101, 301, 101, {349, 299, 301, 101}},
+        {{-1280, 0, 1280, 1024}, 200, 100, 200, 100, {-740, 462, 200, 100}},
+        {{0, 0, 800, 600}, 200, 700, 200, 700, {300, 0, 200, 700}}, // cannot shrink
+        {{0, 0, 800, 600}, 200, 700, 200, 300, {300, 0, 200, 600}}, // shrunk to the area
+    };
+    for (const TCase& c : cases) {
+        const TPlace place = PlaceMessage(c.Area, c.Width, c.Height, c.MinWidth, c.MinHeight);
+        EXPECT_EQ(place.Left, c.Place.Left) << c.Area.Left << ' ' << c.Width;
+        EXPECT_EQ(place.Top, c.Place.Top) << c.Area.Top << ' ' << c.Height;
+        EXPECT_EQ(place.Width, c.Place.Width);
+        EXPECT_EQ(place.Height, c.Place.Height);
+    }
+}
+
 } // namespace

@@ -21,7 +21,7 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_BUILD_UI=OFF -DRECJOIN_BUILD_BENCH=OFF \
         -DRECJOIN_WERROR="$werror" -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
 fi
-cmake --build "$build" --target join_tests form_tests cli_tests
+cmake --build "$build" --target join_tests core_tests form_tests cli_tests
 qemu=$(command -v qemu-i386)
 echo "m32: $(file -b "$build/tests/join/join_tests" | cut -d, -f1-2), run through $("$qemu" --version | head -1)"
 
@@ -30,12 +30,14 @@ rm -rf "$logs"
 mkdir -p "$logs"
 "$qemu" "$build/tests/join/join_tests" --gtest_color=no >"$logs/join_tests" 2>&1 &
 join=$!
+"$qemu" "$build/tests/core/core_tests" --gtest_color=no >"$logs/core_tests" 2>&1 &
+core=$!
 "$qemu" "$build/tests/form/form_tests" --gtest_color=no >"$logs/form_tests" 2>&1 &
 form=$!
 "$qemu" "$build/tests/cli/cli_tests" --gtest_color=no >"$logs/cli_tests" 2>&1 &
 clirun=$!
 status=0
-for run in join_tests:$join form_tests:$form cli_tests:$clirun; do
+for run in join_tests:$join core_tests:$core form_tests:$form cli_tests:$clirun; do
     result=0
     wait "${run#*:}" || result=$?
     name=${run%:*}

@@ -20,6 +20,7 @@
 #include "fault_files.h"
 #include "join_job.h"
 #include "pattern.h"
+#include "progress.h"
 
 // A real window, driven as a user would drive it.
 class TWindowDriver {
@@ -36,9 +37,13 @@ public:
     virtual void AddByDialog(const std::string& Path) = 0;
     // Files dropped from the file manager onto the window.
     virtual void Drop(const std::vector<std::string>& Paths) = 0;
-    // Delete, and Ctrl+Down, on the list with entry Index selected.
+    // Delete, and Ctrl+Down, on the list with entry Index selected; Delete
+    // once more on the entry the list has selected now.
     virtual void PressDelete(int Index) = 0;
     virtual void PressCtrlDown(int Index) = 0;
+    virtual void PressDeleteAgain() = 0;
+    // Text typed into Edit1.
+    virtual void TypeOutput(const std::string& Text) = 0;
     // Button2; the save dialog, should it open, is answered with Output, or
     // cancelled when Output is empty. Every message box is answered "OK".
     virtual void PressStart(const std::string& Output) = 0;
@@ -46,9 +51,15 @@ public:
     virtual void PressClear() = 0;
     // The window's close box.
     virtual void CloseWindow() = 0;
+    // Another window comes to the front, over this one.
+    virtual void PutBehind() = 0;
+    // The join held where it stands, its timer stopped, and let go on.
+    virtual void HoldJoin() = 0;
+    virtual void ReleaseJoin() = 0;
 
-    // Lets the window's loop run until its join has written Bytes, or has
-    // ended. False when that does not come within a minute.
+    // Carries the join on, tick by tick with its timer held, until it has
+    // written Bytes or ended, so that it stops there on a machine of any
+    // speed; its timer then runs again. True once it is there.
     virtual bool RunUntilWritten(int64_t Bytes) = 0;
     // Lets it run until no join runs and no message is up.
     virtual bool RunToEnd() = 0;
@@ -60,7 +71,22 @@ public:
     virtual std::string Status() = 0;
     virtual std::string OutputText() = 0;
     virtual bool Joining() = 0;
+    // The entry selected; -1 for none.
+    virtual int Selected() = 0;
+    // The window as each message came up, as ShownAtMessage puts it.
+    virtual std::vector<std::string> AtMessages() = 0;
+    // Whether the taskbar or dock was told that the join failed, and
+    // whether the window asked for the user's eye.
+    virtual bool ShownFailed() = 0;
+    virtual bool AskedForAttention() = 0;
 };
+
+// The window under a message: ProgressBar1's value (-1: hidden) and
+// whether Timer1 runs.
+inline std::string ShownAtMessage(int Bar, bool Timer) {
+    return (Bar < 0 ? std::string("no bar") : "bar " + std::to_string(Bar)) +
+           (Timer ? ", timer on" : ", timer off");
+}
 
 // The differences a scenario found, each as a line.
 class TFindings {
@@ -78,6 +104,7 @@ public:
 private:
     static std::string Shown(const std::string& Text) { return '"' + Text + '"'; }
     static std::string Shown(size_t Value) { return std::to_string(Value); }
+    static std::string Shown(int Value) { return std::to_string(Value); }
     static std::string Shown(const std::vector<std::string>& Texts) {
         std::string shown = "[";
         for (const std::string& text : Texts)
@@ -144,8 +171,55 @@ inline std::string BeginLongJoin(TWindowDriver& W, TFindings& C) {
     return a;
 }
 
+// How a join carried by the timer ends: complete, complete but for the
+// first entry, which is not there, or with nothing to join.
+enum class TTimerEnd { Complete, MissedFirst, NothingJoined };
+
+// A join carried to its end by the window's own timer: entries of Sizes
+// (-1: listed, not there) dropped, the output chosen over a path typed into
+// Edit1 and over an older file, which it replaces; the end message with the
+// bar full and the timer stopped under it, and the window idle after.
+inline TScenario TimerRow(const char* Name, std::vector<int64_t> Sizes, TTimerEnd End) {
+    return {Name, [Sizes, End](TWindowDriver& W, TFindings& C) {
+                using namespace ScenarioFiles;
+                std::vector<std::string> names, contents;
+                for (size_t i = 0; i < Sizes.size(); ++i) {
+                    names.push_back("seg" + std::to_string(i) + ".mp4");
+                    if (Sizes[i] >= 0)
+                        contents.push_back(Make(W, names.back(), Sizes[i]));
+                }
+                const std::string output = W.PathOf("合并 输出.mp4");
+                Make(W, "合并 输出.mp4", 3 * TJoinJob::BlockSize);
+                W.Drop(PathsOf(W, names));
+                W.TypeOutput("typed by hand");
+                W.PressStart(output);
+                C.Same(W.OutputText(), output, "Edit1 once started");
+                C.Same(W.Status(), std::string(Expected::Joining), "Label3 while joining");
+                C.True(W.Joining(), "joining shown");
+                C.True(W.RunToEnd(), "the join ends");
+                const std::string end = End == TTimerEnd::Complete ? std::string(Expected::Complete)
+                                        : End == TTimerEnd::NothingJoined
+                                            ? std::string(Expected::NothingJoined)
+                                            : Expected::MissedBefore + std::string("1") +
+                                                  Expected::MissedAfter + W.PathOf(names[0]);
+                C.Same(W.Messages(), {end}, "the end message");
+                C.Same(W.AtMessages(), {ShownAtMessage(PerMilleFull, false)}, "the window under it");
+                C.Same(W.Entries(), {}, "list after the join");
+                C.Same(W.Status(), std::string(), "Label3 after the join");
+                C.Same(W.OutputText(), output, "Edit1 after the join");
+                C.True(!W.Joining(), "no join shown after the end");
+                C.True(Read(W, "合并 输出.mp4") == Joined(contents), "the output is the join");
+            }};
+}
+
 // clang-format off
 inline const TScenario Scenarios[] = {
+    TimerRow("TimerBlocksAndRemainders", {2 * TJoinJob::BlockSize + 452, 100, TJoinJob::BlockSize + 40},
+             TTimerEnd::Complete),
+    TimerRow("TimerFirstNotThere", {-1, 500}, TTimerEnd::MissedFirst),
+    TimerRow("TimerNoneThere", {-1, -1}, TTimerEnd::NothingJoined),
+    TimerRow("TimerShortLaterInputs", {100, 40, 41, 0}, TTimerEnd::Complete),
+    TimerRow("TimerEmptyFirstExactBlock", {0, TJoinJob::BlockSize, 50}, TTimerEnd::Complete),
     {"AddByDialogAndJoinToTheEnd", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
         const std::string a = Make(W, "a.mp4", 2 * TJoinJob::BlockSize + 452);
@@ -162,6 +236,8 @@ inline const TScenario Scenarios[] = {
         C.Same(W.Status(), std::string(), "Label3 after the join");
         C.Same(W.OutputText(), W.PathOf("out.mp4"), "Edit1 after the join");
         C.True(!W.Joining(), "no join shown after the end");
+        C.True(!W.ShownFailed(), "a whole join does not show as failed");
+        C.True(!W.AskedForAttention(), "no call for the eye of a user in front");
         C.True(Read(W, "out.mp4") == Joined({a, b}), "the output is the join");
     }},
     {"DropInNaturalOrder", [](TWindowDriver& W, TFindings& C) {
@@ -185,6 +261,24 @@ inline const TScenario Scenarios[] = {
         W.PressCtrlDown(0);
         C.Same(W.Entries(), PathsOf(W, {"c.mp4", "a.mp4"}), "after Ctrl+Down");
         C.Same(W.Messages(), {}, "messages");
+    }},
+    {"RepeatedDeleteWalksTheList", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
+            Make(W, name, 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4", "c.mp4", "d.mp4"}));
+        W.PressDelete(1);
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4", "c.mp4", "d.mp4"}), "after the first Delete");
+        C.Same(W.Selected(), 1, "selected after the first Delete");
+        W.PressDeleteAgain();
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4", "d.mp4"}), "after the second");
+        C.Same(W.Selected(), 1, "selected after the second");
+        W.PressDeleteAgain();
+        C.Same(W.Entries(), PathsOf(W, {"a.mp4"}), "after the third, of the last entry");
+        C.Same(W.Selected(), 0, "selected after the third");
+        W.PressDeleteAgain();
+        C.Same(W.Entries(), {}, "after the fourth");
+        C.Same(W.Selected(), -1, "selected in the empty list");
     }},
     {"EditMidJoinIsRefused", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;
@@ -260,6 +354,7 @@ inline const TScenario Scenarios[] = {
         W.PressStart(W.PathOf("out.mp4"));
         C.True(W.RunToEnd(), "the join ends");
         C.Same(W.Messages(), {Expected::ReadFailed}, "messages");
+        C.True(W.ShownFailed(), "the taskbar or dock shows the join failed");
         C.True(Read(W, "out.mp4") == Joined({a, c}), "the output is the rest");
     }},
     {"MissingEntriesNamedAtTheEnd", [](TWindowDriver& W, TFindings& C) {
@@ -276,7 +371,22 @@ inline const TScenario Scenarios[] = {
         C.Same(W.Messages(), {Expected::MissedBefore + std::string("2") + Expected::MissedAfter + listed.at(1)},
                "messages");
         C.Same(W.Entries(), {}, "list after the join");
+        C.True(W.ShownFailed(), "the taskbar or dock shows the join short");
         C.True(Read(W, "out.mp4") == Joined({s1, s3}), "the output is the rest");
+    }},
+    {"EndOutOfSightAsksForAttention", [](TWindowDriver& W, TFindings& C) {
+        using namespace ScenarioFiles;
+        const std::string a = Make(W, "a.mp4", 300), b = Make(W, "b.mp4", 100);
+        W.Drop(PathsOf(W, {"a.mp4", "b.mp4"}));
+        W.PressStart(W.PathOf("out.mp4"));
+        W.HoldJoin();
+        W.PutBehind();
+        W.ReleaseJoin();
+        C.True(W.RunToEnd(), "the join ends");
+        C.Same(W.Messages(), {Expected::Complete}, "messages");
+        C.True(W.AskedForAttention(), "the window asks for the user's eye");
+        C.True(!W.ShownFailed(), "a whole join does not show as failed");
+        C.True(Read(W, "out.mp4") == Joined({a, b}), "the output is the join");
     }},
     {"ExistingOutputReplaced", [](TWindowDriver& W, TFindings& C) {
         using namespace ScenarioFiles;

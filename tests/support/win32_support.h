@@ -85,6 +85,8 @@ public:
 
     std::vector<TSeen> Seen;
     bool Done() const { return Answers.empty(); }
+    // Runs as each message box is found, before it is answered.
+    std::function<void()> OnMessage;
     // A message box with this text is recorded and left up, for the window
     // to close by itself. Should another box come while it is still up, it
     // is closed after that one, so a test cannot hang on it.
@@ -185,6 +187,8 @@ private:
             seen.Centred = std::abs((frame.left - area.left) - (area.right - frame.right)) <= 1 &&
                            std::abs((frame.top - area.top) - (area.bottom - frame.bottom)) <= 1;
         }
+        if (!fileDialog && OnMessage)
+            OnMessage();
         const bool leftUp = Left != nullptr && IsWindow(Left) && IsWindowVisible(Left);
         seen.OverLeftUp = leftUp;
         Seen.push_back(seen);

@@ -1,5 +1,6 @@
 // The real window and the desktop's D-Bus services, mocked: a join shows its
-// progress on the dock through the launcher signal, holds sleep off through
+// progress on the dock through the launcher signal (a failed one as urgent
+// there), holds sleep off through
 // the desktop portal (or logind where there is no portal) from its start to
 // its end, and a window closed mid-join gives its hold back.
 #include <QDBusArgument>
@@ -93,6 +94,7 @@ class TDesktopBusTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> Dir;
     std::unique_ptr<TMessageCatcher> Catcher;
+    TFaultFiles Faults;
     std::unique_ptr<TFrmMain> Window;
     QList<TLauncherUpdate> Updates;
     QByteArray Expected;
@@ -136,6 +138,7 @@ class TDesktopBusTest : public QObject {
         double last = -1;
         for (qsizetype i = 0; i + 1 < Updates.size(); ++i) {
             QCOMPARE(Updates[i].Uri, QStringLiteral("application://recjoin.desktop"));
+            QVERIFY(!Updates[i].Properties.contains("urgent")); // a whole join is not urgent
             QCOMPARE(Updates[i].Properties.value("progress-visible"), QVariant(true));
             const double progress = Updates[i].Properties.value("progress").toDouble();
             QVERIFY(progress >= last);
@@ -242,6 +245,29 @@ private slots:
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 1);
         QTRY_VERIFY(!Updates.isEmpty() &&
                     !Updates.last().Properties.value("progress-visible", true).toBool());
+    }
+
+    // A failed join is urgent on the dock from its end until the progress
+    // goes, after its message. Run last: it asks the portal mock for a hold
+    // of its own.
+    void FailedJoinIsUrgentUntilItsMessageGoes() {
+        Faults.FailRead = 2;
+        Window = std::make_unique<TFrmMain>(nullptr, Faults);
+        Window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+        StartHeldJoin();
+        Window->Timer1->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Job->Running() && QApplication::activeModalWidget() == nullptr,
+                                 30000);
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::ReadFailed)));
+        QTRY_VERIFY(!Updates.isEmpty() &&
+                    !Updates.last().Properties.value("progress-visible", true).toBool());
+        QVERIFY(Updates.size() >= 3);
+        const QVariantMap urgent = Updates[Updates.size() - 2].Properties;
+        QCOMPARE(urgent, (QVariantMap{{"urgent", true}}));
+        const QVariantMap hidden = Updates.last().Properties;
+        QCOMPARE(hidden, (QVariantMap{{"progress-visible", false}, {"urgent", false}}));
+        Faults.FailRead = 0;
     }
 };
 

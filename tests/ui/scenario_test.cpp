@@ -20,9 +20,15 @@ namespace {
 // its dialogs answered, and what it shows read off its widgets.
 class TQtDriver : public TWindowDriver {
 public:
-    TQtDriver() : Window(std::make_unique<TFrmMain>(nullptr, Faults)) {
+    TQtDriver() : Dock(new TRecordedDock), Window(std::make_unique<TFrmMain>(nullptr, Faults, Dock)) {
         Window->show();
-        Shown = QTest::qWaitForWindowExposed(Window.get());
+        Window->activateWindow();
+        Shown = QTest::qWaitForWindowExposed(Window.get()) && QTest::qWaitForWindowActive(Window.get());
+        Catcher.OnShown = [this] {
+            At.push_back(
+                ShownAtMessage(Window->ProgressBar1->isVisible() ? Window->ProgressBar1->value() : -1,
+                               Window->Timer1->isActive()));
+        };
     }
     bool Shown = false;
 
@@ -33,6 +39,7 @@ public:
     void AddByDialog(const std::string& Path) override {
         AnswerFileDialog(QString::fromStdString(Path));
         QTest::mouseClick(Window->Button1, Qt::LeftButton);
+        FrontAgain();
     }
     void Drop(const std::vector<std::string>& Paths) override {
         QList<QUrl> urls;
@@ -48,19 +55,39 @@ public:
     }
     void PressDelete(int Index) override { PressOnList(Index, Qt::Key_Delete, Qt::NoModifier); }
     void PressCtrlDown(int Index) override { PressOnList(Index, Qt::Key_Down, Qt::ControlModifier); }
+    void PressDeleteAgain() override {
+        Window->ListBox1->setFocus();
+        QTest::keyClick(Window->ListBox1, Qt::Key_Delete);
+    }
+    void TypeOutput(const std::string& Text) override {
+        Window->Edit1->setText(QString::fromStdString(Text));
+    }
     void PressStart(const std::string& Output) override {
         if (!Output.empty())
             AnswerFileDialog(QString::fromStdString(Output));
         QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        FrontAgain();
     }
     void PressClear() override { QTest::mouseClick(Window->Button3, Qt::LeftButton); }
     void CloseWindow() override {
         Window->close();
         Window.reset();
     }
+    void PutBehind() override {
+        Other = std::make_unique<QWidget>();
+        Other->show();
+        Other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Other.get()));
+    }
+    void HoldJoin() override { Window->Timer1->stop(); }
+    void ReleaseJoin() override { Window->Timer1->start(); }
     bool RunUntilWritten(int64_t Bytes) override {
-        return QTest::qWaitFor([&] { return Window->Job->BytesWritten >= Bytes || !Window->Job->Running(); },
-                               60000);
+        HoldJoin();
+        while (Window->Job->Running() && Window->Job->BytesWritten < Bytes)
+            Window->Timer1Timer();
+        if (Window->Job->Running())
+            ReleaseJoin();
+        return true;
     }
     bool RunToEnd() override {
         return QTest::qWaitFor(
@@ -81,13 +108,29 @@ public:
     std::string Status() override { return Window->Label3->text().toStdString(); }
     std::string OutputText() override { return Window->Edit1->text().toStdString(); }
     bool Joining() override { return Window->ProgressBar1->isVisible(); }
+    int Selected() override {
+        const QList<QListWidgetItem*> selected = Window->ListBox1->selectedItems();
+        return selected.isEmpty() ? -1 : Window->ListBox1->row(selected.first());
+    }
+    std::vector<std::string> AtMessages() override { return At; }
+    bool ShownFailed() override { return Dock->Failed; }
+    bool AskedForAttention() override { return Dock->Attentions > 0; }
 
 private:
     QTemporaryDir Dir;
     TFaultFiles Faults;
     TMessageCatcher Catcher;
+    std::vector<std::string> At;
+    TRecordedDock* Dock; // the window's
     std::unique_ptr<TFrmMain> Window;
+    std::unique_ptr<QWidget> Other;
 
+    // The window back in front once its dialogs are gone, as a window
+    // manager puts it, which the offscreen platform does not.
+    void FrontAgain() {
+        if (QApplication::activeWindow() == nullptr)
+            Window->activateWindow();
+    }
     void PressOnList(int Index, Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
         Window->ListBox1->setFocus();
         Window->ListBox1->setCurrentRow(Index);

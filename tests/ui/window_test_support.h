@@ -18,6 +18,7 @@
 
 #include "UnitMain.h"
 #include "answer_dialog.h"
+#include "desktop_join.h"
 #include "fault_files.h"
 #include "pattern.h"
 
@@ -103,5 +104,21 @@ protected:
         if (box->text() != LeftUp || LeftUp.isEmpty())
             DismissWhenActive();
         return false;
+    }
+};
+
+// The desktop as the window tells it of a join's end, recorded; the rest
+// goes on to the desktop's own.
+class TRecordedDock : public TDesktopJoin {
+public:
+    bool Failed = false; // told that the join failed
+    int Attentions = 0;  // asked for the user's eye
+    void ShowFailed() override {
+        Failed = true;
+        TDesktopJoin::ShowFailed();
+    }
+    void DrawAttention(QWidget* Window) override {
+        ++Attentions;
+        TDesktopJoin::DrawAttention(Window);
     }
 };

@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "UnitMain.h"
+#include "recorded_desktop.h"
 #include "scenarios.h"
 #include "utf16.h"
 #include "win32_support.h"
@@ -20,7 +22,22 @@ namespace {
 // it shows read off its controls.
 class TWin32Driver : public TWindowDriver {
 public:
-    TWin32Driver() : Form(std::make_unique<TFrmMain>(Faults)) { ShowWindow(Form->Handle, SW_SHOWNORMAL); }
+    TWin32Driver() : Form(std::make_unique<TFrmMain>(Faults, Desktop)) {
+        ShowWindow(Form->Handle, SW_SHOWNORMAL);
+        SetForegroundWindow(Form->Handle);
+        Dialogs.OnMessage = [this] {
+            const bool shown = IsWindowVisible(Form->ProgressBar1) != 0;
+            At.push_back(ShownAtMessage(
+                shown ? static_cast<int>(SendMessageW(Form->ProgressBar1, PBM_GETPOS, 0, 0)) : -1,
+                Form->Timer1.Running()));
+        };
+    }
+    ~TWin32Driver() override {
+        if (Other != nullptr)
+            DestroyWindow(Other);
+    }
+    TWin32Driver(const TWin32Driver&) = delete;
+    TWin32Driver& operator=(const TWin32Driver&) = delete;
 
     TFaultFiles& Files() override { return Faults; }
     std::string PathOf(const std::string& Name) override {
@@ -42,6 +59,8 @@ public:
     }
     void PressDelete(int Index) override { PressOnList(Index, VK_DELETE, false); }
     void PressCtrlDown(int Index) override { PressOnList(Index, VK_DOWN, true); }
+    void PressDeleteAgain() override { PressKey(VK_DELETE, false); }
+    void TypeOutput(const std::string& Text) override { SetWindowTextW(Form->Edit1, Utf16Of(Text).c_str()); }
     void PressStart(const std::string& Output) override {
         if (!Output.empty())
             Dialogs.ChooseFile(Utf16Of(Output));
@@ -52,8 +71,20 @@ public:
         SendMessageW(Form->Handle, WM_CLOSE, 0, 0);
         Form.reset();
     }
+    void PutBehind() override {
+        Other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+        SetForegroundWindow(Other);
+    }
+    void HoldJoin() override { Form->SetTimerRunning(false); }
+    void ReleaseJoin() override { Form->SetTimerRunning(true); }
     bool RunUntilWritten(int64_t Bytes) override {
-        return PumpUntil([&] { return Form->Job->BytesWritten >= Bytes || !Form->Job->Running(); });
+        HoldJoin();
+        while (Form->Job->Running() && Form->Job->BytesWritten < Bytes)
+            Form->Timer1Timer();
+        if (Form->Job->Running())
+            ReleaseJoin();
+        return true;
     }
     // The end message runs inside the tick that ends the join, so once the
     // loop is back here with no join running, it has been answered.
@@ -82,15 +113,32 @@ public:
     std::string Status() override { return Utf8Of(Text(Form->Label3)); }
     std::string OutputText() override { return Utf8Of(Text(Form->Edit1)); }
     bool Joining() override { return IsWindowVisible(Form->ProgressBar1) != 0; }
+    int Selected() override {
+        const LRESULT selected = SendMessageW(Form->ListBox1, LB_GETCURSEL, 0, 0);
+        return selected == LB_ERR ? -1 : static_cast<int>(selected);
+    }
+    std::vector<std::string> AtMessages() override { return At; }
+    bool ShownFailed() override { return Has("error"); }
+    bool AskedForAttention() override { return Has("flash"); }
 
 private:
     TFaultFiles Faults;
     TScratch Scratch;
     TDialogAnswerer Dialogs;
+    TRecordedDesktop Desktop;
+    std::vector<std::string> At;
+    HWND Other = nullptr;
     std::unique_ptr<TFrmMain> Form;
 
+    bool Has(const std::string& Event) const {
+        const std::vector<std::string> events = Desktop.Events();
+        return std::find(events.begin(), events.end(), Event) != events.end();
+    }
     void PressOnList(int Index, WORD Key, bool Control) {
         SendMessageW(Form->ListBox1, LB_SETCURSEL, static_cast<WPARAM>(Index), 0);
+        PressKey(Key, Control);
+    }
+    void PressKey(WORD Key, bool Control) {
         BYTE keys[256];
         GetKeyboardState(keys);
         keys[VK_CONTROL] = Control ? 0x80 : 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UnitMain.h"
@@ -18,6 +19,7 @@
 #include "fault_files.h"
 #include "layout.h"
 #include "pattern.h"
+#include "recorded_desktop.h"
 #include "win32_support.h"
 
 namespace {
@@ -130,35 +132,6 @@ void PressInLoop(TFrmMain& Form, WORD Key, bool Shift = false) {
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
 }
-
-// What the window tells the desktop, in order: "awake"/"asleep", "progress N",
-// "error", "clear", "flash"; a test adds its own marks.
-class TRecordedDesktop : public TDesktopSignals {
-public:
-    std::vector<std::string> Log;
-    bool TaskbarReady(HWND) override { return true; }
-    void ShowProgress(HWND, int PerMille) override { Log.push_back("progress " + std::to_string(PerMille)); }
-    void ShowError(HWND) override { Log.push_back("error"); }
-    void ClearProgress(HWND) override { Log.push_back("clear"); }
-    void Flash(HWND) override { Log.push_back("flash"); }
-    void KeepAwake(bool Awake) override { Log.push_back(Awake ? "awake" : "asleep"); }
-
-    // The log without its progress entries, and those apart as shares.
-    std::vector<std::string> Events() const {
-        std::vector<std::string> events;
-        for (const std::string& entry : Log)
-            if (entry.rfind("progress ", 0) != 0)
-                events.push_back(entry);
-        return events;
-    }
-    std::vector<int> Shares() const {
-        std::vector<int> shares;
-        for (const std::string& entry : Log)
-            if (entry.rfind("progress ", 0) == 0)
-                shares.push_back(std::stoi(entry.substr(9)));
-        return shares;
-    }
-};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -385,52 +358,29 @@ TEST_F(WindowTest, OneEntryIsRefusedWithAMessage) {
     EXPECT_FALSE(Form.Timer1.Running());
 }
 
-// A whole join through the save dialog and the real paced timer: the status
-// and progress while it runs, a second start refused with ticks going on
-// under the message, Delete refused mid-join, then the completion message
-// and the output byte for byte.
-TEST_F(WindowTest, JoinsThroughTheTimer) {
-    const std::string a = PatternText(2 * 1024000 + 452, 1);
-    const std::string b = PatternText(100, 2);
-    const std::string c = PatternText(1024000 + 41, 3);
-    const std::wstring output = Scratch.Path(L"合并 输出.mp4");
-    Scratch.Write(L"合并 输出.mp4", "an older file that is replaced");
-    DropFiles(Form.Handle,
-              {Scratch.Write(L"seg1.mp4", a), Scratch.Write(L"seg2.mp4", b), Scratch.Write(L"seg3.mp4", c)});
-    SetWindowTextW(Form.Edit1, L"typed by hand");
-
-    Dialogs.ChooseFile(output);
+// What only this window has of a join (the joins themselves are in the
+// scenario table): the save dialog's one file type, and a list that holds
+// still mid-join, by key and by drag, while the join is held.
+TEST_F(WindowTest, SaveDialogTypeAndAListHeldStill) {
+    DropFiles(Form.Handle, {Scratch.Write(L"seg1.mp4", PatternText(2 * 1024000 + 452, 1)),
+                            Scratch.Write(L"seg2.mp4", PatternText(100, 2)),
+                            Scratch.Write(L"seg3.mp4", PatternText(1024000 + 41, 3))});
+    Dialogs.ChooseFile(Scratch.Path(L"out.mp4"));
     Click(Form.Button2);
     ASSERT_TRUE(Dialogs.Done());
     EXPECT_EQ(Dialogs.Seen.back().Filters, (std::vector<std::wstring>{L"*.mp4"}));
-    EXPECT_EQ(Text(Form.Edit1), output);
-    EXPECT_EQ(Text(Form.Label3), Utf16Of(Expected::Joining));
-    EXPECT_TRUE(Form.Timer1.Running());
-    EXPECT_TRUE(IsWindowVisible(Form.ProgressBar1));
-
-    // Mid-join: Delete takes nothing out; a second start is refused, and the
-    // join goes on while the message is open.
+    ASSERT_TRUE(Form.Timer1.Running());
+    Form.SetTimerRunning(false);
     const std::vector<std::wstring> listed = Items(Form.ListBox1);
     SendMessageW(Form.ListBox1, LB_SETCURSEL, 2, 0);
     PressKey(Form.ListBox1, VK_DELETE);
     PressKey(Form.ListBox1, VK_UP, true);
     EXPECT_FALSE(DragEntry(Form, 0, 2));
     EXPECT_EQ(Items(Form.ListBox1), listed);
-    const int64_t before = Form.Job->BytesWritten;
-    Dialogs.Dismiss([&] { return Form.Job->BytesWritten > before; });
-    Click(Form.Button2);
-    ASSERT_EQ(Dialogs.Seen.size(), 2U);
-    EXPECT_EQ(Dialogs.Seen[1].Text, Utf16Of(Expected::Joining));
-
+    Form.SetTimerRunning(true);
     Dialogs.Dismiss();
     ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
-    ASSERT_EQ(Dialogs.Seen.size(), 3U);
-    EXPECT_EQ(Dialogs.Seen[2].Text, Utf16Of(Expected::Complete));
-    EXPECT_TRUE(Items(Form.ListBox1).empty());
-    EXPECT_EQ(Text(Form.Label3), L"");
-    EXPECT_EQ(Text(Form.Edit1), output);
-    EXPECT_FALSE(IsWindowVisible(Form.ProgressBar1));
-    EXPECT_TRUE(ReadAll(output) == a + b.substr(40) + c.substr(40));
+    EXPECT_EQ(Dialogs.Seen.back().Text, Utf16Of(Expected::Complete));
 }
 
 // An input another program holds without sharing is passed over, and the
@@ -455,13 +405,20 @@ TEST_F(WindowTest, HeldInputSaysWhy) {
 }
 
 // A refusal left up until the join ends is closed by the window before the
-// end message shows, not left behind it.
+// end message shows, not left behind it. The join is held until the
+// refusal has been seen, so that it ends under the box on any machine.
 TEST_F(WindowTest, StaleRefusalClosesBeforeTheEnd) {
     DropFiles(Form.Handle, {Scratch.Write(L"a.mp4", PatternText(3 * 1024000, 1)),
                             Scratch.Write(L"b.mp4", PatternText(100, 2))});
     Dialogs.ChooseFile(Scratch.Path(L"out.mp4"));
     Click(Form.Button2);
     ASSERT_TRUE(Form.Timer1.Running());
+    Form.SetTimerRunning(false);
+    bool held = true;
+    Dialogs.OnMessage = [&] {
+        if (std::exchange(held, false))
+            Form.SetTimerRunning(true);
+    };
     Dialogs.LeftUp = Utf16Of(Expected::Joining);
     Dialogs.Dismiss();
     Click(Form.Button2); // returns once the refusal's loop has ended
@@ -511,7 +468,8 @@ TEST_F(WindowTest, JoinsPathsOfAnyLength) {
 }
 
 // Closing the window mid-join ends it at once; the output keeps what was
-// written.
+// written. The join is held after one tick, so that it is mid-way on any
+// machine.
 TEST_F(WindowTest, ClosingMidJoin) {
     const std::string a = PatternText(3 * 1024000, 5);
     const std::wstring output = Scratch.Path(L"closed.mp4");
@@ -520,11 +478,14 @@ TEST_F(WindowTest, ClosingMidJoin) {
     DropFiles(form->Handle, {Scratch.Write(L"a.mp4", a), Scratch.Write(L"b.mp4", "bb")});
     Dialogs.ChooseFile(output);
     Click(form->Button2);
-    ASSERT_TRUE(PumpUntil([&] { return form->Job->BytesWritten > 0; }));
+    form->SetTimerRunning(false);
+    form->Timer1Timer();
+    const auto written = static_cast<size_t>(form->Job->BytesWritten);
+    ASSERT_GT(written, 0U);
+    ASSERT_LT(written, a.size());
     SendMessageW(form->Handle, WM_CLOSE, 0, 0);
     EXPECT_EQ(form->Handle, nullptr);
     EXPECT_FALSE(form->Timer1.Running());
-    const auto written = static_cast<size_t>(form->Job->BytesWritten);
     form.reset();
     EXPECT_EQ(Dialogs.Seen.size(), 1U);
     EXPECT_TRUE(ReadAll(output) == a.substr(0, written));
@@ -650,13 +611,12 @@ TEST_F(WindowTest, FocusAsInADialog) {
     EXPECT_EQ(Dialogs.Seen[2].Text, Utf16Of(Expected::NoFiles));
     EXPECT_EQ(GetFocus(), Form.Button2);
 
-    // Space on Button2 with two: the Save dialog, a join, its message.
+    // Space on Button2 with two: the Save dialog, a join, its message; the
+    // join may end within the keypress's own loop on a slow machine.
     DropFiles(Form.Handle, {Scratch.Write(L"seg2.mp4", "2222")});
     Dialogs.ChooseFile(Scratch.Path(L"joined.mp4"));
-    PressInLoop(Form, VK_SPACE);
-    ASSERT_TRUE(Form.Timer1.Running());
-    EXPECT_EQ(GetFocus(), Form.Button2);
     Dialogs.Dismiss();
+    PressInLoop(Form, VK_SPACE);
     ASSERT_TRUE(PumpUntil([&] { return Dialogs.Done() && !Form.Timer1.Running(); }));
     EXPECT_EQ(Dialogs.Seen.back().Text, Utf16Of(Expected::Complete));
     EXPECT_EQ(GetFocus(), Form.Button2);
@@ -853,7 +813,8 @@ TEST(DesktopSignals, ClosingMidJoinLetsGo) {
               {scratch.Write(L"a.mp4", PatternText(3 * 1024000, 5)), scratch.Write(L"b.mp4", "bb")});
     dialogs.ChooseFile(scratch.Path(L"closed.mp4"));
     SendMessageW(form->Button2, BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return form->Job->BytesWritten > 0; }));
+    form->Timer1Timer(); // by hand, with no loop run: mid-join on any machine
+    ASSERT_TRUE(form->Job->Running());
     SendMessageW(form->Handle, WM_CLOSE, 0, 0);
     EXPECT_EQ(desktop.Events(), (std::vector<std::string>{"awake", "asleep", "clear"}));
     form.reset();
