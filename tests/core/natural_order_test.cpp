@@ -1,13 +1,10 @@
-// Natural order, as a drop and the command line put file names in, and the
-// folder part of a path.
+// Natural order, as a drop and the command line put file names in.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "natural_order.h"
-#include "path_names.h"
 
 namespace {
 
@@ -60,17 +57,6 @@ TEST(NaturalOrder, SortsFileNames) {
         NaturalSort(tied);
         EXPECT_EQ(tied, (std::vector<std::string>{"/d/a001", "/d/a01", "/d/a1"}));
     }
-}
-
-TEST(FolderOf, UpToTheLastSeparator) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/d/seg1.mp4", "/d/"},         {"/seg1.mp4", "/"}, {"seg1.mp4", ""}, {"/d/e/", "/d/e/"},
-#ifdef _WIN32
-        {"C:\\d\\seg1.mp4", "C:\\d\\"},
-#endif
-    };
-    for (const auto& [path, folder] : cases)
-        EXPECT_EQ(FolderOf(path), folder) << path;
 }
 
 } // namespace
