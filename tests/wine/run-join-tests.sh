@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Cross-builds join_tests.exe, form_tests.exe and cli_tests.exe with
-# mingw-w64 and runs them under Wine.
-# Usage: run-join-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
+# Runs the engine test programs of the x64 mingw-w64 tree (join_tests.exe,
+# form_tests.exe, cli_tests.exe, as tests/CMakeLists.txt lists them) under
+# Wine.
+# Usage: run-join-tests.sh SOURCE_DIR TREE PREFIX_DIR
 set -euo pipefail
-source "$(dirname "$0")/cross-build.sh" "$@"
-cross_build join_tests form_tests cli_tests
+source "$(dirname "$0")/windows-tree.sh" "$@"
+tests=$(engine_tests)
+mapfile -t tests <<<"$tests"
 
 source "$(dirname "$0")/wine-env.sh" "$prefix"
 # One server for all the programs, stopped on every exit.
 wine_keep_server
 trap wine_stop EXIT
 status=0
-wine_run "$build/tests/join/join_tests.exe" --gtest_color=no || status=$?
-wine_run "$build/tests/form/form_tests.exe" --gtest_color=no || status=$?
-wine_run "$build/tests/cli/cli_tests.exe" --gtest_color=no || status=$?
+for test in "${tests[@]}"; do
+    wine_run "$test" --gtest_color=no || status=$?
+done
 exit "$status"
