@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the Windows packages of the x64 and x86 trees under Wine: the zip holds the program, the command line and the read-me; the
-# installer asks for no administrator by itself; a silent install for all
+# Checks the Windows packages of the x64 and x86 trees under Wine: the zip
+# holds the program, the command line and the read-me; the installer asks for no administrator by itself; a silent install for all
 # users (an administrator's default) and two for the current user put the
 # programs, the Start-menu and Send To entries, the uninstall entry and the
 # folder on PATH in place; each silent uninstall leaves nothing of them
