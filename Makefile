@@ -65,7 +65,12 @@ run: deps-run $(RELEASE)/build.ninja
 #   test-deb      the release tree `make run` and `make package` use, and its .deb
 TREES := $(TEST)/trees
 TEST_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_WERROR=ON -DRECJOIN_BUILD_BENCH=OFF
-CROSS_FLAGS := $(TEST_FLAGS) -DRECJOIN_BUILD_UI=OFF -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
+# The trees whose programs run under Wine and qemu-user carry no debug
+# information: no debugger reads it there (a test's failure and UBSan name
+# their source lines without it), and it made their links, and the
+# installer's compression of the programs, several times slower.
+CROSS_FLAGS := $(TEST_FLAGS) -DCMAKE_C_FLAGS_DEBUG=-g0 -DCMAKE_CXX_FLAGS_DEBUG=-g0 \
+    -DRECJOIN_BUILD_UI=OFF -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
 # The x86 window tests run only where Debian's 32-bit Wine loader is.
 X86_WINDOW_TESTS := $(if $(wildcard /usr/lib/wine/wine),window_tests)
 test-tree: deps-test
@@ -78,8 +83,12 @@ test-windows: deps-test
 	cmake -S . -B $(TREES)/win64 --toolchain cmake/mingw-w64.cmake $(CROSS_FLAGS) \
 	    -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(TREES)/win32 $(CMAKE_FLAGS)
 	cmake --build $(TREES)/win64 --target engine_tests window_tests windows_packages path_entry
+# The 32-bit tree is optimised (-O1): qemu-i386 emulates each instruction,
+# and unoptimised code ran the same tests four times slower for a fifth
+# less build time; UBSan checks the optimised code all the same.
 test-m32: deps-test
 	cmake -S . -B $(TREES)/m32 --toolchain cmake/linux-i386.cmake $(CROSS_FLAGS) \
+	    -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 \
 	    -DRECJOIN_SANITIZE=ON -DRECJOIN_SANITIZERS=undefined $(CMAKE_FLAGS)
 	cmake --build $(TREES)/m32 --target engine_tests
 test-deb: deps-test
