@@ -7,13 +7,19 @@
 # Usage: run-window-tests.sh SOURCE_DIR TREE PREFIX_DIR
 set -euo pipefail
 source "$(dirname "$0")/windows-tree.sh" "$@"
+# The x86 window tests are built only where they can run (the Makefile).
+programs=(win32/recjoin.exe cli/recjoin-cli.exe tests/win32/window_tests.exe)
+if [ "$arch" = x86 ]; then
+    need cli/recjoin-cli.exe
+else
+    need "${programs[@]}"
+fi
 source "$(dirname "$0")/wine-env.sh" "$prefix"
 
 # Asked before any server of this run is started: a server kept up only to
 # be stopped at once, as a skipped run would, can still be going down when
 # the next test's first program starts, which then loses its connection.
 if [ "$arch" = x86 ]; then
-    need cli/recjoin-cli.exe
     if ! wine_runs_x86 "$build/cli/recjoin-cli.exe"; then
         echo "SKIPPED: this Wine runs no 32-bit Windows program ($wine32_why), so the x86 window" \
             "tests cannot run here. The x86 programs are still built and their imports checked" \
@@ -27,7 +33,7 @@ fi
 wine_keep_server
 trap wine_stop EXIT
 
-need win32/recjoin.exe cli/recjoin-cli.exe tests/win32/window_tests.exe
+need "${programs[@]}"
 exe="$build/win32/recjoin.exe"
 
 # Captured first: grep -q at the end of a pipeline may exit while objdump
