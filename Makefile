@@ -10,7 +10,8 @@ WIN64 := build/win64
 WIN32 := build/win32
 
 .PHONY: all deps-run deps-windows deps-test deps-package deps-bench deps-screenshot run test \
-    check-debian13 check-run-debian12 check-x86 bench screenshot package clean
+    test-tree test-windows test-m32 test-deb check-debian13 check-run-debian12 check-x86 bench \
+    screenshot package clean
 
 all: run
 
@@ -34,10 +35,6 @@ $(RELEASE)/build.ninja: | deps-run
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DRECJOIN_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
-$(TEST)/build.ninja: | deps-test
-	cmake -S . -B $(TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	    -DRECJOIN_WERROR=ON -DRECJOIN_SANITIZE=ON -DRECJOIN_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-
 # The native Windows program, cross-built with mingw-w64 for x64 and for x86;
 # the x64 tree makes the installer, which carries the programs of both.
 $(WIN64)/build.ninja: | deps-windows
@@ -55,12 +52,56 @@ run: deps-run $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) --target recjoin recjoin-cli
 	./$(RELEASE)/app/recjoin
 
-# Tests side by side, as many as there are cores; those that share a Wine
-# prefix or a build tree wait for each other. The ten slowest are printed at
-# the end, so that the time the whole run takes stays in view.
-TEST_JOBS ?= $(shell nproc)
-test: deps-test $(TEST)/build.ninja
+# Every tree the tests run from is configured on every run (cheap, and a
+# changed option such as warnings as errors always applies) and built here
+# with all cores, before ctest, which only runs what they hold: a test whose
+# tree is missing fails naming the target below that builds it.
+#   test-tree     the test tree itself: Debug, warnings as errors, ASan and UBSan
+#   test-windows  the mingw-w64 trees below it, x86 first (the x64 installer
+#                 carries its programs): the engine and window tests, the
+#                 programs, zips and installer
+#   test-m32      the engine tests as 32-bit Linux programs, UBSan on (ASan's
+#                 shadow memory does not run under qemu-user)
+#   test-deb      the release tree `make run` and `make package` use, and its .deb
+TREES := $(TEST)/trees
+TEST_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRECJOIN_WERROR=ON -DRECJOIN_BUILD_BENCH=OFF
+# The trees whose programs run under Wine and qemu-user carry no debug
+# information: no debugger reads it there (a test's failure and UBSan name
+# their source lines without it), and it made their links, and the
+# installer's compression of the programs, several times slower.
+CROSS_FLAGS := $(TEST_FLAGS) -DCMAKE_C_FLAGS_DEBUG=-g0 -DCMAKE_CXX_FLAGS_DEBUG=-g0 \
+    -DRECJOIN_BUILD_UI=OFF -DRECJOIN_GTEST_SOURCE=/usr/src/googletest
+# The x86 window tests run only where Debian's 32-bit Wine loader is.
+X86_WINDOW_TESTS := $(if $(wildcard /usr/lib/wine/wine),window_tests)
+test-tree: deps-test
+	cmake -S . -B $(TEST) $(TEST_FLAGS) -DRECJOIN_SANITIZE=ON \
+	    -DRECJOIN_RELEASE_TREE=$(CURDIR)/$(RELEASE) $(CMAKE_FLAGS)
 	cmake --build $(TEST)
+test-windows: deps-test
+	cmake -S . -B $(TREES)/win32 --toolchain cmake/mingw-w64-i686.cmake $(CROSS_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(TREES)/win32 --target windows_packages path_entry $(X86_WINDOW_TESTS)
+	cmake -S . -B $(TREES)/win64 --toolchain cmake/mingw-w64.cmake $(CROSS_FLAGS) \
+	    -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(TREES)/win32 $(CMAKE_FLAGS)
+	cmake --build $(TREES)/win64 --target engine_tests window_tests windows_packages path_entry
+# The 32-bit tree is optimised (-O1): qemu-i386 emulates each instruction,
+# and unoptimised code ran the same tests four times slower for a fifth
+# less build time; UBSan checks the optimised code all the same.
+test-m32: deps-test
+	cmake -S . -B $(TREES)/m32 --toolchain cmake/linux-i386.cmake $(CROSS_FLAGS) \
+	    -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 \
+	    -DRECJOIN_SANITIZE=ON -DRECJOIN_SANITIZERS=undefined $(CMAKE_FLAGS)
+	cmake --build $(TREES)/m32 --target engine_tests
+test-deb: deps-test
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DRECJOIN_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	rm -f $(RELEASE)/recjoin_*.deb
+	cmake --build $(RELEASE) --target package
+
+# Tests side by side, as many as there are cores; those that share a Wine
+# prefix wait for each other. The ten slowest are printed at the end, so
+# that the time the whole run takes stays in view.
+TEST_JOBS ?= $(shell nproc)
+test: test-tree test-windows test-m32 test-deb
 	ctest --test-dir $(TEST) --output-on-failure -j $(TEST_JOBS) --output-log $(TEST)/ctest.log; \
 	    status=$$?; bash scripts/slowest-tests.sh $(TEST)/ctest.log; exit $$status
 

@@ -5,15 +5,16 @@
 #include <string>
 
 #include "join_job.h"
+#include "product.h"
 
 namespace Texts {
 
 // The programs' names in their version information: the window's, the
-// command line's, and who makes them. The Windows build reads these lines
-// into its resources, so each stays on one line of its own.
-inline constexpr char ProductName[] = "录像文件合并";
-inline constexpr char CliProductName[] = "录像文件合并 (命令行)";
-inline constexpr char Publisher[] = "recjoin 维护者";
+// command line's, and who makes them (set in CMake, configured into
+// product.h and the Windows resources).
+inline constexpr const auto& ProductName = Product::Name;
+inline constexpr const auto& CliProductName = Product::CliName;
+inline constexpr const auto& Publisher = Product::Publisher;
 
 inline constexpr char NoFilesToJoin[] = "没有文件可供合并";
 inline constexpr char OutputCreateFailed[] = "打开保存文件失败";

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # One thing, one name: the output is the 保存文件 and an input a 要合并的文件
 # in every text a user reads, as the window's own captions and messages name
-# them. Reads each text table, the Chinese manual pages, the Windows
+# them. Reads the product's names, each text table, the Chinese manual pages, the Windows
 # installer and its readme, and the documents for the retired names.
 # Usage: check-vocabulary.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
 
-texts=(core/messages.h form/texts.h cli/cli_texts.h packaging/deb/zh_CN/*.1
+texts=(CMakeLists.txt core/messages.h form/texts.h cli/cli_texts.h packaging/deb/zh_CN/*.1
     packaging/windows/recjoin.nsi.in packaging/windows/readme.txt
     packaging/recjoin.desktop packaging/org.recjoin.recjoin.metainfo.xml README.md docs/*.md)
 # Each retired name, and the name that stands for the same thing.

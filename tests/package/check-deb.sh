@@ -1,19 +1,15 @@
 #!/usr/bin/env bash
-# Builds the release .deb, unpacks it with dpkg-deb -x into a temporary folder
-# and checks its files, its desktop entry and its control fields.
-# Usage: check-deb.sh SOURCE_DIR BUILD_DIR
+# Unpacks the release .deb that `make test-deb` built with dpkg-deb -x into a
+# temporary folder and checks its files, its desktop entry and its control
+# fields.
+# Usage: check-deb.sh SOURCE_DIR RELEASE_TREE
 set -euo pipefail
 src=$1
 build=$2
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_TESTING=OFF -DRECJOIN_BUILD_BENCH=OFF
-fi
-rm -f "$build"/recjoin_*.deb
-cmake --build "$build" --target package
 debs=("$build"/recjoin_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one recjoin_*.deb in $build"; exit 1; }
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] ||
+    { echo "FAILED: expected one recjoin_*.deb in $build: \`make test-deb\` builds it"; exit 1; }
 deb=${debs[0]}
 
 root=$(mktemp -d)

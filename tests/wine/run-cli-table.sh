@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds recjoin-cli.exe with mingw-w64, checks that it is a console
-# program, and runs the command-line table under Wine.
-# Usage: run-cli-table.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
+# Checks that the x64 tree's recjoin-cli.exe is a console program, and runs
+# the command-line table over it under Wine.
+# Usage: run-cli-table.sh SOURCE_DIR TREE PREFIX_DIR
 set -euo pipefail
-source "$(dirname "$0")/cross-build.sh" "$@"
-cross_build recjoin-cli
+source "$(dirname "$0")/windows-tree.sh" "$@"
+need cli/recjoin-cli.exe
 exe="$build/cli/recjoin-cli.exe"
 # Captured first: grep -q at the end of a pipeline under pipefail could count
 # objdump's SIGPIPE as a failure.

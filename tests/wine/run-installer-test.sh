@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
-# Builds the Windows packages in the cross build tree and checks them under
-# Wine: the zip holds the program, the command line and the read-me; the
-# installer asks for no administrator by itself; a silent install for all
+# Checks the Windows packages of the x64 and x86 trees under Wine: the zip
+# holds the program, the command line and the read-me; the installer asks for no administrator by itself; a silent install for all
 # users (an administrator's default) and two for the current user put the
 # programs, the Start-menu and Send To entries, the uninstall entry and the
 # folder on PATH in place; each silent uninstall leaves nothing of them
 # behind and PATH exactly as it was, an empty value and its type included.
 # While the program runs, an uninstall removes nothing and says so.
-# Usage: run-installer-test.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
+# Usage: run-installer-test.sh SOURCE_DIR X64_TREE X86_TREE PREFIX_DIR
 set -euo pipefail
-source "$(dirname "$0")/cross-build.sh" "$@"
-# The installer carries the x86 programs too, from the x86 tree beside this
-# one (as wine.window_tests_x86 and windows.imports use it).
-x86_build=$build-x86
+# The installer carries the x86 programs too, from the x86 tree.
+x86_build=$3
 (
     RECJOIN_WINDOWS_ARCH=x86
-    source "$(dirname "$0")/cross-build.sh" "$src" "$x86_build" "$prefix" "$werror"
-    cross_build windows_packages path_entry
+    source "$(dirname "$0")/windows-tree.sh" "$1" "$x86_build" "$4"
+    need cli/recjoin-cli.exe packaging/windows/path_entry.exe
+    ls "$build"/recjoin-*-win32.zip >/dev/null 2>&1 || need "recjoin-<version>-win32.zip"
 )
-cross_build path_entry
-in_tree cmake "$build" -DRECJOIN_WINDOWS_X86_BUILD="$x86_build" >/dev/null
-cross_build windows_packages
+source "$(dirname "$0")/windows-tree.sh" "$1" "$2" "$4"
+need win32/recjoin.exe cli/recjoin-cli.exe packaging/windows/path_entry.exe packaging/windows/recjoin.nsi
+ls "$build"/recjoin-*-win64.zip "$build"/recjoin-*-setup.exe >/dev/null 2>&1 ||
+    need "recjoin-<version>-win64.zip and recjoin-<version>-setup.exe"
 zip=$(ls "$build"/recjoin-*-win64.zip)
 setup=$(ls "$build"/recjoin-*-setup.exe)
 base=$(basename "$zip" .zip)

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Cross-builds recjoin.exe and window_tests.exe with mingw-w64 (in the build
-# tree the engine tests use), checks that the program is a self-contained
-# Windows GUI executable, and runs the window tests under Wine with no
-# display. RECJOIN_OPTIONAL_CALLS=absent in the environment runs them as on
+# Checks that the tree's recjoin.exe is a self-contained Windows GUI
+# executable, and runs its window_tests.exe under Wine with no display. RECJOIN_OPTIONAL_CALLS=absent in the environment runs them as on
 # Windows 7, without the calls newer than it. With RECJOIN_WINDOWS_ARCH=x86
 # the 32-bit build is tested, where Wine can run 32-bit programs; where it
 # cannot, the run says so and ends with status 77 (skipped).
-# Usage: run-window-tests.sh SOURCE_DIR BUILD_DIR PREFIX_DIR WERROR(0|1)
+# Usage: run-window-tests.sh SOURCE_DIR TREE PREFIX_DIR
 set -euo pipefail
-source "$(dirname "$0")/cross-build.sh" "$@"
+source "$(dirname "$0")/windows-tree.sh" "$@"
+# The x86 window tests are built only where they can run (the Makefile).
+programs=(win32/recjoin.exe cli/recjoin-cli.exe tests/win32/window_tests.exe)
+if [ "$arch" = x86 ]; then
+    need cli/recjoin-cli.exe
+else
+    need "${programs[@]}"
+fi
 source "$(dirname "$0")/wine-env.sh" "$prefix"
 
 # Asked before any server of this run is started: a server kept up only to
 # be stopped at once, as a skipped run would, can still be going down when
 # the next test's first program starts, which then loses its connection.
 if [ "$arch" = x86 ]; then
-    cross_build recjoin-cli
     if ! wine_runs_x86 "$build/cli/recjoin-cli.exe"; then
         echo "SKIPPED: this Wine runs no 32-bit Windows program ($wine32_why), so the x86 window" \
             "tests cannot run here. The x86 programs are still built and their imports checked" \
@@ -29,7 +33,7 @@ fi
 wine_keep_server
 trap wine_stop EXIT
 
-cross_build recjoin recjoin-cli window_tests
+need "${programs[@]}"
 exe="$build/win32/recjoin.exe"
 
 # Captured first: grep -q at the end of a pipeline may exit while objdump
