@@ -16,15 +16,12 @@
 #include "natural_order.h"
 #include "output_check.h"
 #include "path_names.h"
+#include "product.h"
 #include "progress.h"
 #include "room.h"
 #include "segments.h"
 #include "verify.h"
 #include "wildcards.h"
-
-#ifndef RECJOIN_VERSION
-#define RECJOIN_VERSION "0"
-#endif
 
 namespace {
 
@@ -434,7 +431,7 @@ TPhase ReadOptions(TRun& Run) {
     if (options.Help)
         return Print(Run, HelpText());
     if (options.Version)
-        return Print(Run, std::string(Texts::CliProgram) + " " + RECJOIN_VERSION + "\n");
+        return Print(Run, std::string(Texts::CliProgram) + " " + Product::Version + "\n");
     if (!options.HasOutput)
         return Run.Usage(Texts::CliNoOutput);
     Run.Verify = options.Verify || options.TrashInputs;
