@@ -274,6 +274,11 @@ protected:
             WriteFile(Dir / ("day/seg" + std::to_string(n) + ".mp4"), Pattern(300 + n, 10 + n));
         WriteFile(Dir / "day/Seg3.MP4", Pattern(77, 20));
         WriteFile(Dir / "day/.hidden.mp4", Pattern(50, 21));
+#ifdef _WIN32
+        // Hidden on Windows by its attribute, not its name: Wine infers it
+        // from a leading dot only for files no Windows program made.
+        SetFileAttributesW(PathOf(Dir / "day/.hidden.mp4").c_str(), FILE_ATTRIBUTE_HIDDEN);
+#endif
         WriteFile(Dir / "day/notes.txt", Pattern(50, 22));
 #ifndef _WIN32
         // A recorder's alias of its newest segment, sorting before them all.
@@ -456,7 +461,8 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     // order of what is given is told once at most.
     EXPECT_EQ(console.Errors.find_first_of("\a\x1b"), std::string::npos) << console.Errors;
     const std::string notice = "不是按自然顺序给出的";
-    EXPECT_EQ(console.Errors.find(notice, console.Errors.find(notice) + 1), std::string::npos) << console.Errors;
+    EXPECT_EQ(console.Errors.find(notice, console.Errors.find(notice) + 1), std::string::npos)
+        << console.Errors;
     EXPECT_NE(console.Output.find(row.Out), std::string::npos) << console.Output;
     if (!kept.empty())
         EXPECT_TRUE(!keptBytes.empty() && Contents(Dir / kept) == keptBytes) << kept << " was changed";
