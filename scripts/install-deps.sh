@@ -43,6 +43,8 @@ test=(
     dbus python3-dbusmock
     # a FAT32 volume for --trash-inputs' refusal of a file too large for it
     dosfstools
+    # a small ext4 image, with blocks kept for root, for the room root sees
+    e2fsprogs
 )
 package=(nsis dpkg-dev file)
 bench=(ffmpeg wine64)
