@@ -456,7 +456,7 @@ TPhase ExpandFolders(TRun& Run) {
         NaturalSort(options.Inputs);
     for (const std::string& path : options.Inputs) {
         int error = 0;
-        const bool folder = Run.Files.Info(path, error).Kind == TFileKind::Folder;
+        const bool folder = Run.Files.Info(path, error, TInfoDepth::Kind).Kind == TFileKind::Folder;
         if (!folder)
             Run.Inputs.push_back(path);
         else if (!FolderSegments(Run.Files, path, Run.Inputs, error))
@@ -500,10 +500,10 @@ TPhase FindInputs(TRun& Run) {
 TPhase Refusals(TRun& Run) {
     const std::string& output = Run.Options.Output;
     int asked = 0;
-    const TFileKind outputKind = Run.Files.Info(output, asked).Kind;
+    const TFileKind outputKind = Run.Files.Info(output, asked, TInfoDepth::Kind).Kind;
     if (outputKind == TFileKind::Folder || outputKind == TFileKind::Other)
         return Run.Fail(Texts::CliOutputNotFile + ShownName(output), ExitUsage);
-    if (Run.Files.Info(ContainingFolder(output), asked).Kind == TFileKind::Missing)
+    if (Run.Files.Info(ContainingFolder(output), asked, TInfoDepth::Kind).Kind == TFileKind::Missing)
         return Run.Fail(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator + ShownName(output) +
                             Texts::ReasonSeparator + Texts::ReasonMissingFolder,
                         ExitUsage);
@@ -548,11 +548,11 @@ TPhase Room(TRun& Run) {
     if (Run.Verify)
         Run.Line.Phase(Texts::CliPhaseJoin);
     int asked = 0;
-    Run.Fresh = Run.Files.Info(output, asked).Kind == TFileKind::Missing;
+    Run.Fresh = Run.Files.Info(output, asked, TInfoDepth::Kind).Kind == TFileKind::Missing;
     std::vector<int64_t> sizes;
     sizes.reserve(Run.Inputs.size());
     for (const std::string& path : Run.Inputs)
-        sizes.push_back(Run.Files.Info(path, asked).InputSize());
+        sizes.push_back(Run.Files.Info(path, asked, TInfoDepth::Kind).InputSize());
     Run.Progress.Begin(std::move(sizes));
     const int64_t expected = Run.Progress.Expected();
     const TVolumeRoom room = Run.Files.RoomAt(output);
@@ -593,7 +593,8 @@ TPhase Join(TRun& Run) {
     if (Run.Fresh)
         job.Reserve(Run.Progress.Expected());
     int asked = 0;
-    Run.WrittenKnown = IdentityResultOf(Run.Files.Info(output, asked), Run.Written) == TIdentityResult::Known;
+    Run.WrittenKnown = IdentityResultOf(Run.Files.Info(output, asked, TInfoDepth::Identity), Run.Written) ==
+                       TIdentityResult::Known;
     while (!Run.Console.Interrupted()) {
         const bool finished = job.StepPiece(Run.List, Piece) == TStepResult::Finished;
         const TStepReport& step = job.LastStep;

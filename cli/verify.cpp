@@ -52,7 +52,7 @@ public:
         for (int i = 0; i < Count; ++i) {
             const TJoinedInput& input = Joined[static_cast<size_t>(i)];
             int asked = 0;
-            const int64_t size = Files.Info(input.Path, asked).InputSize();
+            const int64_t size = Files.Info(input.Path, asked, TInfoDepth::Kind).InputSize();
             if (size >= 0 && TJoinJob::Contribution(size, input.Whole) != input.Bytes)
                 return Fault(TCheckResult::InputChanged, i, 0);
         }
@@ -64,7 +64,7 @@ public:
     bool OpenOutput(const std::string& Output, const TFileIdentity* Written) {
         TFileIdentity now;
         int asked = 0;
-        const TIdentityResult found = IdentityResultOf(Files.Info(Output, asked), now);
+        const TIdentityResult found = IdentityResultOf(Files.Info(Output, asked, TInfoDepth::Identity), now);
         if (found == TIdentityResult::Missing ||
             (found == TIdentityResult::Known && Written != nullptr && !(now == *Written)))
             return Fault(TCheckResult::OutputChanged, -1, 0);

@@ -7,7 +7,8 @@ bool OutputNamesInput(TFileLayer& Files, const std::string& Output, const TInput
     // Only an output that exists can be emptied, so only then can an input
     // be lost by it; a new one is compared by the place its path names.
     int asked = 0;
-    const bool exists = IdentityResultOf(Files.Info(Output, asked), output) == TIdentityResult::Known;
+    const bool exists =
+        IdentityResultOf(Files.Info(Output, asked, TInfoDepth::Identity), output) == TIdentityResult::Known;
     const int count = Inputs.Count();
     if (!exists) {
         for (int i = 0; i < count; ++i)

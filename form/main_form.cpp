@@ -27,7 +27,7 @@ void TMainForm::AddFile() {
 void TMainForm::AppendFile(const std::string& Path) {
     FinishDrop();
     int asked = 0;
-    Append({Path}, {Job.Running() ? Files.Info(Path, asked).InputSize() : -1});
+    Append({Path}, {Job.Running() ? Files.Info(Path, asked, TInfoDepth::Kind).InputSize() : -1});
 }
 
 namespace {
@@ -110,7 +110,7 @@ bool TMainForm::TakeDropChunk() {
         std::string path = std::move(drop.Paths.front());
         drop.Paths.pop_front();
         int asked = 0;
-        const TFileInfo info = Files.Info(path, asked);
+        const TFileInfo info = Files.Info(path, asked, TInfoDepth::Kind);
         const int64_t size = running ? info.InputSize() : -1;
         if (info.Kind == TFileKind::Folder) {
             std::vector<std::string> found;
@@ -233,10 +233,10 @@ std::string TMainForm::OutputDialogStart() {
     if (LastSeparator(path) == path.size() - 1)
         return path;
     int asked = 0;
-    if (Files.Info(path, asked).Kind == TFileKind::Folder)
+    if (Files.Info(path, asked, TInfoDepth::Kind).Kind == TFileKind::Folder)
         return path + PathSeparator;
     const std::string folder = FolderOf(path);
-    if (!folder.empty() && Files.Info(folder, asked).Kind != TFileKind::Folder)
+    if (!folder.empty() && Files.Info(folder, asked, TInfoDepth::Kind).Kind != TFileKind::Folder)
         return FolderOf(usual) + NameOf(path);
     return path;
 }
@@ -254,7 +254,7 @@ void TMainForm::TakeSizes(int Count) {
     sizes.reserve(static_cast<size_t>(end - first));
     int asked = 0;
     for (int i = first; i < end; ++i)
-        sizes.push_back(Files.Info(View.ListItem(i), asked).InputSize());
+        sizes.push_back(Files.Info(View.ListItem(i), asked, TInfoDepth::Kind).InputSize());
     Joined.Add(sizes);
 }
 

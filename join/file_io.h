@@ -70,8 +70,17 @@ enum class TFileKind {
     Other, // a FIFO, device or socket
 };
 
+// What Info is asked. The identity and the blocks held cost Windows more
+// queries per path (the volume's serial number among them), which a list
+// of thousands of entries feels; the kind and size alone do not.
+enum class TInfoDepth {
+    Kind,     // the kind, and a regular file's size and readability
+    Identity, // Id and Held too
+};
+
 // What Info tells of a path. Size and Held are of a regular file only; Id
-// is set for every kind but Missing and Unknown.
+// is set for every kind but Missing and Unknown. Id and Held are asked by
+// TInfoDepth::Identity alone: asked for less, a layer may leave them unset.
 struct TFileInfo {
     TFileKind Kind = TFileKind::Unknown;
     int64_t Size = -1;
@@ -207,7 +216,7 @@ public:
     // What Path names, asked without opening it for its data, so neither a
     // descriptor limit nor a sharing mode stands in the way; links are
     // followed. Error tells why the kind is Missing or Unknown; 0 otherwise.
-    virtual TFileInfo Info(const std::string& Path, int& Error) = 0;
+    virtual TFileInfo Info(const std::string& Path, int& Error, TInfoDepth Depth) = 0;
 
     // The identity of each of Paths at once, as IdentityResultOf makes it of
     // Info's answer (Ids[i] set only when Results[i] is Known). On Linux a
@@ -334,7 +343,9 @@ public:
     }
     bool Close(THandle Handle, int& Error) override { return Inner.Close(Handle, Error); }
     bool SameIdentity(THandle A, THandle B) override { return Inner.SameIdentity(A, B); }
-    TFileInfo Info(const std::string& Path, int& Error) override { return Inner.Info(Path, Error); }
+    TFileInfo Info(const std::string& Path, int& Error, TInfoDepth Depth) override {
+        return Inner.Info(Path, Error, Depth);
+    }
     void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids) override {
         Inner.Identities(Paths, Results, Ids);

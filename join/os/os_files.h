@@ -20,7 +20,7 @@ public:
     int64_t Seek(THandle Handle, int64_t Offset, int& Error) override;
     bool Close(THandle Handle, int& Error) override;
     bool SameIdentity(THandle A, THandle B) override;
-    TFileInfo Info(const std::string& Path, int& Error) override;
+    TFileInfo Info(const std::string& Path, int& Error, TInfoDepth Depth) override;
     void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                     std::vector<TFileIdentity>& Ids) override;
     bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) override;

@@ -345,8 +345,9 @@ bool TSystemFileLayer::SameIdentity(THandle A, THandle B) {
 }
 
 // One stat and no open, so that thousands of names can be asked about at
-// once. The permission bits stand in for an open.
-TFileInfo TSystemFileLayer::Info(const std::string& Path, int& Error) {
+// once. The permission bits stand in for an open. One stat tells all, so
+// every depth is answered in full.
+TFileInfo TSystemFileLayer::Info(const std::string& Path, int& Error, TInfoDepth /*Depth*/) {
     TFileInfo info;
     struct stat st;
     if (stat(Path.c_str(), &st) != 0) {
@@ -650,7 +651,7 @@ void TSystemFileLayer::Identities(const std::vector<std::string>& Paths,
     int error = 0;
     for (size_t i = 0; i < Paths.size(); ++i)
         if (Results[i] != TIdentityResult::Known)
-            Results[i] = IdentityResultOf(Info(Paths[i], error), Ids[i]);
+            Results[i] = IdentityResultOf(Info(Paths[i], error, TInfoDepth::Identity), Ids[i]);
 }
 
 namespace {

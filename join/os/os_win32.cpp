@@ -201,10 +201,12 @@ THandle Opened(HANDLE Native, const TOpenFile& File, int& Error) {
 }
 
 // True for a plain file on a disk: not a directory, pipe, console or device.
+// Asked through the standard information, which needs no query of the
+// volume as the identity does.
 bool IsDiskFile(HANDLE Handle) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileType(Handle) == FILE_TYPE_DISK && GetFileInformationByHandle(Handle, &info) &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    FILE_STANDARD_INFO info;
+    return GetFileType(Handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandleEx(Handle, FileStandardInfo, &info, sizeof info) && !info.Directory;
 }
 
 // Opens Path for reading with Flags, as OpenInput says; File tells what the
@@ -460,10 +462,12 @@ bool IsSymbolicLinkEntry(const WIN32_FIND_DATAW& Found) {
 
 } // namespace
 
-// One query through a handle that opens no data, so neither a sharing mode
+// Queries through a handle that opens no data, so neither a sharing mode
 // nor the file's security stands in the way: whether its security lets it
-// be read is not looked at.
-TFileInfo TSystemFileLayer::Info(const std::string& Path, int& Error) {
+// be read is not looked at. The kind and size come from the handle's
+// standard information; the identity, asked only at its depth, needs the
+// volume's serial number, which costs far more.
+TFileInfo TSystemFileLayer::Info(const std::string& Path, int& Error, TInfoDepth Depth) {
     TFileInfo info;
     std::wstring wide;
     if (!WidePath(Path, wide)) {
@@ -479,9 +483,13 @@ TFileInfo TSystemFileLayer::Info(const std::string& Path, int& Error) {
         return info;
     }
     // A device (NUL, COM1) or pipe has no file information to give.
-    BY_HANDLE_FILE_INFORMATION data;
     const bool disk = GetFileType(query) == FILE_TYPE_DISK;
-    const bool known = disk && GetFileInformationByHandle(query, &data) != 0;
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    BY_HANDLE_FILE_INFORMATION data;
+    const bool known = disk && GetFileInformationByHandleEx(query, FileBasicInfo, &basic, sizeof basic) &&
+                       GetFileInformationByHandleEx(query, FileStandardInfo, &standard, sizeof standard) &&
+                       (Depth != TInfoDepth::Identity || GetFileInformationByHandle(query, &data));
     const DWORD error = disk && !known ? GetLastError() : ERROR_SUCCESS;
     CloseHandle(query);
     Report(Error, error);
@@ -492,15 +500,19 @@ TFileInfo TSystemFileLayer::Info(const std::string& Path, int& Error) {
     if (!known) {
         return info;
     }
-    info.Id = IdentityFrom(data);
-    info.Kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TFileKind::Folder
-                : (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0  ? TFileKind::Other
-                                                                        : TFileKind::File;
+    if (Depth == TInfoDepth::Identity) {
+        info.Id = IdentityFrom(data);
+    }
+    info.Kind = standard.Directory                                    ? TFileKind::Folder
+                : (basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) != 0 ? TFileKind::Other
+                                                                      : TFileKind::File;
     if (info.Kind != TFileKind::File) {
         return info;
     }
-    info.Size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-    info.Held = HeldBy(wide);
+    info.Size = standard.EndOfFile.QuadPart;
+    if (Depth == TInfoDepth::Identity) {
+        info.Held = HeldBy(wide);
+    }
     info.Readable = true;
     return info;
 }
@@ -512,7 +524,7 @@ void TSystemFileLayer::Identities(const std::vector<std::string>& Paths,
     Ids.assign(Paths.size(), TFileIdentity());
     int error = 0;
     for (size_t i = 0; i < Paths.size(); ++i)
-        Results[i] = IdentityResultOf(Info(Paths[i], error), Ids[i]);
+        Results[i] = IdentityResultOf(Info(Paths[i], error, TInfoDepth::Identity), Ids[i]);
 }
 
 namespace {

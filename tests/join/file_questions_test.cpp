@@ -58,14 +58,16 @@ TEST(FileQuestions, InfoTellsWhatAPathNames) {
         {dir / "link", TFileKind::File, 5},        {dir / "dangling", TFileKind::Missing, -1},
 #endif
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Path);
-        int error = -1;
-        const TFileInfo info = SystemFileLayer().Info(c.Path, error);
-        EXPECT_EQ(info.Kind, c.Kind);
-        EXPECT_EQ(info.InputSize(), c.InputSize);
-        EXPECT_EQ(info.Exists(), error == 0);
-    }
+    // The kind and size are the same whatever else is asked.
+    for (const TInfoDepth depth : {TInfoDepth::Kind, TInfoDepth::Identity})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Path + (depth == TInfoDepth::Kind ? " (kind)" : " (identity)"));
+            int error = -1;
+            const TFileInfo info = SystemFileLayer().Info(c.Path, error, depth);
+            EXPECT_EQ(info.Kind, c.Kind);
+            EXPECT_EQ(info.InputSize(), c.InputSize);
+            EXPECT_EQ(info.Exists(), error == 0);
+        }
     // One file, however it is reached, and another file is another.
     const TFileInfo five = Sys::Info(dir / "five");
     EXPECT_TRUE(five.Id == Sys::Info(dir / "hard").Id);
@@ -93,7 +95,7 @@ TEST(FileQuestions, InfoPastAFolderNotSearchable) {
         if (root ? setresuid(65534, 65534, 65534) != 0 : chmod((dir / "locked").c_str(), 0) != 0)
             return TSeen{TFileKind::File, 0};
         int error = 0;
-        const TFileKind kind = SystemFileLayer().Info(dir / "locked/a", error).Kind;
+        const TFileKind kind = SystemFileLayer().Info(dir / "locked/a", error, TInfoDepth::Identity).Kind;
         return TSeen{kind, error};
     });
     chmod((dir / "locked").c_str(), 0700);

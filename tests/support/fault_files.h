@@ -141,12 +141,12 @@ public:
         return !OutputGone && Inner.IsAt(Handle, Path);
     }
     // A path that looks readable to Info fails to open where FailOpen says.
-    TFileInfo Info(const std::string& Path, int& Error) override {
+    TFileInfo Info(const std::string& Path, int& Error, TInfoDepth Depth) override {
         if (UnknownIdentity.count(Path) != 0) {
             Injected(Error);
             return TFileInfo();
         }
-        TFileInfo info = Inner.Info(Path, Error);
+        TFileInfo info = Inner.Info(Path, Error, Depth);
         info.Readable = info.Readable && Unreadable.count(Path) == 0 && OpenFailures.count(Path) == 0;
         return info;
     }

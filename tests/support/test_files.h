@@ -104,8 +104,8 @@ inline bool Close(THandle Handle) {
     int error = 0;
     return SystemFileLayer().Close(Handle, error);
 }
-inline TFileInfo Info(const std::string& Path) {
+inline TFileInfo Info(const std::string& Path, TInfoDepth Depth = TInfoDepth::Identity) {
     int error = 0;
-    return SystemFileLayer().Info(Path, error);
+    return SystemFileLayer().Info(Path, error, Depth);
 }
 } // namespace Sys
