@@ -67,14 +67,13 @@ name="录像文件合并"
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin'
 user_env='HKCU\Environment'
 machine_env='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
-# An installer or uninstaller runs under a server of its own, waited for
-# until it is down, as the uninstaller ends in a copy of itself; the
-# questions around them share one server kept up.
+# An installer or uninstaller is waited for until no program of the prefix
+# runs, as the uninstaller ends in a copy of itself. Everything here shares
+# one server kept up: one started and stopped for each would cost seconds.
 run_setup() {
-    wine_stop
     local status=0
     wine_run "$@" || status=$?
-    wine_keep_server
+    wine_programs_wait || fail "$1 did not end"
     return "$status"
 }
 wine_keep_server
@@ -205,7 +204,9 @@ done
 [ -n "$(value_of "HKCU\\$key" InstallLocation)" ] || fail "the refused uninstall removed the uninstall entry"
 [ "$(path_of "$user_env")" = "$path_installed" ] || fail "the refused uninstall changed PATH"
 echo "uninstall while running: refused with status $status, nothing removed"
-# run_setup stops the program with the server first.
+# The program stopped with the server, the uninstall goes through.
+wine_stop
+wine_keep_server
 run_setup "$folder\\uninstall.exe" /S
 wait "$program" || true
 [ ! -e "$unix_folder" ] || fail "the uninstall after the program ended left: $(ls -A "$unix_folder")"

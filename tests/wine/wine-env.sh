@@ -64,6 +64,36 @@ wine_stop() {
     wine_server_kept=0
 }
 
+# wine_programs_wait: waits, the server kept up, until no program of the
+# prefix runs but Wine's own (those in C:\windows), so that a program that
+# ends by starting a copy of itself, as an uninstaller does, is waited for
+# whole. Fails after five minutes.
+wine_programs_wait() {
+    local proc command environment entry busy
+    for _ in $(seq 3000); do
+        busy=0
+        for proc in /proc/[0-9]*; do
+            # Wine shows a started program's Windows path as its command
+            # line, and the loader's until then.
+            IFS= read -r -d '' command <"$proc/cmdline" 2>/dev/null || continue
+            case "${command,,}" in
+            c:\\windows\\*) continue ;;
+            [a-z]:\\* | */wine | */wine64 | */wine-preloader | */wine64-preloader) ;;
+            *) continue ;;
+            esac
+            mapfile -d '' -t environment <"$proc/environ" 2>/dev/null || continue
+            for entry in "${environment[@]}"; do
+                [ "$entry" != "WINEPREFIX=$WINEPREFIX" ] || busy=1
+            done
+            [ "$busy" = 0 ] || break
+        done
+        [ "$busy" = 1 ] || return 0
+        sleep 0.1
+    done
+    echo "wine: a program of $WINEPREFIX still runs after five minutes" >&2
+    return 1
+}
+
 # wine_make_prefix: makes the prefix $WINEPREFIX where it is not made yet.
 wine_make_prefix() {
     # A server kept by a run that was killed would never go down by itself.
