@@ -134,8 +134,10 @@ bench: deps-bench $(RELEASE)/build.ninja $(WIN64)/build.ninja
 	./$(RELEASE)/bench/cli_bench
 	./$(RELEASE)/bench/prealloc_bench
 	./$(RELEASE)/bench/verify_bench $(RELEASE)/bench
-	cmake --build $(WIN64) --target win32_window_bench
+	./$(RELEASE)/bench/file_info_bench
+	cmake --build $(WIN64) --target win32_window_bench file_info_bench
 	bash scripts/wine-run.sh $(WIN64)/wineprefix $(WIN64)/bench/win32/win32_window_bench.exe
+	bash scripts/wine-run.sh $(WIN64)/wineprefix $(WIN64)/bench/file_info_bench.exe
 
 screenshot: deps-screenshot $(RELEASE)/build.ninja
 	cmake $(RELEASE) -DRECJOIN_BUILD_BENCH=ON >/dev/null
