@@ -114,7 +114,7 @@ check-debian13:
 # 32-bit PC (needs root and the Debian mirror; not yet run by CI: docs/windows.md).
 check-x86: deps-windows $(WIN32)/build.ninja $(WIN64)/build.ninja
 	cmake $(WIN32) $(WIN32_TESTS) >/dev/null
-	cmake --build $(WIN32) --target windows_packages path_entry window_tests
+	cmake --build $(WIN32) --target windows_packages path_entry window_tests cli_tests
 	cmake $(WIN64) -DRECJOIN_WINDOWS_X86_BUILD=$(CURDIR)/$(WIN32) >/dev/null
 	cmake --build $(WIN64) --target windows_packages
 	bash scripts/check-x86.sh $(WIN32) $$(ls $(WIN64)/recjoin-*-setup.exe)

@@ -44,6 +44,13 @@ x86=$work/x86
 # Windows paths of the programs on the work disk.
 windows() { echo "Z:${1//\//\\}"; }
 
+# The command line's own tests: its rules, run in process, a join under the
+# 40-byte rule checked byte for byte, missing inputs, --verify and the exit
+# statuses among them; its Windows file layer is the x86 one here.
+cli_tests() {
+    timeout --kill-after=10 3600 "$wine" "$x86/cli_tests.exe" --gtest_color=no
+}
+
 # The window tests as make test runs them for x64; their limit is long, as
 # everything here runs emulated.
 window_tests() {
@@ -102,13 +109,16 @@ elif [ ! -f "$prefix/system.reg" ]; then
 else
     [ "$kept" = 1 ] && say "prefix: kept from an earlier run" || say "prefix: made in $((SECONDS - start)) s"
     part "command-line table" bash "$work/tests/cli/cli-table.sh" --wine "$x86/recjoin-cli.exe" "$prefix"
+    part "command-line tests" cli_tests
     part "window tests" window_tests
     part "installer" installer
 fi
 wine_stop 2>/dev/null
 rm -rf "${TMPDIR:?}"/*
 sync
-umount "$work"
+# This script still reads from the work disk, so it is made read-only
+# rather than unmounted.
+mount -o remount,ro "$work"
 mount -o remount,ro /
 say "guest status $status"
 echo o >/proc/sysrq-trigger

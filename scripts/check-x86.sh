@@ -3,13 +3,13 @@
 # x86 machine. Builds once, and keeps, a 32-bit Debian 12 disk image with
 # Wine (packages unpacked from this machine's Debian mirror, no i386 code
 # run here), boots it in an emulated 32-bit PC and runs there, under Wine:
-# recjoin-cli.exe over the command-line table, the window tests, and the
-# 32-bit installer, silent, for the current user. Prints each part's result
+# recjoin-cli.exe over the command-line table, the command line's own tests
+# (cli_tests.exe), the window tests, and the 32-bit installer, silent, for the current user. Prints each part's result
 # and the times; ends non-zero on any failure, its own included.
 # Needs root (the image's files owned by root) and the Debian mirror.
 # Usage: check-x86.sh X86_BUILD_DIR INSTALLER.exe [WORK_DIR]
-#   X86_BUILD_DIR holds the x86 recjoin.exe, recjoin-cli.exe and
-#   window_tests.exe; WORK_DIR (default build/x86-vm) keeps the image.
+#   X86_BUILD_DIR holds the x86 recjoin.exe, recjoin-cli.exe, cli_tests.exe
+#   and window_tests.exe; WORK_DIR (default build/x86-vm) keeps the image.
 set -euo pipefail
 exec </dev/null
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +31,8 @@ packages=wine,wine32,linux-image-686,busybox-static,bash,dash,coreutils,diffutil
 image_version="$suite $packages 1"
 
 [ "$(id -u)" -eq 0 ] || fail "needs root (the image's files are root's)"
-for file in "$x86/cli/recjoin-cli.exe" "$x86/win32/recjoin.exe" "$x86/tests/win32/window_tests.exe" "$setup"; do
+for file in "$x86/cli/recjoin-cli.exe" "$x86/win32/recjoin.exe" "$x86/tests/cli/cli_tests.exe" \
+    "$x86/tests/win32/window_tests.exe" "$setup"; do
     [ -f "$file" ] || fail "no $file: build the x86 programs first (make check-x86 does)"
 done
 
@@ -156,7 +157,8 @@ mkdir -p "$stage/tests/cli" "$stage/tests/wine" "$stage/x86" "$stage/tmp"
 cp "$repo/scripts/check-x86-guest.sh" "$stage/guest.sh"
 cp "$repo/tests/cli/cli-table.sh" "$stage/tests/cli/"
 cp "$repo/tests/wine/wine-env.sh" "$stage/tests/wine/"
-cp "$x86/cli/recjoin-cli.exe" "$x86/win32/recjoin.exe" "$x86/tests/win32/window_tests.exe" "$stage/x86/"
+cp "$x86/cli/recjoin-cli.exe" "$x86/win32/recjoin.exe" "$x86/tests/cli/cli_tests.exe" \
+    "$x86/tests/win32/window_tests.exe" "$stage/x86/"
 cp "$setup" "$stage/x86/setup.exe"
 chmod 1777 "$stage/tmp"
 truncate -s 4G "$work/work.img"
