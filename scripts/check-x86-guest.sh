@@ -68,8 +68,12 @@ reg_value() {
 # folder on the user's PATH; the silent uninstall takes both away again.
 installer() {
     local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\recjoin' env='HKCU\Environment'
+    # One server for all of it: one started and stopped for each program
+    # costs seconds on this machine. The guest stops it at the end.
+    wine_keep_server
     wine_run reg delete "$env" /v Path /f >/dev/null 2>&1 || true
     wine_run "$x86/setup.exe" /S /CurrentUser || { echo "the installer ended with $?"; return 1; }
+    wine_programs_wait || return 1
     local folder unix
     folder=$(reg_value "$key" InstallLocation)
     [ -n "$folder" ] || { echo "no uninstall entry after the install"; return 1; }
@@ -82,12 +86,14 @@ installer() {
     [[ "$version" == "recjoin-cli "[0-9]* ]] || { echo "the installed recjoin-cli says '$version'"; return 1; }
     [ "$(reg_value "$env" Path)" = "$folder" ] || { echo "PATH is '$(reg_value "$env" Path)', not $folder"; return 1; }
     echo "installed in $folder ($version), on the user's PATH"
-    # The uninstaller ends in a copy of itself; wine_run waits for it too.
+    # The uninstaller ends in a copy of itself, which is waited for too.
     wine_run "$folder\\uninstall.exe" /S || { echo "the uninstaller ended with $?"; return 1; }
+    wine_programs_wait || return 1
     [ ! -e "$unix" ] || { echo "the uninstall left $(ls -A "$unix")"; return 1; }
     [ -z "$(reg_value "$key" InstallLocation)" ] || { echo "the uninstall left its entry"; return 1; }
     [ -z "$(reg_value "$env" Path)" ] || { echo "the uninstall left PATH '$(reg_value "$env" Path)'"; return 1; }
     echo "uninstalled: nothing left, PATH as before"
+    wine_stop
 }
 
 start=$SECONDS
