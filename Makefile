@@ -110,8 +110,9 @@ test: test-tree test-windows test-m32 test-deb
 check-debian13:
 	bash scripts/check-debian13.sh
 
-# The x86 programs, window tests and installer run under Wine on an emulated
-# 32-bit PC (needs root and the Debian mirror; not yet run by CI: docs/windows.md).
+# The x86 programs, the command line's and the window's tests and the
+# installer run under Wine on an emulated 32-bit PC (needs root and the
+# Debian mirror; CI runs it last: docs/windows.md).
 check-x86: deps-windows $(WIN32)/build.ninja $(WIN64)/build.ninja
 	cmake $(WIN32) $(WIN32_TESTS) >/dev/null
 	cmake --build $(WIN32) --target windows_packages path_entry window_tests cli_tests
