@@ -259,10 +259,11 @@ void TSystemFileLayer::StartWriteBack(THandle Handle, int64_t Offset, int64_t Co
 
 void TSystemFileLayer::Unreserve(THandle Handle) {
     // A truncate to the size it already has frees what lies past the end.
-    // Should it fail, the blocks stay reserved, which loses nothing.
     struct stat st;
-    if (fstat(Handle, &st) == 0 && ftruncate(Handle, st.st_size) != 0)
+    if (fstat(Handle, &st) != 0)
         return;
+    // Should it fail, the blocks stay reserved, which loses nothing.
+    [[maybe_unused]] const int truncated = ftruncate(Handle, st.st_size);
 }
 
 void TSystemFileLayer::Reserve(THandle Handle, int64_t Bytes) {

@@ -729,8 +729,6 @@ bool TSystemFileLayer::SamePath(const std::string& A, const std::string& B) {
                                 TRUE) == CSTR_EQUAL;
 }
 
-namespace {} // namespace
-
 TVolumeRoom TSystemFileLayer::RoomAt(const std::string& Path) {
     TVolumeRoom room;
     const std::wstring full = FullPath(Path);
