@@ -58,10 +58,12 @@ public:
     virtual void ReleaseJoin() = 0;
 
     // Carries the join on, tick by tick with its timer held, until it has
-    // written Bytes or ended, so that it stops there on a machine of any
-    // speed; its timer then runs again. True once it is there.
+    // written Bytes or ended, and leaves it held there, so that what the
+    // scenario does next meets it mid-join on a machine of any speed. True
+    // when it is held there; false when the join ended first.
     virtual bool RunUntilWritten(int64_t Bytes) = 0;
-    // Lets it run until no join runs and no message is up.
+    // Lets a held join go, then lets it run until no join runs and no
+    // message is up.
     virtual bool RunToEnd() = 0;
 
     // What the user sees: the list's entries, every message box shown so
@@ -161,7 +163,8 @@ inline std::vector<std::string> PathsOf(TWindowDriver& Window, const std::vector
 }
 
 // A join long enough to act on mid-way: a.mp4 of three blocks and b.mp4
-// dropped and joined into out.mp4, its first block written. Returns a.mp4.
+// dropped and joined into out.mp4, its first block written and the join
+// held there. Returns a.mp4.
 inline std::string BeginLongJoin(TWindowDriver& W, TFindings& C) {
     const std::string a = ScenarioFiles::Make(W, "a.mp4", 3 * TJoinJob::BlockSize);
     ScenarioFiles::Make(W, "b.mp4", 100);

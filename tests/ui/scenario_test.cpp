@@ -79,17 +79,24 @@ public:
         Other->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Other.get()));
     }
-    void HoldJoin() override { Window->Timer1->stop(); }
-    void ReleaseJoin() override { Window->Timer1->start(); }
+    void HoldJoin() override {
+        Held = true;
+        Window->Timer1->stop();
+    }
+    void ReleaseJoin() override {
+        Held = false;
+        Window->Timer1->start();
+    }
     bool RunUntilWritten(int64_t Bytes) override {
         HoldJoin();
         while (Window->Job->Running() && Window->Job->BytesWritten < Bytes)
             Window->Timer1Timer();
-        if (Window->Job->Running())
-            ReleaseJoin();
-        return true;
+        Held = Window->Job->Running();
+        return Held;
     }
     bool RunToEnd() override {
+        if (Held)
+            ReleaseJoin();
         return QTest::qWaitFor(
             [&] { return !Window->Job->Running() && QApplication::activeModalWidget() == nullptr; }, 60000);
     }
@@ -123,6 +130,7 @@ private:
     std::vector<std::string> At;
     TRecordedDock* Dock; // the window's
     std::unique_ptr<TFrmMain> Window;
+    bool Held = false; // the join's timer stopped by the scenario
     std::unique_ptr<QWidget> Other;
 
     // The window back in front once its dialogs are gone, as a window

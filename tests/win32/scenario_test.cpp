@@ -76,19 +76,26 @@ public:
                                 nullptr, nullptr);
         SetForegroundWindow(Other);
     }
-    void HoldJoin() override { Form->SetTimerRunning(false); }
-    void ReleaseJoin() override { Form->SetTimerRunning(true); }
+    void HoldJoin() override {
+        Held = true;
+        Form->SetTimerRunning(false);
+    }
+    void ReleaseJoin() override {
+        Held = false;
+        Form->SetTimerRunning(true);
+    }
     bool RunUntilWritten(int64_t Bytes) override {
         HoldJoin();
         while (Form->Job->Running() && Form->Job->BytesWritten < Bytes)
             Form->Timer1Timer();
-        if (Form->Job->Running())
-            ReleaseJoin();
-        return true;
+        Held = Form->Job->Running();
+        return Held;
     }
     // The end message runs inside the tick that ends the join, so once the
     // loop is back here with no join running, it has been answered.
     bool RunToEnd() override {
+        if (Held)
+            ReleaseJoin();
         return PumpUntil([&] { return !Form->Job->Running() && !Form->Timer1.Running(); });
     }
     std::vector<std::string> Entries() override {
@@ -129,6 +136,7 @@ private:
     std::vector<std::string> At;
     HWND Other = nullptr;
     std::unique_ptr<TFrmMain> Form;
+    bool Held = false; // the join's timer stopped by the scenario
 
     bool Has(const std::string& Event) const {
         const std::vector<std::string> events = Desktop.Events();
