@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "expected_texts.h"
 #include "window_test_support.h"
@@ -60,6 +61,10 @@ class TWindowCommandsTest : public QObject {
     std::unique_ptr<TMessageCatcher> Catcher;
     int Ticks = 0;
     std::function<void(int)> OnTick; // runs after the window's own tick
+    // What BetweenTicks runs, and after which tick; the join held for it.
+    int ActAfter = 0;
+    std::function<void()> Act;
+    bool Held = false;
 
     QString PathOf(const QString& Name) const { return Dir->filePath(Name); }
 
@@ -85,16 +90,40 @@ class TWindowCommandsTest : public QObject {
             ++Ticks;
             if (OnTick)
                 OnTick(Ticks);
+            if (Act && Ticks == ActAfter) {
+                HoldJoin();
+                QTimer::singleShot(0, this, [this] {
+                    Act();
+                    ReleaseJoin();
+                });
+            }
         });
         Window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(Window.get(), WaitLimitMs));
+    }
+
+    // Action runs from the event loop after tick Tick, as a user's click
+    // between ticks would. The join is held there, its timer stopped, so
+    // that Action meets it mid-way on a machine of any speed; it goes on
+    // once Action returns, or earlier where Action lets it go itself.
+    void BetweenTicks(int Tick, std::function<void()> Action) {
+        ActAfter = Tick;
+        Act = std::move(Action);
+    }
+    void HoldJoin() {
+        Held = true;
+        Window->Timer1->stop();
+    }
+    void ReleaseJoin() {
+        if (std::exchange(Held, false))
+            Window->Timer1->start();
     }
 
     // Waits until the join has ended and its message has been dismissed.
     void WaitForEnd() {
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Job->Running() && Window->ListBox1->count() == 0 &&
                                      QApplication::activeModalWidget() == nullptr,
-                                 30000);
+                                 WaitLimitMs);
     }
 
 private slots:
@@ -109,6 +138,9 @@ private slots:
         Catcher = std::make_unique<TMessageCatcher>();
         Ticks = 0;
         OnTick = nullptr;
+        ActAfter = 0;
+        Act = nullptr;
+        Held = false;
         NewWindow(*Files);
     }
 
@@ -182,14 +214,14 @@ private slots:
         MakeFile("b.mp4", 100);
         Window->AppendFile(PathOf("a.mp4"));
         Window->AppendFile(PathOf("b.mp4"));
-        OnTick = [&](int Tick) {
-            if (Tick == 1)
-                QTimer::singleShot(0, this, [this] { QTest::mouseClick(Window->Button3, Qt::LeftButton); });
-        };
+        bool runningAfterClear = false;
+        BetweenTicks(1, [&] {
+            QTest::mouseClick(Window->Button3, Qt::LeftButton);
+            runningAfterClear = Window->Job->Running() && Window->ListBox1->count() == 0;
+        });
         StartJoin(PathOf("out.mp4"));
-        QTRY_COMPARE(Window->ListBox1->count(), 0);
-        QVERIFY(Window->Job->Running());
         WaitForEnd();
+        QVERIFY(runningAfterClear);
         QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(PathOf("out.mp4")), a);
         QCOMPARE(Ticks, 5);
@@ -205,14 +237,11 @@ private slots:
         Window->AppendFile(PathOf("a.mp4"));
         Window->AppendFile(PathOf("b.mp4"));
         QList<int> progress;
-        OnTick = [&](int Tick) {
-            progress << Window->ProgressBar1->value();
-            if (Tick == 1)
-                QTimer::singleShot(0, this, [&] {
-                    SendDrop(Window.get(), {QUrl::fromLocalFile(PathOf("d.mp4"))});
-                    AddThroughDialog(PathOf("c.mp4"));
-                });
-        };
+        OnTick = [&](int) { progress << Window->ProgressBar1->value(); };
+        BetweenTicks(1, [&] {
+            SendDrop(Window.get(), {QUrl::fromLocalFile(PathOf("d.mp4"))});
+            AddThroughDialog(PathOf("c.mp4"));
+        });
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
         QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
@@ -236,7 +265,7 @@ private slots:
                 closed = Window->close();
         };
         StartJoin(PathOf("out.mp4"));
-        QTRY_VERIFY(closed);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, WaitLimitMs);
         QVERIFY(!Window->isVisible());
         Window.reset();
         // Ticks may still come between the close and the end of the window
@@ -390,16 +419,12 @@ private slots:
         Window->AppendFile(PathOf("a.mp4"));
         Window->AppendFile(PathOf("b.mp4"));
         bool unchanged = false;
-        OnTick = [&](int Tick) {
-            if (Tick != 1)
-                return;
-            QTimer::singleShot(0, this, [&] {
-                QTest::mouseClick(Window->Button2, Qt::LeftButton);
-                unchanged = Window->Edit1->text() == PathOf("out.mp4") &&
-                            Window->Label3->text() == QString::fromUtf8(Expected::Joining) &&
-                            Window->ListBox1->count() == 2 && Window->Timer1->isActive();
-            });
-        };
+        BetweenTicks(1, [&] {
+            QTest::mouseClick(Window->Button2, Qt::LeftButton);
+            unchanged = Window->Edit1->text() == PathOf("out.mp4") &&
+                        Window->Label3->text() == QString::fromUtf8(Expected::Joining) &&
+                        Window->ListBox1->count() == 2 && Window->Job->Running();
+        });
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
         QCOMPARE(Catcher->Texts(),
@@ -427,10 +452,11 @@ private slots:
             if (!refusalGoneAtEnd)
                 QTimer::singleShot(0, refusal, [refusal] { refusal->done(QMessageBox::Accepted); });
         };
-        OnTick = [&](int Tick) {
-            if (Tick == 1)
-                QTimer::singleShot(0, this, [&] { QTest::mouseClick(Window->Button2, Qt::LeftButton); });
-        };
+        // The join goes on under the box, which the click's own loop runs.
+        BetweenTicks(1, [&] {
+            ReleaseJoin();
+            QTest::mouseClick(Window->Button2, Qt::LeftButton);
+        });
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
         QCOMPARE(Catcher->Texts(),
@@ -567,7 +593,7 @@ private slots:
             urls << QUrl::fromLocalFile(PathOf(QStringLiteral("seg%1.mp4").arg(i)));
         SendDrop(Window.get(), urls);
         QVERIFY(Window->ListBox1->count() < count);
-        QTRY_COMPARE(Window->ListBox1->count(), count);
+        QTRY_COMPARE_WITH_TIMEOUT(Window->ListBox1->count(), count, WaitLimitMs);
         QCOMPARE(QFileInfo(Window->ListBox1->item(count - 1)->text()).fileName(),
                  QStringLiteral("seg%1.mp4").arg(count));
     }
