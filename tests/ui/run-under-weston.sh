@@ -21,8 +21,9 @@ trap stop EXIT
 XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 \
     >"$runtime/weston.log" 2>&1 &
 weston=$!
-# The compositor takes clients once its socket is there.
-for _ in $(seq 200); do
+# The compositor takes clients once its socket is there: well under a
+# second, and a minute on a busy machine.
+for _ in $(seq 1200); do
     [ -S "$runtime/$socket" ] && break
     kill -0 "$weston" 2>/dev/null || break
     sleep 0.05

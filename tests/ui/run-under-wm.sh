@@ -15,10 +15,12 @@ openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill "$wm" "$xvfb" 2>/dev/null; wait "$wm" "$xvfb" 2>/dev/null || true' EXIT
 
-# The window manager is up once it names itself on the root window.
-for _ in $(seq 100); do
+# The window manager is up once it names itself on the root window; it
+# takes well under a second, and is given a minute on a busy machine.
+for _ in $(seq 600); do
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
     [[ $check == *"window id"* ]] && break
+    kill -0 "$wm" 2>/dev/null || break
     sleep 0.1
 done
 [[ $check == *"window id"* ]] || { echo "run-under-wm: the window manager did not start"; exit 1; }

@@ -23,7 +23,8 @@ public:
     TQtDriver() : Dock(new TRecordedDock), Window(std::make_unique<TFrmMain>(nullptr, Faults, Dock)) {
         Window->show();
         Window->activateWindow();
-        Shown = QTest::qWaitForWindowExposed(Window.get()) && QTest::qWaitForWindowActive(Window.get());
+        Shown = QTest::qWaitForWindowExposed(Window.get(), WaitLimitMs) &&
+                QTest::qWaitForWindowActive(Window.get(), WaitLimitMs);
         Catcher.OnShown = [this] {
             At.push_back(
                 ShownAtMessage(Window->ProgressBar1->isVisible() ? Window->ProgressBar1->value() : -1,
@@ -77,7 +78,7 @@ public:
         Other = std::make_unique<QWidget>();
         Other->show();
         Other->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Other.get()));
+        QVERIFY(QTest::qWaitForWindowActive(Other.get(), WaitLimitMs));
     }
     void HoldJoin() override {
         Held = true;
@@ -98,7 +99,8 @@ public:
         if (Held)
             ReleaseJoin();
         return QTest::qWaitFor(
-            [&] { return !Window->Job->Running() && QApplication::activeModalWidget() == nullptr; }, 60000);
+            [&] { return !Window->Job->Running() && QApplication::activeModalWidget() == nullptr; },
+            WaitLimitMs);
     }
     std::vector<std::string> Entries() override {
         std::vector<std::string> entries;

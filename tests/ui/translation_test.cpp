@@ -17,7 +17,7 @@ private slots:
         TMessageCatcher catcher;
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         QMap<QString, QString> seen;
         AnswerFileDialog(QString(), [&seen](QFileDialog* Dialog) {
             for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
@@ -29,7 +29,7 @@ private slots:
                     seen[QStringLiteral("accept")] = button->text();
         });
         QTest::mouseClick(window.Button1, Qt::LeftButton);
-        QTRY_COMPARE(PendingFileAnswers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(PendingFileAnswers(), 0, WaitLimitMs);
         const QMap<QString, QString> expected = {
             {QStringLiteral("lookInLabel"), QStringLiteral("查找范围：")},
             {QStringLiteral("fileNameLabel"), QStringLiteral("文件名称(&N)：")},
@@ -57,9 +57,9 @@ private slots:
         TMessageCatcher catcher;
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         QTest::mouseClick(window.Button2, Qt::LeftButton);
-        QTRY_COMPARE(catcher.Messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.Messages.size(), 1, WaitLimitMs);
         QCOMPARE(catcher.Messages.first().Buttons, QStringList{QStringLiteral("OK")});
     }
 };

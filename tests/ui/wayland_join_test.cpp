@@ -48,7 +48,7 @@ private slots:
 
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         window.AppendFile(dir.filePath("seg1.mp4"));
         window.AppendFile(dir.filePath("seg2.mp4"));
         AnswerSaveDialog(dir.filePath("out.mp4"));
@@ -56,7 +56,7 @@ private slots:
         QVERIFY(window.Timer1->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!window.Job->Running() && window.ListBox1->count() == 0 &&
                                      QApplication::activeModalWidget() == nullptr,
-                                 60000);
+                                 WaitLimitMs);
         QCOMPARE(catcher.Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(dir.filePath("out.mp4")), a + b.mid(Expected::Lead));
     }

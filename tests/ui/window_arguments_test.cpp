@@ -77,7 +77,7 @@ class TWindowArgumentsTest : public QObject {
     std::unique_ptr<TFrmMain> NewWindow() {
         auto window = std::make_unique<TFrmMain>();
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        if (!QTest::qWaitForWindowExposed(window.get(), WaitLimitMs))
             return nullptr;
         return window;
     }
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(window->Timer1->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!window->Job->Running() && window->ListBox1->count() == 0 &&
                                      QApplication::activeModalWidget() == nullptr,
-                                 30000);
+                                 WaitLimitMs);
         QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
         QCOMPARE(ReadBytes(QFile::decodeName(PathOf("out.mp4"))), a + b.mid(40) + c.mid(40));
     }

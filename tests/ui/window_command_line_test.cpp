@@ -39,7 +39,7 @@ private slots:
         QVERIFY(QDir::setCurrent(dir.path()));
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         window.AddFileArguments(CommandLine.Arguments());
         QDir::setCurrent(startDir);
 

@@ -12,11 +12,11 @@ private slots:
     void OuterSizeOnceTheFrameIsKnown() {
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         // The window manager frames the window: without that the test
         // would prove nothing.
-        QTRY_VERIFY_WITH_TIMEOUT(!window.windowHandle()->frameMargins().isNull(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry(), QRect(192, 107, 611, 414), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.windowHandle()->frameMargins().isNull(), WaitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry(), QRect(192, 107, 611, 414), WaitLimitMs);
         const QMargins frame = window.windowHandle()->frameMargins();
         QCOMPARE(window.size(), QSize(611, 414).shrunkBy(frame));
     }

@@ -26,7 +26,7 @@ private slots:
     void StartState() {
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
 
         QCOMPARE(window.windowTitle(), QStringLiteral("FrmMain"));
         QCOMPARE(window.ListBox1->count(), 0);
@@ -59,7 +59,7 @@ private slots:
     void ControlsKeepTheirPlaceOnResize() {
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         const QList<QPair<QWidget*, TPlace>> expected = {
             {window.ListBox1, Layout::ListBox1},
             {window.Button1, Layout::Button1},
@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(window.minimumSize(), QSize(593, 379));
         for (const QSize size : {QSize(611, 414), QSize(900, 700), QSize(593, 379)}) {
             window.resize(size);
-            QTRY_COMPARE(window.size(), size);
+            QTRY_COMPARE_WITH_TIMEOUT(window.size(), size, WaitLimitMs);
             for (const auto& [control, place] : expected)
                 QCOMPARE(control->geometry(), RectOf(place));
         }
@@ -100,7 +100,7 @@ private slots:
     void ListBoxAndLabels() {
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         QCOMPARE(window.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
         QVERIFY(!window.ListBox1->isSortingEnabled());
         window.AppendFile(QStringLiteral("/b.mp4"));
@@ -153,7 +153,7 @@ private slots:
         window.Button1->click();
         QVERIFY(openChecked);
         QVERIFY(window.OpenDialog1 == nullptr);
-        QTRY_VERIFY(window.findChildren<QFileDialog*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChildren<QFileDialog*>().isEmpty(), WaitLimitMs);
 
         window.AppendFile(QStringLiteral("a.mp4"));
         window.AppendFile(QStringLiteral("b.mp4"));
@@ -170,7 +170,7 @@ private slots:
         window.Button2->click();
         QVERIFY(saveChecked);
         QVERIFY(window.SaveDialog1 == nullptr);
-        QTRY_VERIFY(window.findChildren<QFileDialog*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChildren<QFileDialog*>().isEmpty(), WaitLimitMs);
     }
 
     // The list, the edit box and the progress bar are named for screen
@@ -217,13 +217,13 @@ private slots:
                 names.sort();
                 return names;
             };
-            QTRY_VERIFY(!listed().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!listed().isEmpty(), WaitLimitMs);
             mp4Listed = listed();
             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             types->setFocus();
             QTest::keyClick(types, Qt::Key_Down); // the user's choice of the second filter
             QCOMPARE(types->currentText(), QStringLiteral("All Files (*.*)"));
-            QTRY_COMPARE(listed().size(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(listed().size(), 2, WaitLimitMs);
             allListed = listed();
         });
         QTest::mouseClick(window.Button1, Qt::LeftButton);

@@ -18,7 +18,7 @@ private slots:
         QCOMPARE(qgetenv("QT_SCALE_FACTOR"), QByteArray("2"));
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         const QRect area = window.screen()->availableGeometry();
         QCOMPARE(area, QRect(0, 0, 640, 400));
         QVERIFY2(area.contains(window.frameGeometry()), "the window hangs off the screen");
@@ -36,7 +36,7 @@ private slots:
 
         // Shrinking by hand stops where every control still shows.
         window.resize(200, 100);
-        QTRY_COMPARE(window.size(), window.minimumSize());
+        QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), WaitLimitMs);
         for (QWidget* control : QList<QWidget*>{window.ListBox1, window.Button2, window.Label3})
             QVERIFY2(window.rect().contains(control->geometry()), qPrintable(control->objectName()));
     }
@@ -53,7 +53,7 @@ private slots:
         QFETCH(QString, Dialog);
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         const QRect area = window.screen()->availableGeometry();
         QRect seen;
         // Looked at once it is up and has taken its size, then dismissed.

@@ -24,6 +24,11 @@
 
 constexpr qint64 BlockSize = TJoinJob::BlockSize;
 
+// How long a wait on the window's state may last before the test calls it
+// a hang: far above what any step needs, also on a machine whose every core
+// is busy, and below the tests' own time limit.
+constexpr int WaitLimitMs = 60000;
+
 // Patterned bytes as Qt holds them.
 inline QByteArray PatternBytes(qint64 Size, quint32 Seed) {
     const TBytes bytes = Pattern(Size, Seed);
