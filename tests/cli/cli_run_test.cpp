@@ -481,6 +481,11 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     }
 }
 
+// A row as ctest's lines and a failure name it: its case and its command.
+void PrintTo(const TRow& Row, std::ostream* Out) {
+    *Out << Row.Name << ": recjoin-cli " << Row.Args;
+}
+
 std::string RowName(const testing::TestParamInfo<TRow>& Info) {
     std::string name;
     for (const char c : std::string(Info.param.Name))
