@@ -99,11 +99,13 @@ test-deb: deps-test
 
 # Tests side by side, as many as there are cores; those that share a Wine
 # prefix wait for each other. The ten slowest are printed at the end, so
-# that the time the whole run takes stays in view.
+# that the time the whole run takes stays in view, and below them what
+# failed, so that a red run's last lines say why.
 TEST_JOBS ?= $(shell nproc)
 test: test-tree test-windows test-m32 test-deb
 	ctest --test-dir $(TEST) --output-on-failure -j $(TEST_JOBS) --output-log $(TEST)/ctest.log; \
-	    status=$$?; bash scripts/slowest-tests.sh $(TEST)/ctest.log; exit $$status
+	    status=$$?; bash scripts/slowest-tests.sh $(TEST)/ctest.log; \
+	    bash scripts/failed-tests.sh $(TEST)/ctest.log; exit $$status
 
 # `make test` again in a fresh minimal Debian 13 root (needs root and the
 # Debian mirror; CI runs it after `make test`).

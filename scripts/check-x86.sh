@@ -204,5 +204,8 @@ wait "$vm" || true
 status=$(said)
 [ -n "$status" ] || fail "the guest stopped before it said its result (console in $log)"
 say "the emulated PC ran for $((SECONDS - start)) s"
-[ "$status" = 0 ] || fail "a part failed inside the emulated PC (console in $log)"
+if [ "$status" != 0 ]; then
+    bash "$repo/scripts/failed-tests.sh" "$log"
+    fail "a part failed inside the emulated PC (console in $log)"
+fi
 say "all parts passed"
