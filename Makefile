@@ -11,7 +11,7 @@ WIN32 := build/win32
 
 .PHONY: all deps-run deps-windows deps-test deps-package deps-bench deps-screenshot run test \
     test-tree test-windows test-m32 test-deb check-debian13 check-run-debian12 check-x86 bench \
-    screenshot package clean
+    screenshot package load-test clean
 
 all: run
 
@@ -106,6 +106,16 @@ test: test-tree test-windows test-m32 test-deb
 	ctest --test-dir $(TEST) --output-on-failure -j $(TEST_JOBS) --output-log $(TEST)/ctest.log; \
 	    status=$$?; bash scripts/slowest-tests.sh $(TEST)/ctest.log; \
 	    bash scripts/failed-tests.sh $(TEST)/ctest.log; exit $$status
+
+# `make test` run after run with every core kept busy, as on a CI machine
+# still at work on something else; fails on any red run. For the emulated
+# PC, half the cores: make load-test LOAD_TARGETS=check-x86 LOAD_RUNS=1
+# LOAD_CORES=7 (on 15).
+LOAD_RUNS ?= 3
+LOAD_CORES ?= $(shell nproc)
+LOAD_TARGETS ?= test
+load-test:
+	bash scripts/load-test.sh -n $(LOAD_RUNS) -c $(LOAD_CORES) $(LOAD_TARGETS)
 
 # `make test` again in a fresh minimal Debian 13 root (needs root and the
 # Debian mirror; CI runs it after `make test`).

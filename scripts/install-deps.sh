@@ -6,6 +6,7 @@
 #   package  windows', and what makes the .deb and the Windows installer
 #   bench    windows', and what the benchmarks use (ffmpeg, Wine)
 #   screenshot  run's, and a virtual X display
+#   load     what keeps the cores busy while scripts/load-test.sh runs a target
 # Several purposes may be given. Idempotent: does nothing when everything is
 # present, otherwise runs apt-get update once and installs what is missing.
 # Usage: install-deps.sh PURPOSE...
@@ -49,6 +50,7 @@ test=(
 package=(nsis dpkg-dev file)
 bench=(ffmpeg wine64)
 screenshot=(xvfb xauth)
+load=(stress-ng)
 
 [ $# -gt 0 ] || set -- test
 packages=()
@@ -60,8 +62,9 @@ for purpose in "$@"; do
     package) packages+=("${run[@]}" "${windows[@]}" "${package[@]}") ;;
     bench) packages+=("${run[@]}" "${windows[@]}" "${bench[@]}") ;;
     screenshot) packages+=("${run[@]}" "${screenshot[@]}") ;;
+    load) packages+=("${load[@]}") ;;
     *)
-        echo "usage: install-deps.sh run|windows|test|package|bench|screenshot..." >&2
+        echo "usage: install-deps.sh run|windows|test|package|bench|screenshot|load..." >&2
         exit 2
         ;;
     esac
