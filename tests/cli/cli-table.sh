@@ -350,14 +350,37 @@ else
     rm -rf "$dir"
 fi
 
-# until_written FILE: waits, at most 5 s, until a program started in the
-# background has written something to FILE.
-until_written() {
-    local i
-    for i in $(seq 1 500); do
-        [ -s "$1" ] && return
-        sleep 0.01
+# A join acted on mid-way is held there. The Linux program is preloaded
+# with a shim that stops it with SIGSTOP after its first write to out.mp4
+# or held.mp4, which the table waits for: mid-join on a machine of any
+# speed. Where no shim can be preloaded (Wine), the table stops it itself
+# once it has written something, and gives it inputs large enough to be
+# still at work then.
+stop_preload=""
+if [ "$wine_mode" = 0 ] && [ -n "${RECJOIN_STOP_SHIM:-}" ]; then
+    # A program built with AddressSanitizer takes its runtime first.
+    stop_preload=$(ldd "$program" | awk '/libasan/ { printf "%s:", $3 }')$RECJOIN_STOP_SHIM
+fi
+# held NAME: the command that starts a program to be held once it has
+# written to the file NAME, as a prefix to the runner.
+held() { held_runner=(env LD_PRELOAD="$stop_preload" RECJOIN_STOP_AFTER_WRITE="$1" "${runner[@]}"); }
+# hold PID FILE: waits until the program PID, started as held sets, has
+# written to FILE and is stopped. Both take well under a second; the bound
+# of five minutes is for a machine that is busy, or emulated.
+hold() {
+    local i state
+    for i in $(seq 1 6000); do
+        if [ -n "$stop_preload" ]; then
+            state=$(sed -E 's/^.*\) (.).*$/\1/' "/proc/$1/stat" 2>/dev/null || echo gone)
+            [ "$state" = T ] && return
+            [ "$state" = Z ] || [ "$state" = gone ] && break
+        elif [ -s "$2" ]; then
+            kill -STOP "$1"
+            return
+        fi
+        sleep 0.05
     done
+    fail "the program was not held mid-join (state ${state:-running})"
 }
 
 # Ctrl-C, SIGTERM and SIGHUP: the output keeps what was written, an exact
@@ -374,10 +397,10 @@ interrupt() {
     local dir=$root/interrupt
     cp -a "$orig" "$dir"
     truncate -s 2G "$dir/big.mp4"
-    (cd "$dir" && exec "${runner[@]}" "$@" -o out.mp4 a.mp4 big.mp4 2>"$root/stderr") &
+    held out.mp4
+    (cd "$dir" && exec "${held_runner[@]}" "$@" -o out.mp4 a.mp4 big.mp4 2>"$root/stderr") &
     local pid=$! got=0
-    until_written "$dir/out.mp4"
-    kill -STOP "$pid"
+    hold "$pid" "$dir/out.mp4"
     kill -"$signal" "$pid"
     kill -CONT "$pid"
     wait "$pid" || got=$?
@@ -419,11 +442,13 @@ gone_midway() {
     name="input gone mid-join"
     local dir=$root/gone
     cp -a "$orig" "$dir"
-    truncate -s 200M "$dir/big.mp4"
-    (cd "$dir" && exec "${runner[@]}" --no-sync -o out.mp4 a.mp4 big.mp4 c.mp4 2>"$root/stderr") &
+    # Under Wine the join is stopped by the table, and so takes long
+    # enough to be still at work then.
+    truncate -s "$([ "$wine_mode" = 1 ] && echo 1G || echo 200M)" "$dir/big.mp4"
+    held out.mp4
+    (cd "$dir" && exec "${held_runner[@]}" --no-sync -o out.mp4 a.mp4 big.mp4 c.mp4 2>"$root/stderr") &
     local pid=$! got=0
-    until_written "$dir/out.mp4"
-    kill -STOP "$pid"
+    hold "$pid" "$dir/out.mp4"
     rm "$dir/c.mp4"
     kill -CONT "$pid"
     wait "$pid" || got=$?
@@ -444,10 +469,10 @@ held_input() {
     local dir=$root/held
     cp -a "$orig" "$dir"
     truncate -s 2G "$dir/big.mp4"
-    (cd "$dir" && exec "${runner[@]}" -q -o held.mp4 a.mp4 big.mp4 2>/dev/null) &
+    held held.mp4
+    (cd "$dir" && exec "${held_runner[@]}" -q -o held.mp4 a.mp4 big.mp4 2>/dev/null) &
     local holder=$! got=0
-    until_written "$dir/held.mp4"
-    kill -STOP "$holder"
+    hold "$holder" "$dir/held.mp4"
     (cd "$dir" && run -o out.mp4 a.mp4 held.mp4 b.mp4 >"$root/stdout" 2>"$root/stderr") || got=$?
     kill -INT "$holder"
     kill -CONT "$holder"

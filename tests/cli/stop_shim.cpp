@@ -1,0 +1,66 @@
+// Preloaded into recjoin-cli by cli-table.sh: once the program has written
+// to a file named RECJOIN_STOP_AFTER_WRITE (the name alone, without its
+// folder), it stops itself with SIGSTOP, once. The table then acts on a
+// join that is mid-way on a machine of any speed, and lets it go on with
+// SIGCONT. Every call is passed on as it is.
+#include <sys/types.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+bool Stopped = false;
+
+// Whether descriptor Fd names a file called Name.
+bool Names(int Fd, const char* Name) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", Fd);
+    char path[PATH_MAX];
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0)
+        return false;
+    path[length] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    return std::strcmp(slash != nullptr ? slash + 1 : path, Name) == 0;
+}
+
+void StopAfter(int Fd, ssize_t Written) {
+    const char* name = std::getenv("RECJOIN_STOP_AFTER_WRITE");
+    if (Stopped || Written <= 0 || name == nullptr)
+        return;
+    const int saved = errno;
+    if (Names(Fd, name)) {
+        Stopped = true;
+        raise(SIGSTOP);
+    }
+    errno = saved;
+}
+
+template <typename T> T Next(const char* Name) {
+    return reinterpret_cast<T>(dlsym(RTLD_NEXT, Name));
+}
+
+} // namespace
+
+extern "C" ssize_t write(int Fd, const void* Data, size_t Count) {
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    const ssize_t written = next(Fd, Data, Count);
+    StopAfter(Fd, written);
+    return written;
+}
+
+extern "C" ssize_t copy_file_range(int In, off64_t* InAt, int Out, off64_t* OutAt, size_t Count,
+                                   unsigned Flags) {
+    static const auto next =
+        Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
+    const ssize_t copied = next(In, InAt, Out, OutAt, Count, Flags);
+    StopAfter(Out, copied);
+    return copied;
+}
