@@ -57,6 +57,7 @@ echo "window tests: $arch build, calls newer than Windows 7 ${RECJOIN_OPTIONAL_C
 exe=$(realpath "$exe")
 cli=$(realpath "$build/cli/recjoin-cli.exe")
 # The tests wait only for state; should a dialog they cannot see ever stay
-# open, the run ends here instead of at ctest's limit.
-RECJOIN_EXE="Z:${exe//\//\\}" RECJOIN_CLI_EXE="Z:${cli//\//\\}" timeout --kill-after=10 300 \
+# open, the run ends here instead of at ctest's limit. They take about a
+# minute, and several times that on a machine whose cores are all busy.
+RECJOIN_EXE="Z:${exe//\//\\}" RECJOIN_CLI_EXE="Z:${cli//\//\\}" timeout --kill-after=10 900 \
     "$wine" "$build/tests/win32/window_tests.exe" --gtest_color=no
