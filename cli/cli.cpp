@@ -362,6 +362,12 @@ bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput
     return allTrashed;
 }
 
+// What a run knows of one input, besides its path.
+struct TEntry {
+    bool Named = false; // named itself, not found in a folder named
+    TIdentityResult Found = TIdentityResult::Unknown;
+};
+
 // What a run has come to, handed from phase to phase.
 struct TRun {
     TRun(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files, TTrash& Bin)
@@ -378,8 +384,11 @@ struct TRun {
     bool Shown = false;  // progress and the end are told on a terminal
     TProgress Line;
     std::vector<std::string> Inputs; // what is joined, in order
-    std::vector<bool> Named;         // named itself, not found in a folder named
+    std::vector<TEntry> Entries;     // what is known of each of Inputs
     const TPathList List;            // Inputs, as the job reads them
+    // What --skip-missing passes over before the join, as the lines that
+    // would have refused it: told when the rest is refused all the same.
+    std::string PassedOver;
     TJoinProgress Progress;
     bool Fresh = false; // no output was there before
     std::optional<TJoinJob> Job;
@@ -456,38 +465,42 @@ TPhase ExpandFolders(TRun& Run) {
         NaturalSort(options.Inputs);
     for (const std::string& path : options.Inputs) {
         int error = 0;
-        const bool folder = Run.Files.Info(path, error, TInfoDepth::Kind).Kind == TFileKind::Folder;
-        if (!folder)
+        const TFileKind kind = Run.Files.Info(path, error, TInfoDepth::Kind).Kind;
+        if (kind != TFileKind::Folder)
             Run.Inputs.push_back(path);
         else if (!FolderSegments(Run.Files, path, Run.Inputs, error))
             return Run.Fail(StatusWithReason(Texts::CliFolderUnreadable + ShownName(path), error), ExitUsage);
-        Run.Named.resize(Run.Inputs.size(), !folder);
+        TEntry entry;
+        entry.Named = kind != TFileKind::Folder;
+        Run.Entries.resize(Run.Inputs.size(), entry);
     }
     return GoOn;
 }
 
-// Missing inputs refused, and files reached twice left out.
+// Missing inputs refused (with --skip-missing passed over), and files
+// reached twice left out.
 TPhase FindInputs(TRun& Run) {
     std::vector<TIdentityResult> found;
     std::vector<TFileIdentity> identities;
     Run.Files.Identities(Run.Inputs, found, identities);
     // A name mistyped in a script must not pass for a whole join: every
     // missing input is named, and nothing is created.
-    if (!Run.Options.SkipMissing) {
-        std::string missing;
-        for (size_t i = 0; i < Run.Inputs.size(); ++i)
-            if (found[i] == TIdentityResult::Missing)
-                missing += Prefixed(Texts::CliMissingInput + ShownName(Run.Inputs[i])) + "\n";
-        if (!missing.empty()) {
-            Run.Console.Err(missing);
-            return ExitUsage;
-        }
+    std::string unjoinable;
+    for (size_t i = 0; i < Run.Inputs.size(); ++i) {
+        Run.Entries[i].Found = found[i];
+        if (found[i] == TIdentityResult::Missing)
+            unjoinable += Prefixed(Texts::CliMissingInput + ShownName(Run.Inputs[i])) + "\n";
     }
+    if (!Run.Options.SkipMissing && !unjoinable.empty()) {
+        Run.Console.Err(unjoinable);
+        return ExitUsage;
+    }
+    Run.PassedOver = unjoinable;
     // A file reached twice (a folder and one of its files, a link) is
     // joined once, at its first place.
     TFileRepeats repeats;
     const std::vector<bool> repeated = repeats.Mark(found, identities);
-    LeaveOut(Run.Named, repeated);
+    LeaveOut(Run.Entries, repeated);
     for (const std::string& path : LeaveOut(Run.Inputs, repeated))
         if (!Run.Options.Quiet)
             Run.Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
@@ -510,29 +523,36 @@ TPhase Refusals(TRun& Run) {
     if (OutputNamesInput(Run.Files, output, Run.List))
         return Run.Fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output),
                         ExitUsage);
-    if (Run.Inputs.empty())
+    // What --skip-missing passed over leaves as few inputs as were named.
+    std::vector<std::string> there;
+    for (size_t i = 0; i < Run.Inputs.size(); ++i)
+        if (Run.Entries[i].Found != TIdentityResult::Missing)
+            there.push_back(Run.Inputs[i]);
+    if (there.size() < 2)
+        Run.Console.Err(Run.PassedOver);
+    if (there.empty())
         return Run.Fail(Texts::NoFilesToJoin, ExitUsage);
-    if (Run.Inputs.size() == 1)
-        return Run.Fail(Texts::CliOneInput + ShownName(Run.Inputs[0]), ExitUsage);
+    if (there.size() == 1)
+        return Run.Fail(Texts::CliOneInput + ShownName(there[0]), ExitUsage);
     return GoOn;
 }
 
 // A shell's glob lists seg10 before seg2: the order given stands, but the
 // user hears of it once. Inputs are trashed only after a join in natural
 // order (or one asked for with --sort), as the wrong order verified is
-// still the wrong join.
+// still the wrong join. Only inputs that are there are told of.
 TPhase Order(TRun& Run) {
     const TOptions& options = Run.Options;
-    std::vector<std::string> named;
+    std::vector<std::string> told;
     for (size_t i = 0; i < Run.Inputs.size(); ++i)
-        if (Run.Named[i])
-            named.push_back(Run.Inputs[i]);
-    const int pair = FirstOutOfOrder(named);
+        if (Run.Entries[i].Named && Run.Entries[i].Found != TIdentityResult::Missing)
+            told.push_back(Run.Inputs[i]);
+    const int pair = FirstOutOfOrder(told);
     if (pair < 0 || (!options.TrashInputs && options.Quiet))
         return GoOn;
     const auto first = static_cast<size_t>(pair);
-    const std::string order = Texts::CliOutOfOrder + ShownName(named[first]) + Texts::CliOutOfOrderBefore +
-                              ShownName(named[first + 1]);
+    const std::string order = Texts::CliOutOfOrder + ShownName(told[first]) + Texts::CliOutOfOrderBefore +
+                              ShownName(told[first + 1]);
     if (options.TrashInputs)
         return Run.Fail(order + Texts::CliOutOfOrderRefused, ExitUsage);
     Run.Console.Err(Prefixed(order + Texts::CliOutOfOrderHow) + "\n");

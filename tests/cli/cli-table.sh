@@ -131,6 +131,13 @@ han=录像             # the same name as Windows shows it
 # A FIFO as the output: refused, never opened.
 check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
 
+# --skip-missing passes over what is not there, and keeps every other rule.
+check "one input left after the missing: refused" all 2 \
+    "找不到要合并的文件: nope.mp4"$'\n'"recjoin-cli: 至少需要两个要合并的文件, 只有一个: b.mp4" - "" \
+    -- --skip-missing -o out.mp4 nope.mp4 b.mp4
+check "every input missing: refused" all 2 "recjoin-cli: 没有文件可供合并" - "" \
+    -- --skip-missing -o out.mp4 nope.mp4 gone.mp4
+
 # The output's mode: as the umask leaves it, narrowed to what its inputs
 # allow.
 after='[ "$wine_mode" = 1 ] || [ "$(stat -c %a out.mp4)" = 644 ]'

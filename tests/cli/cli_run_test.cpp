@@ -194,7 +194,11 @@ const TRow Rows[] = {
     {"-q: a repeat left out in silence", "",            "-q -o out.mp4 a.mp4 b.mp4 a.mp4",          0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
     {"existing output replaced",      "old=2100000",    "-o out.mp4 c.mp4 b.mp4",                   0, "不是按自然顺序给出的",                                  "",               "c.mp4:0 b.mp4:40"},
     {"control characters in a name are escaped", "",    "-o out.mp4 a.mp4 \x1b]0;PWNED\a\x1b[2J.mp4 b.mp4", 2, "找不到要合并的文件: \\033]0;PWNED\\a\\033[2J.mp4", "",            "-"},
-    {"nothing joined, all skipped",   "",               "--skip-missing -o out.mp4 nope.mp4 gone.mp4", 1, "没有可合并的数据",                                 "",               ""},
+    // --skip-missing passes over what is not there, and keeps every other
+    // rule: two inputs at least, the order told of what is joined.
+    {"every input missing: refused",  "",               "--skip-missing -o out.mp4 nope.mp4 gone.mp4", 2, "recjoin-cli: 找不到要合并的文件: nope.mp4\nrecjoin-cli: 找不到要合并的文件: gone.mp4\nrecjoin-cli: 没有文件可供合并\n", "", "-"},
+    {"one input left after the missing: refused", "",   "--skip-missing -o out.mp4 nope.mp4 b.mp4", 2, "recjoin-cli: 找不到要合并的文件: nope.mp4\nrecjoin-cli: 至少需要两个要合并的文件, 只有一个: b.mp4\n", "", "-"},
+    {"the order told passes over the missing", "",      "--skip-missing -o out.mp4 c.mp4 nope.mp4 b.mp4", 0, "不是按自然顺序给出的: c.mp4 在 b.mp4 之前",      "",               "c.mp4:0 b.mp4:40"},
     // Named files in a shell glob's order are joined as given, and the
     // first pair out of natural order is named once; --sort joins them in
     // natural order (folders sorted among them by their own names, each
