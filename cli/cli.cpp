@@ -364,7 +364,8 @@ bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput
 
 // What a run knows of one input, besides its path.
 struct TEntry {
-    bool Named = false; // named itself, not found in a folder named
+    bool Named = false;   // named itself, not found in a folder named
+    bool NotFile = false; // named, and a FIFO, device or socket
     TIdentityResult Found = TIdentityResult::Unknown;
 };
 
@@ -389,6 +390,7 @@ struct TRun {
     // What --skip-missing passes over before the join, as the lines that
     // would have refused it: told when the rest is refused all the same.
     std::string PassedOver;
+    std::vector<std::string> NotFiles; // named inputs left out as no regular file
     TJoinProgress Progress;
     bool Fresh = false; // no output was there before
     std::optional<TJoinJob> Job;
@@ -472,30 +474,40 @@ TPhase ExpandFolders(TRun& Run) {
             return Run.Fail(StatusWithReason(Texts::CliFolderUnreadable + ShownName(path), error), ExitUsage);
         TEntry entry;
         entry.Named = kind != TFileKind::Folder;
+        entry.NotFile = kind == TFileKind::Other;
         Run.Entries.resize(Run.Inputs.size(), entry);
     }
     return GoOn;
 }
 
-// Missing inputs refused (with --skip-missing passed over), and files
-// reached twice left out.
+// Missing inputs and named ones that are no regular file refused (with
+// --skip-missing passed over), and files reached twice left out.
 TPhase FindInputs(TRun& Run) {
     std::vector<TIdentityResult> found;
     std::vector<TFileIdentity> identities;
     Run.Files.Identities(Run.Inputs, found, identities);
-    // A name mistyped in a script must not pass for a whole join: every
-    // missing input is named, and nothing is created.
+    // A name mistyped in a script, or a FIFO or device named, must not pass
+    // for a whole join: each is named, and nothing is created.
     std::string unjoinable;
+    std::vector<bool> notFile(Run.Inputs.size());
     for (size_t i = 0; i < Run.Inputs.size(); ++i) {
         Run.Entries[i].Found = found[i];
+        notFile[i] = Run.Entries[i].NotFile && found[i] != TIdentityResult::Missing;
         if (found[i] == TIdentityResult::Missing)
             unjoinable += Prefixed(Texts::CliMissingInput + ShownName(Run.Inputs[i])) + "\n";
+        else if (notFile[i])
+            unjoinable += Prefixed(Texts::CliNotFileInput + ShownName(Run.Inputs[i])) + "\n";
     }
     if (!Run.Options.SkipMissing && !unjoinable.empty()) {
         Run.Console.Err(unjoinable);
         return ExitUsage;
     }
     Run.PassedOver = unjoinable;
+    // Never opened: opening a device may do something of its own.
+    LeaveOut(Run.Entries, notFile);
+    LeaveOut(identities, notFile);
+    Run.NotFiles = LeaveOut(Run.Inputs, notFile);
+    LeaveOut(found, notFile);
     // A file reached twice (a folder and one of its files, a link) is
     // joined once, at its first place.
     TFileRepeats repeats;
@@ -640,17 +652,22 @@ TPhase JoinEnd(TRun& Run) {
     const TMissedEntries& missed = Run.Missed;
     Run.Line.Update(Run.Progress.Done(), Run.Progress.Expected(), true);
     const TJoinOutcome outcome = Run.Job->Outcome();
+    const bool whole = missed.Count() == 0 && Run.NotFiles.empty();
     // The check's phase follows on the same line.
-    if (outcome != TJoinOutcome::Complete || !Run.Verify || missed.Count() > 0)
+    if (outcome != TJoinOutcome::Complete || !Run.Verify || !whole)
         Run.Line.Break();
     if (outcome != TJoinOutcome::Complete)
         return Run.Fail(StatusWithReason(EndMessage(outcome), OutcomeError(*Run.Job)), ExitIncomplete);
-    // Inputs passed over as missing are summed up at the end, as a warning
-    // that the output is not the join of the whole list.
-    if (missed.Count() > 0 && !Run.Options.Quiet)
-        Run.Console.Err(Prefixed(CompleteMessage(missed.Count(), ShownName(missed.First()))) + "\n");
+    // Inputs passed over are told at the end, as a warning that the output
+    // is not the join of the whole list.
+    if (!Run.Options.Quiet) {
+        for (const std::string& path : Run.NotFiles)
+            Run.Console.Err(Prefixed(Texts::CliNotFileLeftOut + ShownName(path)) + "\n");
+        if (missed.Count() > 0)
+            Run.Console.Err(Prefixed(CompleteMessage(missed.Count(), ShownName(missed.First()))) + "\n");
+    }
     if (!Run.Verify)
-        return missed.Count() == 0 ? Run.Done(Texts::JoinComplete) : ExitComplete;
+        return whole ? Run.Done(Texts::JoinComplete) : ExitComplete;
     return GoOn;
 }
 

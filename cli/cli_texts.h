@@ -73,6 +73,7 @@ inline constexpr char CliVerifyNoSync[] = "校验要在数据写入磁盘之后�
 
 // Refusals checked before the output is created; the path follows.
 inline constexpr char CliMissingInput[] = "找不到要合并的文件: ";
+inline constexpr char CliNotFileInput[] = "要合并的文件不是普通文件 (管道, 设备或套接字): ";
 inline constexpr char CliOutputNotFile[] = "保存文件不能是文件夹, 管道或设备: ";
 inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
 // A list that holds one file to join (once repeats are left out): the one.
@@ -98,6 +99,9 @@ inline constexpr char CliSkippedMissing[] = "找不到要合并的文件, 已跳
 inline constexpr char CliSkippedUnreadable[] = "无法打开要合并的文件, 已跳过: ";
 // An input that was there at the start and is gone when the join reaches it.
 inline constexpr char CliInputGone[] = "要合并的文件已不存在, 合并后的文件不完整: ";
+// A named FIFO, device or socket --skip-missing left out, told at the end
+// of a join that completed without it. Not shown with --quiet.
+inline constexpr char CliNotFileLeftOut[] = "要合并的文件不是普通文件 (管道, 设备或套接字), 没有合并: ";
 
 // Standard output (--help, --version) could not be written; the reason follows.
 inline constexpr char CliStdoutFailed[] = "无法写入标准输出";

@@ -131,7 +131,19 @@ han=录像             # the same name as Windows shows it
 # A FIFO as the output: refused, never opened.
 check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
 
-# --skip-missing passes over what is not there, and keeps every other rule.
+# Inputs that are not there to join, as the program finds them: a named
+# FIFO or device refused (or, with --skip-missing, left out and told at
+# the end; one in a folder is left out unsaid), and every other rule kept
+# past the missing ones.
+if [ "$wine_mode" = 1 ]; then device=NUL; else device=/dev/zero; fi
+not_file="要合并的文件不是普通文件 (管道, 设备或套接字)"
+after='[ ! -e out.mp4 ]'
+check "a FIFO named: refused" posix 2 "$not_file: f" fifo "mkfifo f" -- -o out.mp4 a.mp4 f b.mp4
+check "a device named: refused" all 2 "$not_file: $device" - "" -- -o out.mp4 a.mp4 "$device" b.mp4
+after='! grep -q seg5 "$root/stderr"'
+check "a FIFO named and one in a folder: left out" posix 0 "$not_file, 没有合并: f" \
+    "a.mp4:0 b.mp4:40 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "mkfifo f day/seg5.mp4" \
+    -- --skip-missing -o out.mp4 a.mp4 b.mp4 day f
 check "one input left after the missing: refused" all 2 \
     "找不到要合并的文件: nope.mp4"$'\n'"recjoin-cli: 至少需要两个要合并的文件, 只有一个: b.mp4" - "" \
     -- --skip-missing -o out.mp4 nope.mp4 b.mp4

@@ -104,6 +104,13 @@ struct TRow {
     const char* Output;
 };
 
+// A device every system has.
+#ifdef _WIN32
+#define DEVICE "NUL"
+#else
+#define DEVICE "/dev/zero"
+#endif
+
 // clang-format off
 const TRow Rows[] = {
     // name                           faults            arguments                                   status err                                                  out               output
@@ -208,6 +215,11 @@ const TRow Rows[] = {
     {"out of natural order with -q: nothing said", "",  "-q -o out.mp4 day/seg10.mp4 day/seg2.mp4", 0, "",                                                     "",               "day/seg10.mp4:0 day/seg2.mp4:40"},
     {"--sort: named files in natural order", "",        "--sort -o out.mp4 day/seg10.mp4 day/Seg3.MP4 day/seg1.mp4 day/seg2.mp4", 0, "",                   "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
     {"--sort: a folder among named files", "",          "-o out.mp4 --sort forty.mp4 day b.mp4",    0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 forty.mp4:40"},
+    // A named FIFO or device is no file to join: refused with the missing,
+    // or left out with them and told at the end.
+    {"a device named: refused", "",                     "-o out.mp4 a.mp4 " DEVICE " nope.mp4 b.mp4", 2, "recjoin-cli: 要合并的文件不是普通文件 (管道, 设备或套接字): " DEVICE "\nrecjoin-cli: 找不到要合并的文件: nope.mp4\n", "", "-"},
+    {"a device named, skipped: told at the end", "",    "--skip-missing -o out.mp4 a.mp4 " DEVICE " b.mp4", 0, "recjoin-cli: 要合并的文件不是普通文件 (管道, 设备或套接字), 没有合并: " DEVICE "\n", "", "a.mp4:0 b.mp4:40"},
+    {"a device and one input: refused", "",             "--skip-missing -o out.mp4 " DEVICE " b.mp4", 2, "recjoin-cli: 要合并的文件不是普通文件 (管道, 设备或套接字): " DEVICE "\nrecjoin-cli: 至少需要两个要合并的文件, 只有一个: b.mp4\n", "", "-"},
 #ifndef _WIN32
     {"one input, output a device",    "",               "-o /dev/null a.mp4",                       2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: /dev/null\n", "",         "-"},
     {"output is a device",            "",               "-o /dev/null a.mp4 b.mp4",                 2, "保存文件不能是文件夹, 管道或设备: /dev/null",           "",               "=a.mp4"},
