@@ -480,6 +480,24 @@ TPhase ExpandFolders(TRun& Run) {
     return GoOn;
 }
 
+// Puts Run's inputs in natural order of their whole paths, each entry's
+// facts along with it.
+void SortInputs(TRun& Run) {
+    std::vector<size_t> order(Run.Inputs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t A, size_t B) { return NaturalLess(Run.Inputs[A], Run.Inputs[B]); });
+    std::vector<std::string> inputs;
+    std::vector<TEntry> entries;
+    for (const size_t i : order) {
+        inputs.push_back(std::move(Run.Inputs[i]));
+        entries.push_back(Run.Entries[i]);
+    }
+    Run.Inputs = std::move(inputs);
+    Run.Entries = std::move(entries);
+}
+
 // Missing inputs and named ones that are no regular file refused (with
 // --skip-missing passed over), and files reached twice left out.
 TPhase FindInputs(TRun& Run) {
@@ -516,6 +534,11 @@ TPhase FindInputs(TRun& Run) {
     for (const std::string& path : LeaveOut(Run.Inputs, repeated))
         if (!Run.Options.Quiet)
             Run.Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
+    // Named files were sorted by their names, so that the repeat kept is
+    // the one a folder's order puts first; what is joined goes in natural
+    // order of the whole paths, folders' segments among the files.
+    if (Run.Options.Sort)
+        SortInputs(Run);
     return GoOn;
 }
 
@@ -549,15 +572,16 @@ TPhase Refusals(TRun& Run) {
     return GoOn;
 }
 
-// A shell's glob lists seg10 before seg2: the order given stands, but the
-// user hears of it once. Inputs are trashed only after a join in natural
-// order (or one asked for with --sort), as the wrong order verified is
-// still the wrong join. Only inputs that are there are told of.
+// A shell's glob lists seg10 before seg2: the order of the files named
+// stands, but the user hears of it once. Inputs are trashed only after a
+// join in natural order of the whole list, folders' segments among the
+// files (as --sort gives it), as the wrong order verified is still the
+// wrong join. Only inputs that are there are told of.
 TPhase Order(TRun& Run) {
     const TOptions& options = Run.Options;
     std::vector<std::string> told;
     for (size_t i = 0; i < Run.Inputs.size(); ++i)
-        if (Run.Entries[i].Named && Run.Entries[i].Found != TIdentityResult::Missing)
+        if (Run.Entries[i].Found != TIdentityResult::Missing && (options.TrashInputs || Run.Entries[i].Named))
             told.push_back(Run.Inputs[i]);
     const int pair = FirstOutOfOrder(told);
     if (pair < 0 || (!options.TrashInputs && options.Quiet))

@@ -36,14 +36,16 @@ inline constexpr char CliHelpSkipMissing[] = "跳过找不到的文件, 照样�
                                              "(不加此选项时, 有文件找不到就不合并)";
 inline constexpr char CliHelpNoSync[] = "写完即结束, 不等数据写入磁盘 (更快;\n"
                                         "退出时合并后的文件可能还在系统缓存中)";
-inline constexpr char CliHelpSort[] = "按自然顺序合并给出的文件 (seg2 在 seg10 之前);\n"
+inline constexpr char CliHelpSort[] = "按自然顺序合并给出的文件 (seg2 在 seg10 之前),\n"
+                                      "文件夹中的文件按完整路径排在给出的文件之间;\n"
                                       "不加此选项时按给出的顺序合并";
 inline constexpr char CliHelpVerify[] = "合并后从磁盘读回保存文件 (不经系统缓存),\n"
                                         "与重新读取的要合并的文件逐字节校验";
 inline constexpr char CliHelpTrashInputs[] = "校验无误后把读过的要合并的文件移到回收站\n"
                                              "(包含 --verify; 从不直接删除文件; 校验后被改动\n"
                                              "或替换的文件留在原处; 链接只移走链接本身);\n"
-                                             "给出的文件不是按自然顺序时不合并, 除非加 --sort";
+                                             "要合并的文件 (包括文件夹中的) 不是按完整路径的\n"
+                                             "自然顺序时不合并, 除非加 --sort";
 inline constexpr char CliHelpHelp[] = "显示本帮助并退出";
 inline constexpr char CliHelpVersion[] = "显示版本并退出";
 inline constexpr char CliHelpExits[] =
@@ -89,7 +91,8 @@ inline constexpr char CliRepeatLeftOut[] = "同一个文件只合并一次, 已�
 inline constexpr char CliOutOfOrder[] = "要合并的文件不是按自然顺序给出的: ";
 inline constexpr char CliOutOfOrderBefore[] = " 在 ";
 inline constexpr char CliOutOfOrderHow[] = " 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)";
-// The same pair with --trash-inputs: a refusal, before anything is created.
+// With --trash-inputs, of the whole list as joined (folders' files among
+// the files named): a refusal, before anything is created.
 inline constexpr char CliOutOfOrderRefused[] =
     " 之前; 加了 --trash-inputs 时不按这个顺序合并, 没有合并 (要按自然顺序合并, 请加 --sort)";
 

@@ -149,6 +149,15 @@ check "one input left after the missing: refused" all 2 \
     -- --skip-missing -o out.mp4 nope.mp4 b.mp4
 check "every input missing: refused" all 2 "recjoin-cli: 没有文件可供合并" - "" \
     -- --skip-missing -o out.mp4 nope.mp4 gone.mp4
+# Folders joined out of natural order are never trashed: refused before
+# anything is made (a trash of the run's own, should it get that far).
+saved=("${runner[@]}")
+runner=(env HOME="$root/home" XDG_DATA_HOME="$root/home/data" "${saved[@]}")
+after='[ -f 100REC/seg1.mp4 ] && [ -f 101REC/seg1.mp4 ]'
+check "trash: folders out of natural order refused" all 2 "seg1.mp4 在 100REC" - \
+    "mkdir 100REC 101REC && cp b.mp4 100REC/seg1.mp4 && cp c.mp4 101REC/seg1.mp4" \
+    -- --trash-inputs -o out.mp4 101REC 100REC
+runner=("${saved[@]}")
 
 # The output's mode: as the umask leaves it, narrowed to what its inputs
 # allow.
