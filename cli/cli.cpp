@@ -464,7 +464,7 @@ TPhase ExpandFolders(TRun& Run) {
             StatusWithReason(Texts::WildcardFolderUnreadable + ShownName(unlisted), unlistedError),
             ExitUsage);
     if (options.Sort)
-        NaturalSort(options.Inputs);
+        NaturalPathSort(options.Inputs);
     for (const std::string& path : options.Inputs) {
         int error = 0;
         const TFileKind kind = Run.Files.Info(path, error, TInfoDepth::Kind).Kind;
@@ -487,7 +487,7 @@ void SortInputs(TRun& Run) {
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t A, size_t B) { return NaturalLess(Run.Inputs[A], Run.Inputs[B]); });
+                     [&](size_t A, size_t B) { return NaturalPathLess(Run.Inputs[A], Run.Inputs[B]); });
     std::vector<std::string> inputs;
     std::vector<TEntry> entries;
     for (const size_t i : order) {

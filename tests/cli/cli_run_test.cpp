@@ -222,8 +222,9 @@ const TRow Rows[] = {
     // (as --sort gives it).
     {"trash: folders out of natural order refused", "mkdir=100REC mkdir=101REC copy=b.mp4:100REC/seg1.mp4 copy=c.mp4:101REC/seg1.mp4", "--trash-inputs -o out.mp4 101REC 100REC", 2, "recjoin-cli: 要合并的文件不是按自然顺序给出的: 101REC" SEP "seg1.mp4 在 100REC" SEP "seg1.mp4 之前; 加了 --trash-inputs 时不按这个顺序合并, 没有合并 (要按自然顺序合并, 请加 --sort)\n", "", "-"},
     {"trash: a file before a folder that sorts first refused", "", "-q --trash-inputs -o out.mp4 forty.mp4 day", 2, "forty.mp4 在 day" SEP "seg1.mp4 之前; 加了 --trash-inputs 时", "",   "-"},
-    {"trash: a folder's segments after a file they sort before refused", "copy=b.mp4:day.mp4", "--trash-inputs -o out.mp4 day day.mp4", 2, "day" SEP "seg10.mp4 在 day.mp4 之前; 加了 --trash-inputs 时", "", "-"},
-    {"trash: --sort sorts by whole paths", "copy=b.mp4:day.mp4 trashed=day.mp4,day" SEP "seg1.mp4,day" SEP "seg2.mp4,day" SEP "Seg3.MP4,day" SEP "seg10.mp4", "--sort --trash-inputs -o out.mp4 day day.mp4", 0, "", "", "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
+    {"trash: a file before the folder it sorts after refused", "copy=b.mp4:day.mp4", "--trash-inputs -o out.mp4 day.mp4 day", 2, "day.mp4 在 day" SEP "seg1.mp4 之前; 加了 --trash-inputs 时", "", "-"},
+    {"trash: a folder before one its name starts", "mkdir=day-2 copy=b.mp4:day-2/seg1.mp4 trashed=day" SEP "seg1.mp4,day" SEP "seg2.mp4,day" SEP "Seg3.MP4,day" SEP "seg10.mp4,day-2" SEP "seg1.mp4", "--trash-inputs -o out.mp4 day day-2", 0, "", "", "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40"},
+    {"trash: --sort sorts by whole paths", "trashed=day" SEP "notes.txt,day" SEP "seg1.mp4,day" SEP "seg2.mp4,day" SEP "Seg3.MP4,day" SEP "seg10.mp4", "--sort --trash-inputs -o out.mp4 day day" SEP "notes.txt", 0, "", "", "day/notes.txt:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
     // A named FIFO or device is no file to join: refused with the missing,
     // or left out with them and told at the end.
     {"a device named: refused", "",                     "-o out.mp4 a.mp4 " DEVICE " nope.mp4 b.mp4", 2, "recjoin-cli: 要合并的文件不是普通文件 (管道, 设备或套接字): " DEVICE "\nrecjoin-cli: 找不到要合并的文件: nope.mp4\n", "", "-"},
