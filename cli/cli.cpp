@@ -534,9 +534,10 @@ TPhase FindInputs(TRun& Run) {
     for (const std::string& path : LeaveOut(Run.Inputs, repeated))
         if (!Run.Options.Quiet)
             Run.Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
-    // Named files were sorted by their names, so that the repeat kept is
-    // the one a folder's order puts first; what is joined goes in natural
-    // order of the whole paths, folders' segments among the files.
+    // The paths given were sorted first, so that the repeat kept is the one
+    // a folder's order puts first; what is joined then goes in natural
+    // order of the whole paths, a file named inside a folder named among
+    // the folder's segments.
     if (Run.Options.Sort)
         SortInputs(Run);
     return GoOn;
@@ -558,7 +559,8 @@ TPhase Refusals(TRun& Run) {
     if (OutputNamesInput(Run.Files, output, Run.List))
         return Run.Fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output),
                         ExitUsage);
-    // What --skip-missing passed over leaves as few inputs as were named.
+    // Two inputs at least, of those that are there; what --skip-missing
+    // passed over is named first.
     std::vector<std::string> there;
     for (size_t i = 0; i < Run.Inputs.size(); ++i)
         if (Run.Entries[i].Found != TIdentityResult::Missing)
