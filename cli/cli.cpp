@@ -362,6 +362,13 @@ bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput
     return allTrashed;
 }
 
+// What a run knows of one input, besides its path.
+struct TEntry {
+    bool Named = false;   // named itself, not found in a folder named
+    bool NotFile = false; // named, and a FIFO, device or socket
+    TIdentityResult Found = TIdentityResult::Unknown;
+};
+
 // What a run has come to, handed from phase to phase.
 struct TRun {
     TRun(const std::vector<std::string>& Args, TCliConsole& Console, TFileLayer& Files, TTrash& Bin)
@@ -378,8 +385,12 @@ struct TRun {
     bool Shown = false;  // progress and the end are told on a terminal
     TProgress Line;
     std::vector<std::string> Inputs; // what is joined, in order
-    std::vector<bool> Named;         // named itself, not found in a folder named
+    std::vector<TEntry> Entries;     // what is known of each of Inputs
     const TPathList List;            // Inputs, as the job reads them
+    // What --skip-missing passes over before the join, as the lines that
+    // would have refused it: told when the rest is refused all the same.
+    std::string PassedOver;
+    std::vector<std::string> NotFiles; // named inputs left out as no regular file
     TJoinProgress Progress;
     bool Fresh = false; // no output was there before
     std::optional<TJoinJob> Job;
@@ -453,44 +464,82 @@ TPhase ExpandFolders(TRun& Run) {
             StatusWithReason(Texts::WildcardFolderUnreadable + ShownName(unlisted), unlistedError),
             ExitUsage);
     if (options.Sort)
-        NaturalSort(options.Inputs);
+        NaturalPathSort(options.Inputs);
     for (const std::string& path : options.Inputs) {
         int error = 0;
-        const bool folder = Run.Files.Info(path, error, TInfoDepth::Kind).Kind == TFileKind::Folder;
-        if (!folder)
+        const TFileKind kind = Run.Files.Info(path, error, TInfoDepth::Kind).Kind;
+        if (kind != TFileKind::Folder)
             Run.Inputs.push_back(path);
         else if (!FolderSegments(Run.Files, path, Run.Inputs, error))
             return Run.Fail(StatusWithReason(Texts::CliFolderUnreadable + ShownName(path), error), ExitUsage);
-        Run.Named.resize(Run.Inputs.size(), !folder);
+        TEntry entry;
+        entry.Named = kind != TFileKind::Folder;
+        entry.NotFile = kind == TFileKind::Other;
+        Run.Entries.resize(Run.Inputs.size(), entry);
     }
     return GoOn;
 }
 
-// Missing inputs refused, and files reached twice left out.
+// Puts Run's inputs in natural order of their whole paths, each entry's
+// facts along with it.
+void SortInputs(TRun& Run) {
+    std::vector<size_t> order(Run.Inputs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t A, size_t B) { return NaturalPathLess(Run.Inputs[A], Run.Inputs[B]); });
+    std::vector<std::string> inputs;
+    std::vector<TEntry> entries;
+    for (const size_t i : order) {
+        inputs.push_back(std::move(Run.Inputs[i]));
+        entries.push_back(Run.Entries[i]);
+    }
+    Run.Inputs = std::move(inputs);
+    Run.Entries = std::move(entries);
+}
+
+// Missing inputs and named ones that are no regular file refused (with
+// --skip-missing passed over), and files reached twice left out.
 TPhase FindInputs(TRun& Run) {
     std::vector<TIdentityResult> found;
     std::vector<TFileIdentity> identities;
     Run.Files.Identities(Run.Inputs, found, identities);
-    // A name mistyped in a script must not pass for a whole join: every
-    // missing input is named, and nothing is created.
-    if (!Run.Options.SkipMissing) {
-        std::string missing;
-        for (size_t i = 0; i < Run.Inputs.size(); ++i)
-            if (found[i] == TIdentityResult::Missing)
-                missing += Prefixed(Texts::CliMissingInput + ShownName(Run.Inputs[i])) + "\n";
-        if (!missing.empty()) {
-            Run.Console.Err(missing);
-            return ExitUsage;
-        }
+    // A name mistyped in a script, or a FIFO or device named, must not pass
+    // for a whole join: each is named, and nothing is created.
+    std::string unjoinable;
+    std::vector<bool> notFile(Run.Inputs.size());
+    for (size_t i = 0; i < Run.Inputs.size(); ++i) {
+        Run.Entries[i].Found = found[i];
+        notFile[i] = Run.Entries[i].NotFile && found[i] != TIdentityResult::Missing;
+        if (found[i] == TIdentityResult::Missing)
+            unjoinable += Prefixed(Texts::CliMissingInput + ShownName(Run.Inputs[i])) + "\n";
+        else if (notFile[i])
+            unjoinable += Prefixed(Texts::CliNotFileInput + ShownName(Run.Inputs[i])) + "\n";
     }
+    if (!Run.Options.SkipMissing && !unjoinable.empty()) {
+        Run.Console.Err(unjoinable);
+        return ExitUsage;
+    }
+    Run.PassedOver = unjoinable;
+    // Never opened: opening a device may do something of its own.
+    LeaveOut(Run.Entries, notFile);
+    LeaveOut(identities, notFile);
+    Run.NotFiles = LeaveOut(Run.Inputs, notFile);
+    LeaveOut(found, notFile);
     // A file reached twice (a folder and one of its files, a link) is
     // joined once, at its first place.
     TFileRepeats repeats;
     const std::vector<bool> repeated = repeats.Mark(found, identities);
-    LeaveOut(Run.Named, repeated);
+    LeaveOut(Run.Entries, repeated);
     for (const std::string& path : LeaveOut(Run.Inputs, repeated))
         if (!Run.Options.Quiet)
             Run.Console.Err(Prefixed(Texts::CliRepeatLeftOut + ShownName(path)) + "\n");
+    // The paths given were sorted first, so that the repeat kept is the one
+    // a folder's order puts first; what is joined then goes in natural
+    // order of the whole paths, a file named inside a folder named among
+    // the folder's segments.
+    if (Run.Options.Sort)
+        SortInputs(Run);
     return GoOn;
 }
 
@@ -510,29 +559,38 @@ TPhase Refusals(TRun& Run) {
     if (OutputNamesInput(Run.Files, output, Run.List))
         return Run.Fail(std::string(Texts::OutputIsInput) + Texts::NameSeparator + ShownName(output),
                         ExitUsage);
-    if (Run.Inputs.empty())
+    // Two inputs at least, of those that are there; what --skip-missing
+    // passed over is named first.
+    std::vector<std::string> there;
+    for (size_t i = 0; i < Run.Inputs.size(); ++i)
+        if (Run.Entries[i].Found != TIdentityResult::Missing)
+            there.push_back(Run.Inputs[i]);
+    if (there.size() < 2)
+        Run.Console.Err(Run.PassedOver);
+    if (there.empty())
         return Run.Fail(Texts::NoFilesToJoin, ExitUsage);
-    if (Run.Inputs.size() == 1)
-        return Run.Fail(Texts::CliOneInput + ShownName(Run.Inputs[0]), ExitUsage);
+    if (there.size() == 1)
+        return Run.Fail(Texts::CliOneInput + ShownName(there[0]), ExitUsage);
     return GoOn;
 }
 
-// A shell's glob lists seg10 before seg2: the order given stands, but the
-// user hears of it once. Inputs are trashed only after a join in natural
-// order (or one asked for with --sort), as the wrong order verified is
-// still the wrong join.
+// A shell's glob lists seg10 before seg2: the order of the files named
+// stands, but the user hears of it once. Inputs are trashed only after a
+// join in natural order of the whole list, folders' segments among the
+// files (as --sort gives it), as the wrong order verified is still the
+// wrong join. Only inputs that are there are told of.
 TPhase Order(TRun& Run) {
     const TOptions& options = Run.Options;
-    std::vector<std::string> named;
+    std::vector<std::string> told;
     for (size_t i = 0; i < Run.Inputs.size(); ++i)
-        if (Run.Named[i])
-            named.push_back(Run.Inputs[i]);
-    const int pair = FirstOutOfOrder(named);
+        if (Run.Entries[i].Found != TIdentityResult::Missing && (options.TrashInputs || Run.Entries[i].Named))
+            told.push_back(Run.Inputs[i]);
+    const int pair = FirstOutOfOrder(told);
     if (pair < 0 || (!options.TrashInputs && options.Quiet))
         return GoOn;
     const auto first = static_cast<size_t>(pair);
-    const std::string order = Texts::CliOutOfOrder + ShownName(named[first]) + Texts::CliOutOfOrderBefore +
-                              ShownName(named[first + 1]);
+    const std::string order = Texts::CliOutOfOrder + ShownName(told[first]) + Texts::CliOutOfOrderBefore +
+                              ShownName(told[first + 1]);
     if (options.TrashInputs)
         return Run.Fail(order + Texts::CliOutOfOrderRefused, ExitUsage);
     Run.Console.Err(Prefixed(order + Texts::CliOutOfOrderHow) + "\n");
@@ -620,17 +678,22 @@ TPhase JoinEnd(TRun& Run) {
     const TMissedEntries& missed = Run.Missed;
     Run.Line.Update(Run.Progress.Done(), Run.Progress.Expected(), true);
     const TJoinOutcome outcome = Run.Job->Outcome();
+    const bool whole = missed.Count() == 0 && Run.NotFiles.empty();
     // The check's phase follows on the same line.
-    if (outcome != TJoinOutcome::Complete || !Run.Verify || missed.Count() > 0)
+    if (outcome != TJoinOutcome::Complete || !Run.Verify || !whole)
         Run.Line.Break();
     if (outcome != TJoinOutcome::Complete)
         return Run.Fail(StatusWithReason(EndMessage(outcome), OutcomeError(*Run.Job)), ExitIncomplete);
-    // Inputs passed over as missing are summed up at the end, as a warning
-    // that the output is not the join of the whole list.
-    if (missed.Count() > 0 && !Run.Options.Quiet)
-        Run.Console.Err(Prefixed(CompleteMessage(missed.Count(), ShownName(missed.First()))) + "\n");
+    // Inputs passed over are told at the end, as a warning that the output
+    // is not the join of the whole list.
+    if (!Run.Options.Quiet) {
+        for (const std::string& path : Run.NotFiles)
+            Run.Console.Err(Prefixed(Texts::CliNotFileLeftOut + ShownName(path)) + "\n");
+        if (missed.Count() > 0)
+            Run.Console.Err(Prefixed(CompleteMessage(missed.Count(), ShownName(missed.First()))) + "\n");
+    }
     if (!Run.Verify)
-        return missed.Count() == 0 ? Run.Done(Texts::JoinComplete) : ExitComplete;
+        return whole ? Run.Done(Texts::JoinComplete) : ExitComplete;
     return GoOn;
 }
 

@@ -20,7 +20,8 @@ inline constexpr char CliHelpOpening[] = "用法: recjoin-cli -o 保存文件 �
                                          "把同一段连续录像的分段文件按给出的顺序合并成一个文件:\n"
                                          "第一个有内容的文件整个写入, 之后每个文件去掉开头的 40 个字节.\n"
                                          "至少要给出两个要合并的文件 (或含有它们的文件夹).\n"
-                                         "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件.\n"
+                                         "要合并的文件是文件夹时, 按自然顺序合并其中的 *.mp4 文件;\n"
+                                         "给出的要合并的文件是管道或设备 (不是普通文件) 时不合并.\n"
                                          "同一个文件 (经由文件夹, 链接或不同写法) 只在第一次出现处合并一次.\n"
                                          "已存在的保存文件会被覆盖.\n"
                                          "开始前先检查保存位置: 磁盘剩余空间, 文件系统允许的最大文件\n"
@@ -31,19 +32,22 @@ inline constexpr char CliHelpOpening[] = "用法: recjoin-cli -o 保存文件 �
 inline constexpr char CliHelpOutputValue[] = "保存文件";
 inline constexpr char CliHelpOutput[] = "合并后的文件";
 inline constexpr char CliHelpQuiet[] = "不显示进度和提示";
-inline constexpr char CliHelpSkipMissing[] = "跳过找不到的文件, 照样合并其余的文件,\n"
-                                             "结束时说明有几个文件没有合并\n"
-                                             "(不加此选项时, 有文件找不到就不合并)";
+inline constexpr char CliHelpSkipMissing[] = "跳过找不到的和不是普通文件的要合并的文件,\n"
+                                             "照样合并其余的文件 (仍要至少两个),\n"
+                                             "结束时说明哪些文件没有合并\n"
+                                             "(不加此选项时, 有这样的文件就不合并)";
 inline constexpr char CliHelpNoSync[] = "写完即结束, 不等数据写入磁盘 (更快;\n"
                                         "退出时合并后的文件可能还在系统缓存中)";
-inline constexpr char CliHelpSort[] = "按自然顺序合并给出的文件 (seg2 在 seg10 之前);\n"
+inline constexpr char CliHelpSort[] = "按自然顺序合并给出的文件 (seg2 在 seg10 之前),\n"
+                                      "文件夹中的文件按完整路径排在给出的文件之间;\n"
                                       "不加此选项时按给出的顺序合并";
 inline constexpr char CliHelpVerify[] = "合并后从磁盘读回保存文件 (不经系统缓存),\n"
                                         "与重新读取的要合并的文件逐字节校验";
 inline constexpr char CliHelpTrashInputs[] = "校验无误后把读过的要合并的文件移到回收站\n"
                                              "(包含 --verify; 从不直接删除文件; 校验后被改动\n"
                                              "或替换的文件留在原处; 链接只移走链接本身);\n"
-                                             "给出的文件不是按自然顺序时不合并, 除非加 --sort";
+                                             "要合并的文件 (包括文件夹中的) 不是按完整路径的\n"
+                                             "自然顺序时不合并, 除非加 --sort";
 inline constexpr char CliHelpHelp[] = "显示本帮助并退出";
 inline constexpr char CliHelpVersion[] = "显示版本并退出";
 inline constexpr char CliHelpExits[] =
@@ -54,8 +58,8 @@ inline constexpr char CliHelpExits[] =
     "  1    合并后的文件不完整 (读取或写入失败, 文件无法打开, 保存文件丢失)\n"
     "       或是空的 (没有可合并的数据), 或校验失败 (保存文件保留, 不移动任何文件);\n"
     "       无法写入标准输出\n"
-    "  2    用法错误, 找不到要合并的文件, 保存位置放不下或拒绝合并,\n"
-    "       没有创建任何文件\n"
+    "  2    用法错误, 找不到要合并的文件或它不是普通文件, 保存位置放不下\n"
+    "       或拒绝合并, 没有创建任何文件\n"
     "  3    合并完成并已校验, 但不是所有要合并的文件都移到了回收站\n"
     "       (回收站不接受, 校验后被改动, 或只移走了链接)\n"
     "  130  合并或校验被中断 (Ctrl-C), 保存文件保留已写入的内容;\n"
@@ -73,9 +77,11 @@ inline constexpr char CliVerifyNoSync[] = "校验要在数据写入磁盘之后�
 
 // Refusals checked before the output is created; the path follows.
 inline constexpr char CliMissingInput[] = "找不到要合并的文件: ";
+inline constexpr char CliNotFileInput[] = "要合并的文件不是普通文件 (管道, 设备或套接字): ";
 inline constexpr char CliOutputNotFile[] = "保存文件不能是文件夹, 管道或设备: ";
 inline constexpr char CliFolderUnreadable[] = "无法读取文件夹: ";
-// A list that holds one file to join (once repeats are left out): the one.
+// A list that holds one file to join (once repeats, and what --skip-missing
+// passes over, are left out): the one.
 inline constexpr char CliOneInput[] = "至少需要两个要合并的文件, 只有一个: ";
 
 // An input that reaches a file listed before it (through a folder, a link,
@@ -88,7 +94,8 @@ inline constexpr char CliRepeatLeftOut[] = "同一个文件只合并一次, 已�
 inline constexpr char CliOutOfOrder[] = "要合并的文件不是按自然顺序给出的: ";
 inline constexpr char CliOutOfOrderBefore[] = " 在 ";
 inline constexpr char CliOutOfOrderHow[] = " 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)";
-// The same pair with --trash-inputs: a refusal, before anything is created.
+// With --trash-inputs, of the whole list as joined (folders' files among
+// the files named): a refusal, before anything is created.
 inline constexpr char CliOutOfOrderRefused[] =
     " 之前; 加了 --trash-inputs 时不按这个顺序合并, 没有合并 (要按自然顺序合并, 请加 --sort)";
 
@@ -98,6 +105,9 @@ inline constexpr char CliSkippedMissing[] = "找不到要合并的文件, 已跳
 inline constexpr char CliSkippedUnreadable[] = "无法打开要合并的文件, 已跳过: ";
 // An input that was there at the start and is gone when the join reaches it.
 inline constexpr char CliInputGone[] = "要合并的文件已不存在, 合并后的文件不完整: ";
+// A named FIFO, device or socket --skip-missing left out, told at the end
+// of a join that completed without it. Not shown with --quiet.
+inline constexpr char CliNotFileLeftOut[] = "要合并的文件不是普通文件 (管道, 设备或套接字), 没有合并: ";
 
 // Standard output (--help, --version) could not be written; the reason follows.
 inline constexpr char CliStdoutFailed[] = "无法写入标准输出";

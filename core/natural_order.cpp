@@ -14,9 +14,17 @@ unsigned char Folded(char C) {
     return static_cast<unsigned char>(AsciiLower(C));
 }
 
-} // namespace
+bool IsSeparator(char C) {
+#ifdef _WIN32
+    return C == '/' || C == '\\';
+#else
+    return C == '/';
+#endif
+}
 
-bool NaturalLess(const std::string& A, const std::string& B) {
+// NaturalLess; with Paths, a separator comes before every other byte, and
+// the two of Windows compare alike.
+bool Less(const std::string& A, const std::string& B, bool Paths) {
     size_t i = 0;
     size_t j = 0;
     while (i < A.size() && j < B.size()) {
@@ -46,6 +54,13 @@ bool NaturalLess(const std::string& A, const std::string& B) {
             j = endB;
             continue;
         }
+        if (Paths && (IsSeparator(A[i]) || IsSeparator(B[j]))) {
+            if (IsSeparator(A[i]) != IsSeparator(B[j]))
+                return IsSeparator(A[i]);
+            ++i;
+            ++j;
+            continue;
+        }
         const unsigned char a = Folded(A[i]);
         const unsigned char b = Folded(B[j]);
         if (a != b)
@@ -58,11 +73,25 @@ bool NaturalLess(const std::string& A, const std::string& B) {
     return A < B;
 }
 
+} // namespace
+
+bool NaturalLess(const std::string& A, const std::string& B) {
+    return Less(A, B, false);
+}
+
+bool NaturalPathLess(const std::string& A, const std::string& B) {
+    return Less(A, B, true);
+}
+
 void NaturalSort(std::vector<std::string>& Paths) {
     std::stable_sort(Paths.begin(), Paths.end(), NaturalLess);
 }
 
+void NaturalPathSort(std::vector<std::string>& Paths) {
+    std::stable_sort(Paths.begin(), Paths.end(), NaturalPathLess);
+}
+
 int FirstOutOfOrder(const std::vector<std::string>& Paths) {
-    const auto pair = std::is_sorted_until(Paths.begin(), Paths.end(), NaturalLess);
+    const auto pair = std::is_sorted_until(Paths.begin(), Paths.end(), NaturalPathLess);
     return pair == Paths.end() ? -1 : static_cast<int>(pair - Paths.begin()) - 1;
 }

@@ -14,7 +14,18 @@ bool NaturalLess(const std::string& A, const std::string& B);
 // Sorts Paths into natural order; equal names keep their order.
 void NaturalSort(std::vector<std::string>& Paths);
 
-// The first place where Paths leaves natural order: the index i of the
-// first pair whose Paths[i + 1] comes before Paths[i]. Returns -1 when they
-// are in natural order.
+// True when path A comes before path B: as NaturalLess, except that a
+// separator ('/', and on Windows '\' as well, the two alike) comes before
+// every other character. A folder's files then come before those of a
+// folder whose name extends its own (day/seg9.mp4 before day-2/seg1.mp4
+// and day2/seg1.mp4), where the folder's own name sorts among the paths
+// beside it.
+bool NaturalPathLess(const std::string& A, const std::string& B);
+
+// Sorts Paths by NaturalPathLess; equal paths keep their order.
+void NaturalPathSort(std::vector<std::string>& Paths);
+
+// The first place where Paths leaves the order of NaturalPathLess: the
+// index i of the first pair whose Paths[i + 1] comes before Paths[i].
+// Returns -1 when they are in that order.
 int FirstOutOfOrder(const std::vector<std::string>& Paths);

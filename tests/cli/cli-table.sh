@@ -131,6 +131,34 @@ han=录像             # the same name as Windows shows it
 # A FIFO as the output: refused, never opened.
 check "output is a FIFO" posix 2 "保存文件不能是文件夹, 管道或设备: f" fifo "mkfifo f" -- -o f a.mp4 b.mp4
 
+# Inputs that are not there to join, as the program finds them: a named
+# FIFO or device refused (or, with --skip-missing, left out and told at
+# the end; one in a folder is left out unsaid), and every other rule kept
+# past the missing ones.
+if [ "$wine_mode" = 1 ]; then device=NUL; else device=/dev/zero; fi
+not_file="要合并的文件不是普通文件 (管道, 设备或套接字)"
+after='[ ! -e out.mp4 ]'
+check "a FIFO named: refused" posix 2 "$not_file: f" fifo "mkfifo f" -- -o out.mp4 a.mp4 f b.mp4
+check "a device named: refused" all 2 "$not_file: $device" - "" -- -o out.mp4 a.mp4 "$device" b.mp4
+after='! grep -q seg5 "$root/stderr"'
+check "a FIFO named and one in a folder: left out" posix 0 "$not_file, 没有合并: f" \
+    "a.mp4:0 b.mp4:40 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40" "mkfifo f day/seg5.mp4" \
+    -- --skip-missing -o out.mp4 a.mp4 b.mp4 day f
+check "one input left after the missing: refused" all 2 \
+    "找不到要合并的文件: nope.mp4"$'\n'"recjoin-cli: 至少需要两个要合并的文件, 只有一个: b.mp4" - "" \
+    -- --skip-missing -o out.mp4 nope.mp4 b.mp4
+check "every input missing: refused" all 2 "recjoin-cli: 没有文件可供合并" - "" \
+    -- --skip-missing -o out.mp4 nope.mp4 gone.mp4
+# Folders joined out of natural order are never trashed: refused before
+# anything is made (a trash of the run's own, should it get that far).
+saved=("${runner[@]}")
+runner=(env HOME="$root/home" XDG_DATA_HOME="$root/home/data" "${saved[@]}")
+after='[ -f 100REC/seg1.mp4 ] && [ -f 101REC/seg1.mp4 ]'
+check "trash: folders out of natural order refused" all 2 "seg1.mp4 在 100REC" - \
+    "mkdir 100REC 101REC && cp b.mp4 100REC/seg1.mp4 && cp c.mp4 101REC/seg1.mp4" \
+    -- --trash-inputs -o out.mp4 101REC 100REC
+runner=("${saved[@]}")
+
 # The output's mode: as the umask leaves it, narrowed to what its inputs
 # allow.
 after='[ "$wine_mode" = 1 ] || [ "$(stat -c %a out.mp4)" = 644 ]'

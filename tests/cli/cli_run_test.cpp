@@ -104,6 +104,16 @@ struct TRow {
     const char* Output;
 };
 
+// What joins a folder's path and a file listed in it, and a device every
+// system has.
+#ifdef _WIN32
+#define SEP "\\"
+#define DEVICE "NUL"
+#else
+#define SEP "/"
+#define DEVICE "/dev/zero"
+#endif
+
 // clang-format off
 const TRow Rows[] = {
     // name                           faults            arguments                                   status err                                                  out               output
@@ -194,16 +204,32 @@ const TRow Rows[] = {
     {"-q: a repeat left out in silence", "",            "-q -o out.mp4 a.mp4 b.mp4 a.mp4",          0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
     {"existing output replaced",      "old=2100000",    "-o out.mp4 c.mp4 b.mp4",                   0, "不是按自然顺序给出的",                                  "",               "c.mp4:0 b.mp4:40"},
     {"control characters in a name are escaped", "",    "-o out.mp4 a.mp4 \x1b]0;PWNED\a\x1b[2J.mp4 b.mp4", 2, "找不到要合并的文件: \\033]0;PWNED\\a\\033[2J.mp4", "",            "-"},
-    {"nothing joined, all skipped",   "",               "--skip-missing -o out.mp4 nope.mp4 gone.mp4", 1, "没有可合并的数据",                                 "",               ""},
+    // --skip-missing passes over what is not there, and keeps every other
+    // rule: two inputs at least, the order told of what is joined.
+    {"every input missing: refused",  "",               "--skip-missing -o out.mp4 nope.mp4 gone.mp4", 2, "recjoin-cli: 找不到要合并的文件: nope.mp4\nrecjoin-cli: 找不到要合并的文件: gone.mp4\nrecjoin-cli: 没有文件可供合并\n", "", "-"},
+    {"one input left after the missing: refused", "",   "--skip-missing -o out.mp4 nope.mp4 b.mp4", 2, "recjoin-cli: 找不到要合并的文件: nope.mp4\nrecjoin-cli: 至少需要两个要合并的文件, 只有一个: b.mp4\n", "", "-"},
+    {"the order told passes over the missing", "",      "--skip-missing -o out.mp4 c.mp4 nope.mp4 b.mp4", 0, "不是按自然顺序给出的: c.mp4 在 b.mp4 之前",      "",               "c.mp4:0 b.mp4:40"},
     // Named files in a shell glob's order are joined as given, and the
     // first pair out of natural order is named once; --sort joins them in
-    // natural order (folders sorted among them by their own names, each
-    // still holding its segments in natural order).
+    // natural order of the whole paths (a folder's segments among them).
     {"out of natural order: said once, joined as given", "", "-o out.mp4 day/seg1.mp4 day/seg10.mp4 day/seg2.mp4 day/Seg3.MP4", 0, "不是按自然顺序给出的: day/seg10.mp4 在 day/seg2.mp4 之前; 按给出的顺序合并 (要按自然顺序合并, 请加 --sort)", "", "day/seg1.mp4:0 day/seg10.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40"},
     {"out of natural order twice: said once", "",       "-o out.mp4 day/seg10.mp4 day/seg2.mp4 b.mp4 a.mp4", 0, "不是按自然顺序给出的: day/seg10.mp4 在 day/seg2.mp4 之前", "", "day/seg10.mp4:0 day/seg2.mp4:40 b.mp4:40 a.mp4:40"},
     {"out of natural order with -q: nothing said", "",  "-q -o out.mp4 day/seg10.mp4 day/seg2.mp4", 0, "",                                                     "",               "day/seg10.mp4:0 day/seg2.mp4:40"},
     {"--sort: named files in natural order", "",        "--sort -o out.mp4 day/seg10.mp4 day/Seg3.MP4 day/seg1.mp4 day/seg2.mp4", 0, "",                   "",               "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
     {"--sort: a folder among named files", "",          "-o out.mp4 --sort forty.mp4 day b.mp4",    0, "",                                                      "",               "b.mp4:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 forty.mp4:40"},
+    // Inputs go to the trash only after a join in natural order of the
+    // whole list, folders' segments among the files by their whole paths
+    // (as --sort gives it).
+    {"trash: folders out of natural order refused", "mkdir=100REC mkdir=101REC copy=b.mp4:100REC/seg1.mp4 copy=c.mp4:101REC/seg1.mp4", "--trash-inputs -o out.mp4 101REC 100REC", 2, "recjoin-cli: 要合并的文件不是按自然顺序给出的: 101REC" SEP "seg1.mp4 在 100REC" SEP "seg1.mp4 之前; 加了 --trash-inputs 时不按这个顺序合并, 没有合并 (要按自然顺序合并, 请加 --sort)\n", "", "-"},
+    {"trash: a file before a folder that sorts first refused", "", "-q --trash-inputs -o out.mp4 forty.mp4 day", 2, "forty.mp4 在 day" SEP "seg1.mp4 之前; 加了 --trash-inputs 时", "",   "-"},
+    {"trash: a file before the folder it sorts after refused", "copy=b.mp4:day.mp4", "--trash-inputs -o out.mp4 day.mp4 day", 2, "day.mp4 在 day" SEP "seg1.mp4 之前; 加了 --trash-inputs 时", "", "-"},
+    {"trash: a folder before one its name starts", "mkdir=day-2 copy=b.mp4:day-2/seg1.mp4 trashed=day" SEP "seg1.mp4,day" SEP "seg2.mp4,day" SEP "Seg3.MP4,day" SEP "seg10.mp4,day-2" SEP "seg1.mp4", "--trash-inputs -o out.mp4 day day-2", 0, "", "", "day/seg1.mp4:0 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40 b.mp4:40"},
+    {"trash: --sort sorts by whole paths", "trashed=day" SEP "notes.txt,day" SEP "seg1.mp4,day" SEP "seg2.mp4,day" SEP "Seg3.MP4,day" SEP "seg10.mp4", "--sort --trash-inputs -o out.mp4 day day" SEP "notes.txt", 0, "", "", "day/notes.txt:0 day/seg1.mp4:40 day/seg2.mp4:40 day/Seg3.MP4:40 day/seg10.mp4:40"},
+    // A named FIFO or device is no file to join: refused with the missing,
+    // or left out with them and told at the end.
+    {"a device named: refused", "",                     "-o out.mp4 a.mp4 " DEVICE " nope.mp4 b.mp4", 2, "recjoin-cli: 要合并的文件不是普通文件 (管道, 设备或套接字): " DEVICE "\nrecjoin-cli: 找不到要合并的文件: nope.mp4\n", "", "-"},
+    {"a device named, skipped: told at the end", "",    "--skip-missing -o out.mp4 a.mp4 " DEVICE " b.mp4", 0, "recjoin-cli: 要合并的文件不是普通文件 (管道, 设备或套接字), 没有合并: " DEVICE "\n", "", "a.mp4:0 b.mp4:40"},
+    {"a device and one input: refused", "",             "--skip-missing -o out.mp4 " DEVICE " b.mp4", 2, "recjoin-cli: 要合并的文件不是普通文件 (管道, 设备或套接字): " DEVICE "\nrecjoin-cli: 至少需要两个要合并的文件, 只有一个: b.mp4\n", "", "-"},
 #ifndef _WIN32
     {"one input, output a device",    "",               "-o /dev/null a.mp4",                       2, "recjoin-cli: 保存文件不能是文件夹, 管道或设备: /dev/null\n", "",         "-"},
     {"output is a device",            "",               "-o /dev/null a.mp4 b.mp4",                 2, "保存文件不能是文件夹, 管道或设备: /dev/null",           "",               "=a.mp4"},

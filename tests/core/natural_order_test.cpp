@@ -47,6 +47,27 @@ TEST(NaturalOrder, ComparesAsTheTableSays) {
         EXPECT_EQ(NaturalLess(c.A, c.B), c.Less) << c.A << " < " << c.B;
 }
 
+// Paths: a separator before every other character, so that a folder's
+// files come where its name would.
+const TOrderCase PathCases[] = {
+    {"day/seg9.mp4", "day-2/seg1.mp4", true},
+    {"day/seg9.mp4", "day2/seg1.mp4", true},
+    {"day/seg9.mp4", "day.mp4", true},
+    {"d/seg1.mp4", "seg0.mp4", true},
+    {"DCIM/101REC/seg1.mp4", "DCIM/100REC/seg2.mp4", false},
+    {"day/seg2.mp4", "day/seg10.mp4", true},
+    {"day1/a", "day/a", false}, // a digit against a separator
+#ifdef _WIN32
+    {"day\\seg9.mp4", "day2\\seg1.mp4", true},
+    {"day/seg9.mp4", "day\\seg10.mp4", true}, // the two separators alike
+#endif
+};
+
+TEST(NaturalOrder, PathsByTheirFolders) {
+    for (const TOrderCase& c : PathCases)
+        EXPECT_EQ(NaturalPathLess(c.A, c.B), c.Less) << c.A << " < " << c.B;
+}
+
 TEST(NaturalOrder, SortsFileNames) {
     std::vector<std::string> names = {"/d/seg10.mp4", "/d/seg1.mp4", "/d/SEG3.mp4", "/d/seg2.mp4"};
     NaturalSort(names);
