@@ -266,10 +266,11 @@ public:
     // true.
     virtual bool IsAt(THandle Handle, const std::string& Path) = 0;
 
-    // Appends the regular files in Folder (links followed; not recursive),
-    // in the order the system lists them, each path Folder joined to its
-    // name by the system's separator. Returns false, having appended
-    // nothing, when Folder cannot be listed, with why in Error.
+    // Appends the regular files in Folder (links followed; not recursive;
+    // on Windows hidden and system ones left out), in the order the system
+    // lists them, each path Folder joined to its name by the system's
+    // separator. Returns false, having appended nothing, when Folder cannot
+    // be listed, with why in Error.
     virtual bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) = 0;
 
     // True when A and B name the same place, neither needing to exist.

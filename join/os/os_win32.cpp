@@ -636,6 +636,12 @@ bool IsListedFile(const WIN32_FIND_DATAW& Found, const std::wstring& Path, bool&
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// Whether the entry Found is one of the user's files: a hidden one is kept
+// from their sight, a system one is the system's or a device's own.
+bool IsShownEntry(const WIN32_FIND_DATAW& Found) {
+    return (Found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+}
+
 } // namespace
 
 bool TSystemFileLayer::ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) {
@@ -646,7 +652,7 @@ bool TSystemFileLayer::ListMatches(const std::string& Pattern, std::vector<std::
     }
     std::vector<std::string> names;
     const DWORD error = WalkListing(wide, [&](const WIN32_FIND_DATAW& Found) {
-        if ((Found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0) {
+        if (IsShownEntry(Found)) {
             names.push_back(Utf8Of(Found.cFileName));
         }
     });
@@ -677,7 +683,7 @@ bool TSystemFileLayer::ListFiles(const std::string& Folder, std::vector<TListedF
     std::vector<TListedFile> files;
     const DWORD error = WalkListing(widePrefix + L"*", [&](const WIN32_FIND_DATAW& Found) {
         bool link = false;
-        if (IsListedFile(Found, widePrefix + Found.cFileName, link)) {
+        if (IsShownEntry(Found) && IsListedFile(Found, widePrefix + Found.cFileName, link)) {
             files.push_back({prefix + Utf8Of(Found.cFileName), link});
         }
     });

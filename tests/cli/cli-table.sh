@@ -191,6 +191,11 @@ if [ "$wine_mode" = 0 ]; then
     runner=("$program")
 fi
 
+# Windows: a folder leaves out what Explorer hides, as a pattern does.
+attrib() { "$wine" cmd /c attrib "$@" >/dev/null; }
+check "a folder leaves hidden and system files out" windows 0 "" "day/seg1.mp4:0 day/seg10.mp4:40" \
+    'attrib +h "day\seg2.mp4" && attrib +s "day\Seg3.MP4"' -- -o out.mp4 day
+
 # Incomplete: status 1, the output holds what could be joined.
 # A path past PATH_MAX may name a file: unreadable, not missing.
 deep=$(printf 'd%.0s' $(seq 200))

@@ -246,4 +246,29 @@ TEST(Win32Files, ReadFillsTheBlockAcrossShortReads) {
     Sys::Close(handle);
 }
 
+// Marks Path hidden or system by Attributes, as a Windows program does:
+// Wine takes a leading dot for hidden only in files no Windows program
+// made.
+void Hide(const std::string& Path, DWORD Attributes) {
+    ASSERT_TRUE(SetFileAttributesW(PathOf(Path).c_str(), Attributes));
+}
+
+// A folder's listing leaves hidden and system files out, as a pattern
+// does.
+TEST(Win32Files, ListFilesLeavesHiddenAndSystemFilesOut) {
+    TTempDir dir;
+    for (const char* name : {"seg1.mp4", "seg2.mp4", "seg3.mp4", "seg4.mp4"})
+        WriteFile(dir / name, Pattern(10, 1));
+    Hide(dir / "seg2.mp4", FILE_ATTRIBUTE_HIDDEN);
+    Hide(dir / "seg3.mp4", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    std::vector<TListedFile> files;
+    int error = -1;
+    ASSERT_TRUE(SystemFileLayer().ListFiles(dir.Dir.u8string(), files, error));
+    std::vector<std::string> listed;
+    for (const TListedFile& file : files)
+        listed.push_back(file.Path);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{dir / "seg1.mp4", dir / "seg4.mp4"}));
+}
+
 } // namespace

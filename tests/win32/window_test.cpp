@@ -542,15 +542,18 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
 
-// A dropped folder stands for its *.mp4 files (any case, hidden ones left
-// out) in its place; side files beside segments are left out, and a drop
-// without any segment takes every file.
+// A dropped folder stands for its *.mp4 files (any case; hidden and system
+// ones, by their attributes or a leading dot, left out) in its place; side
+// files beside segments are left out, and a drop without any segment takes
+// every file.
 TEST_F(WindowTest, DroppedFolderAndSideFiles) {
     const std::wstring seg1 = Scratch.Write(L"seg1.mp4", "x");
     const std::wstring jpg = Scratch.Write(L"seg1.jpg", "x");
     const std::wstring thm = Scratch.Write(L"seg1.THM", "x");
     TScratch folder;
     folder.Write(L".hidden.mp4", "x");
+    ASSERT_TRUE(SetFileAttributesW(folder.Write(L"a2.mp4", "x").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(folder.Write(L"a3.mp4", "x").c_str(), FILE_ATTRIBUTE_SYSTEM));
     folder.Write(L"notes.txt", "x");
     const std::wstring upper = folder.Write(L"B.MP4", "x");
     const std::wstring lower = folder.Write(L"a.mp4", "x");
