@@ -720,9 +720,10 @@ TEST_F(WindowTest, FileArgumentsListAsADrop) {
 }
 
 // Wildcards typed in a command prompt, which passes them on as they are:
-// the program lists what a drop of their matches would (hidden files left
-// out, a matched folder standing for its segments); one matching nothing
-// stays as typed, as a named file that is missing would.
+// the program lists what a drop of their matches would (hidden files and
+// those matched only by their 8.3 short names left out, a matched folder
+// standing for its segments); one matching nothing stays as typed, as a
+// named file that is missing would.
 TEST_F(WindowTest, WildcardArgumentsListTheirMatches) {
     if (std::getenv("RECJOIN_EXE") == nullptr)
         GTEST_SKIP() << "RECJOIN_EXE not set";
@@ -735,6 +736,7 @@ TEST_F(WindowTest, WildcardArgumentsListTheirMatches) {
     const std::wstring hidden = Scratch.Write(L"seg3.mp4", "x");
     ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
     Scratch.Write(L"notes.txt", "x");
+    Scratch.Write(L"seg4.mp4x", "x"); // SEG4~XYZ.MP4 as an 8.3 name
     DropFiles(Form.Handle, {seg10, seg2, seg1, folder});
     const std::vector<std::wstring> dropped = Items(Form.ListBox1);
     ASSERT_EQ(dropped.size(), 4U);
