@@ -14,7 +14,8 @@ bool IsSegmentName(const std::string& Name);
 bool IsSegmentPath(const std::string& Path);
 
 // Appends the segments in Folder (its regular files named *.mp4 in any
-// case, hidden ones left out, not recursive) to Paths, in natural order,
+// case, hidden ones left out: a leading dot, and on Windows the hidden or
+// system attribute; not recursive) to Paths, in natural order,
 // except that a link to another of them comes just behind it, to be left
 // out as its repeat. Returns false, adding nothing, when the folder cannot
 // be listed, with why in Error.

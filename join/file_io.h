@@ -266,10 +266,11 @@ public:
     // true.
     virtual bool IsAt(THandle Handle, const std::string& Path) = 0;
 
-    // Appends the regular files in Folder (links followed; not recursive),
-    // in the order the system lists them, each path Folder joined to its
-    // name by the system's separator. Returns false, having appended
-    // nothing, when Folder cannot be listed, with why in Error.
+    // Appends the regular files in Folder (links followed; not recursive;
+    // on Windows hidden and system ones left out), in the order the system
+    // lists them, each path Folder joined to its name by the system's
+    // separator. Returns false, having appended nothing, when Folder cannot
+    // be listed, with why in Error.
     virtual bool ListFiles(const std::string& Folder, std::vector<TListedFile>& Files, int& Error) = 0;
 
     // True when A and B name the same place, neither needing to exist.
@@ -303,13 +304,15 @@ public:
     virtual bool StateAt(const std::string& Path, TFileState& State, bool& Link) = 0;
 
     // Appends the names (without their folder) of the files and folders in
-    // Pattern's folder that its last part, holding '*' or '?', matches as
-    // the system matches them; hidden and system entries are left out, as
-    // a folder's listing leaves them out. Returns true having appended
-    // nothing when nothing matches or the folder does not exist; false,
-    // with why in Error, when the folder cannot be listed. Windows only:
-    // elsewhere the shell expands wildcards, and this always fails with the
-    // system's code for an unsupported call.
+    // Pattern's folder whose long names its last part, holding '*' (any
+    // run of characters) or '?' (exactly one), matches, case ignored as
+    // the file system ignores it; never by a short 8.3 name. Hidden and
+    // system entries are left out, as a folder's listing leaves them out.
+    // Returns true having appended nothing when nothing matches or the
+    // folder does not exist; false, with why in Error, when the folder
+    // cannot be listed. Windows only: elsewhere the shell expands
+    // wildcards, and this always fails with the system's code for an
+    // unsupported call.
     virtual bool ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) = 0;
 };
 

@@ -636,6 +636,58 @@ bool IsListedFile(const WIN32_FIND_DATAW& Found, const std::wstring& Path, bool&
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// Whether the entry Found is one of the user's files: a hidden one is kept
+// from their sight, a system one is the system's or a device's own.
+bool IsShownEntry(const WIN32_FIND_DATAW& Found) {
+    return (Found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+}
+
+// Whether A and B are one character, its case ignored as the file system
+// ignores it.
+bool SameLetter(wchar_t A, wchar_t B) {
+    return A == B || CompareStringOrdinal(&A, 1, &B, 1, TRUE) == CSTR_EQUAL;
+}
+
+// Whether the long name Name matches Pattern, a last part in which '*'
+// stands for any run of characters and '?' for exactly one. The system's
+// own matching also takes an entry whose 8.3 short name matches, so that
+// "seg*.mp4" takes "seg3.mp4x" (SEG3~1.MP4), and by its DOS rules lets
+// "seg?.mp4" take "seg.mp4": neither is what the user typed.
+bool MatchesLongName(const wchar_t* Name, const std::wstring& Pattern) {
+    size_t at = 0;
+    // The last '*' met, and where in Name its run ends so far: on a
+    // mismatch the run takes one more character and matching goes on.
+    size_t star = std::wstring::npos;
+    const wchar_t* resume = nullptr;
+    for (const wchar_t* c = Name; *c != L'\0';) {
+        if (at < Pattern.size() &&
+            (Pattern[at] == L'?' || (Pattern[at] != L'*' && SameLetter(Pattern[at], *c)))) {
+            ++at;
+            ++c;
+        } else if (at < Pattern.size() && Pattern[at] == L'*') {
+            star = at++;
+            resume = c;
+        } else if (star != std::wstring::npos) {
+            at = star + 1;
+            c = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (at < Pattern.size() && Pattern[at] == L'*')
+        ++at;
+    return at == Pattern.size();
+}
+
+// The last part of the wide path Path: what follows its last separator, or
+// the drive of "C:seg*.mp4".
+std::wstring LastPartOf(const std::wstring& Path) {
+    const size_t separator = Path.find_last_of(L"\\/");
+    if (separator != std::wstring::npos)
+        return Path.substr(separator + 1);
+    return Path.size() > 1 && Path[1] == L':' ? Path.substr(2) : Path;
+}
+
 } // namespace
 
 bool TSystemFileLayer::ListMatches(const std::string& Pattern, std::vector<std::string>& Names, int& Error) {
@@ -644,9 +696,10 @@ bool TSystemFileLayer::ListMatches(const std::string& Pattern, std::vector<std::
     if (!WidePath(Pattern, wide)) {
         return true; // no name matches what cannot be one
     }
+    const std::wstring pattern = LastPartOf(wide);
     std::vector<std::string> names;
     const DWORD error = WalkListing(wide, [&](const WIN32_FIND_DATAW& Found) {
-        if ((Found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0) {
+        if (IsShownEntry(Found) && MatchesLongName(Found.cFileName, pattern)) {
             names.push_back(Utf8Of(Found.cFileName));
         }
     });
@@ -677,7 +730,7 @@ bool TSystemFileLayer::ListFiles(const std::string& Folder, std::vector<TListedF
     std::vector<TListedFile> files;
     const DWORD error = WalkListing(widePrefix + L"*", [&](const WIN32_FIND_DATAW& Found) {
         bool link = false;
-        if (IsListedFile(Found, widePrefix + Found.cFileName, link)) {
+        if (IsShownEntry(Found) && IsListedFile(Found, widePrefix + Found.cFileName, link)) {
             files.push_back({prefix + Utf8Of(Found.cFileName), link});
         }
     });

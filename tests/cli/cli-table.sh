@@ -219,6 +219,16 @@ if [ "$wine_mode" = 0 ]; then
     runner=("$program")
 fi
 
+# Windows: a pattern takes the long names it matches, never one whose 8.3
+# short name matches (Wine makes one for every long name: "x2.mp4x" is
+# X2~ABC.MP4), and a folder leaves hidden and system files out, as a
+# pattern does.
+check "a pattern matches by the long name" windows 0 "" "b.mp4:0 c.mp4:40" \
+    "cp b.mp4 x1.mp4 && cp a.mp4 x2.mp4x && cp a.mp4 'x3.mp4~' && cp c.mp4 X10.MP4" -- -o out.mp4 'x*.mp4'
+attrib() { "$wine" cmd /c attrib "$@" >/dev/null; }
+check "a folder leaves hidden and system files out" windows 0 "" "day/seg1.mp4:0 day/seg10.mp4:40" \
+    'attrib +h "day\seg2.mp4" && attrib +s "day\Seg3.MP4"' -- -o out.mp4 day
+
 # Incomplete: status 1, the output holds what could be joined.
 # A path past PATH_MAX may name a file: unreadable, not missing.
 deep=$(printf 'd%.0s' $(seq 200))

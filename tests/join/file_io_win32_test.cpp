@@ -246,4 +246,66 @@ TEST(Win32Files, ReadFillsTheBlockAcrossShortReads) {
     Sys::Close(handle);
 }
 
+// Marks Path hidden or system by Attributes, as a Windows program does:
+// Wine takes a leading dot for hidden only in files no Windows program
+// made.
+void Hide(const std::string& Path, DWORD Attributes) {
+    ASSERT_TRUE(SetFileAttributesW(PathOf(Path).c_str(), Attributes));
+}
+
+// A pattern takes the long names it matches, in any case, and no more: the
+// system also matches it against 8.3 short names (Wine makes one for every
+// long name not 8.3 itself: "seg3.mp4x" is SEG3~XYZ.MP4), and Windows by
+// its DOS rules lets '?' match nothing before a dot. Hidden and system
+// entries are left out; a folder matched is listed.
+TEST(Win32Files, PatternsMatchLongNamesOnly) {
+    TTempDir dir;
+    for (const char* name : {"seg1.mp4", "SEG2.MP4", "seg10.mp4", "seg.mp4", "seg3.mp4x", "seg5.mp4~",
+                             "seg 六.mp4", "Été1.mp4", "seg6.mp4", "seg7.mp4"})
+        WriteFile(dir / name, Pattern(10, 1));
+    Hide(dir / "seg6.mp4", FILE_ATTRIBUTE_HIDDEN);
+    Hide(dir / "seg7.mp4", FILE_ATTRIBUTE_SYSTEM);
+    fs::create_directories(PathOf(dir / "seg8.mp4"));
+    const struct {
+        const char* Pattern;
+        std::vector<std::string> Names;
+    } rows[] = {
+        {"seg*.mp4", {"SEG2.MP4", "seg 六.mp4", "seg.mp4", "seg1.mp4", "seg10.mp4", "seg8.mp4"}},
+        {"SEG?.MP4", {"SEG2.MP4", "seg1.mp4", "seg8.mp4"}},
+        {"*.mp4x", {"seg3.mp4x"}},
+        {"seg3*", {"seg3.mp4x"}},
+        {"*~", {"seg5.mp4~"}},
+        {"éTÉ*", {"Été1.mp4"}},
+        {"SEG3~*", {}},
+        {"*.mp", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Pattern);
+        std::vector<std::string> names;
+        int error = -1;
+        ASSERT_TRUE(SystemFileLayer().ListMatches(dir / row.Pattern, names, error));
+        EXPECT_EQ(error, 0);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, row.Names);
+    }
+}
+
+// A folder's listing leaves hidden and system files out, as a pattern
+// does.
+TEST(Win32Files, ListFilesLeavesHiddenAndSystemFilesOut) {
+    TTempDir dir;
+    for (const char* name : {"seg1.mp4", "seg2.mp4", "seg3.mp4", "seg4.mp4"})
+        WriteFile(dir / name, Pattern(10, 1));
+    Hide(dir / "seg2.mp4", FILE_ATTRIBUTE_HIDDEN);
+    Hide(dir / "seg3.mp4", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    std::vector<TListedFile> files;
+    int error = -1;
+    ASSERT_TRUE(SystemFileLayer().ListFiles(dir.Dir.u8string(), files, error));
+    std::vector<std::string> listed;
+    for (const TListedFile& file : files)
+        listed.push_back(file.Path);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{dir / "seg1.mp4", dir / "seg4.mp4"}));
+}
+
 } // namespace

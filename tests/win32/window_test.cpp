@@ -542,15 +542,18 @@ TEST_F(WindowTest, DroppedFilesAndIdleEditing) {
     EXPECT_TRUE(Items(Form.ListBox1).empty());
 }
 
-// A dropped folder stands for its *.mp4 files (any case, hidden ones left
-// out) in its place; side files beside segments are left out, and a drop
-// without any segment takes every file.
+// A dropped folder stands for its *.mp4 files (any case; hidden and system
+// ones, by their attributes or a leading dot, left out) in its place; side
+// files beside segments are left out, and a drop without any segment takes
+// every file.
 TEST_F(WindowTest, DroppedFolderAndSideFiles) {
     const std::wstring seg1 = Scratch.Write(L"seg1.mp4", "x");
     const std::wstring jpg = Scratch.Write(L"seg1.jpg", "x");
     const std::wstring thm = Scratch.Write(L"seg1.THM", "x");
     TScratch folder;
     folder.Write(L".hidden.mp4", "x");
+    ASSERT_TRUE(SetFileAttributesW(folder.Write(L"a2.mp4", "x").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(folder.Write(L"a3.mp4", "x").c_str(), FILE_ATTRIBUTE_SYSTEM));
     folder.Write(L"notes.txt", "x");
     const std::wstring upper = folder.Write(L"B.MP4", "x");
     const std::wstring lower = folder.Write(L"a.mp4", "x");
@@ -717,9 +720,10 @@ TEST_F(WindowTest, FileArgumentsListAsADrop) {
 }
 
 // Wildcards typed in a command prompt, which passes them on as they are:
-// the program lists what a drop of their matches would (hidden files left
-// out, a matched folder standing for its segments); one matching nothing
-// stays as typed, as a named file that is missing would.
+// the program lists what a drop of their matches would (hidden files and
+// those matched only by their 8.3 short names left out, a matched folder
+// standing for its segments); one matching nothing stays as typed, as a
+// named file that is missing would.
 TEST_F(WindowTest, WildcardArgumentsListTheirMatches) {
     if (std::getenv("RECJOIN_EXE") == nullptr)
         GTEST_SKIP() << "RECJOIN_EXE not set";
@@ -732,6 +736,7 @@ TEST_F(WindowTest, WildcardArgumentsListTheirMatches) {
     const std::wstring hidden = Scratch.Write(L"seg3.mp4", "x");
     ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
     Scratch.Write(L"notes.txt", "x");
+    Scratch.Write(L"seg4.mp4x", "x"); // SEG4~XYZ.MP4 as an 8.3 name
     DropFiles(Form.Handle, {seg10, seg2, seg1, folder});
     const std::vector<std::wstring> dropped = Items(Form.ListBox1);
     ASSERT_EQ(dropped.size(), 4U);
