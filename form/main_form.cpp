@@ -159,6 +159,10 @@ void TMainForm::FinishDrop() {
 }
 
 void TMainForm::ClearList() {
+    // Entries not yet reached, listed or still to come from a drop, are cut
+    // from the join, which then cannot end whole.
+    if (Job.Running() && (Job.NextIndex < View.ListCount() || !Drops.empty()))
+        Stopped = true;
     Drops.clear();
     // What the cleared entries were to add stays in the total, so all their
     // sizes must be known first.
@@ -211,6 +215,8 @@ TStartResult TMainForm::StartJoin() {
         return TStartResult::CreateFailed;
     }
     Missed = TMissedEntries();
+    EntriesJoined = 0;
+    Stopped = false;
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
     KeepAwake(true);
@@ -271,6 +277,7 @@ TStepResult TMainForm::Tick() {
         }
     TakeSizes(SizeChunk);
     const TStepResult result = Job.Step(Inputs);
+    EntriesJoined += Job.LastStep.Kind == TStepKind::EntryTaken && Job.LastStep.Entry == TEntryResult::Joined;
     Joined.Follow(Job.LastStep);
     Missed.Follow(Job.LastStep, Inputs);
     if (result == TStepResult::Continue) {
@@ -281,7 +288,7 @@ TStepResult TMainForm::Tick() {
     KeepAwake(false);
     EndShown = Joined.Expected() > 0 ? Joined.PerMille() : PerMilleFull;
     ShowJoining(true, EndShown);
-    const bool failed = Job.Outcome() != TJoinOutcome::Complete || Missed.Count() > 0;
+    const bool failed = Job.Outcome() != TJoinOutcome::Complete || Missed.Count() > 0 || Stopped;
     View.ShowEndState(failed ? TEndState::Failed : TEndState::Done);
     // An end out of sight calls the user back; the message waits there.
     if (!View.InFront())
@@ -297,10 +304,15 @@ TStepResult TMainForm::Tick() {
 }
 
 // The end of a join: its message, then the list and Label3 emptied. A join
-// that passed over entries not found is complete, but not as listed.
+// that passed over entries not found is complete, but not as listed; one
+// stopped by Button3 says so and what its output holds, unless a failure,
+// which says the output is incomplete or lost, outranks it.
 void TMainForm::ShowEnd() {
     const TJoinOutcome outcome = Job.Outcome();
-    View.ShowMessage(outcome == TJoinOutcome::Complete
+    const bool stopped =
+        Stopped && (outcome == TJoinOutcome::Complete || outcome == TJoinOutcome::NothingJoined);
+    View.ShowMessage(stopped ? StoppedMessage(EntriesJoined)
+                     : outcome == TJoinOutcome::Complete
                          ? CompleteMessage(Missed.Count(), Missed.First())
                          : MessageWithReason(EndMessage(outcome), OutcomeError(Job)));
     View.ListClear();

@@ -146,7 +146,9 @@ public:
     // what was written, and neither sleep nor the taskbar is held any more.
     void WindowClosed();
     // Button3: empties the list at once, also mid-join; the open input still
-    // runs out, then the join ends as any other.
+    // runs out, then the join ends as any other. Entries it had not reached
+    // so cut from it, the join ends as stopped (StoppedMessage, failed on
+    // the taskbar), the output keeping what was written.
     void ClearList();
     // Button2: refused with a message while a join runs, with fewer than two
     // entries, when the output names a listed input, or when the join
@@ -164,7 +166,8 @@ public:
     TStartResult StartJoin();
     // Timer1: one Step. At the end Timer1 stops, then one message (the
     // EndMessage of the join's outcome, with why on a second line; for a
-    // complete join, CompleteMessage of the entries passed over as missing),
+    // complete join, CompleteMessage of the entries passed over as missing;
+    // for one stopped by Button3 that failed nowhere, StoppedMessage),
     // then the list and Label3 are emptied;
     // Edit1 keeps the path. A "please wait" refusal still up when the join ends is closed first, and the end
     // follows once it is gone.
@@ -197,6 +200,8 @@ private:
     TViewInputList Inputs;
     TJoinProgress Joined;
     TMissedEntries Missed; // of the running or last join
+    int EntriesJoined = 0; // of the running or last join: entries that gave data
+    bool Stopped = false;  // the running or last join had entries cut by Button3
     // Where each dialog opens next: the path chosen last.
     std::string InputDialogPath;
     std::string OutputDialogPath;

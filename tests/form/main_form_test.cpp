@@ -337,21 +337,51 @@ TEST_F(FormTest, AStaleRefusalClosesBeforeTheEndMessage) {
     EXPECT_EQ(View.Messages, (std::vector<std::string>{Joining, Complete}));
 }
 
-// Clearing mid-join lets the open input run out and ends the join as any
-// other; the bar then tells the share of the join that was written.
-TEST_F(FormTest, ClearingMidJoinShowsTheShareWritten) {
+// Clearing mid-join lets the open input run out and ends the join there.
+// Entries cut from it so, the end says it stopped and what the output holds,
+// and shows as failed; the bar tells the share written. Cleared as the last
+// entry runs, the join is whole.
+TEST_F(FormTest, ClearingMidJoinStopsIt) {
     const TBytes a = Make("a.mp4", 2 * Block);
-    Make("b.mp4", 2 * Block);
+    const TBytes b = Make("b.mp4", 2 * Block);
+    TBytes whole = a;
+    Append(whole, b, Expected::Lead);
+    const std::string stopped = Expected::StoppedBefore + std::string("1") + Expected::StoppedAfter;
+    const struct {
+        const char* Name;
+        int EntriesTaken; // before Button3
+        std::string Message;
+        bool Failed;
+        int PerMille;
+        TBytes Output;
+    } cases[] = {
+        {"BeforeAnyEntry", 0, Expected::StoppedEmpty, true, 0, {}},
+        {"InTheFirstEntry", 1, stopped, true, 500, a},
+        {"InTheLastEntry", 2, Complete, false, 1000, whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        View.Messages.clear();
+        View.ProgressAtMessage.clear();
+        View.Ends.clear();
+        StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+        EXPECT_EQ(Form.Progress().Expected(), 4 * Block - Expected::Lead);
+        while (Job.NextIndex < c.EntriesTaken)
+            Form.Tick();
+        Form.ClearList();
+        EXPECT_TRUE(View.List.empty());
+        EXPECT_TRUE(Job.Running());
+        EXPECT_GT(TickToEnd(), 0);
+        EXPECT_EQ(View.Messages, std::vector<std::string>{c.Message});
+        EXPECT_EQ(View.Ends, (std::vector<std::pair<bool, size_t>>{{c.Failed, 0}}));
+        EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{c.PerMille});
+        EXPECT_EQ(ReadFile(At("out.mp4")), c.Output);
+    }
+    // The next join starts afresh: whole, it is complete.
+    View.Messages.clear();
     StartWith({"a.mp4", "b.mp4"}, "out.mp4");
-    EXPECT_EQ(Form.Progress().Expected(), 4 * Block - Expected::Lead);
-    Form.Tick();
-    Form.ClearList();
-    EXPECT_TRUE(View.List.empty());
-    EXPECT_TRUE(Job.Running());
-    EXPECT_EQ(TickToEnd(), 3);
+    TickToEnd();
     EXPECT_EQ(View.Messages, std::vector<std::string>{Complete});
-    EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{500});
-    EXPECT_EQ(ReadFile(At("out.mp4")), a);
 }
 
 // Files dropped mid-join are joined; a large drop goes in chunk by chunk,
