@@ -4,7 +4,9 @@
 // drop itself, each chunk after it and the ticks between), the drop event
 // alone, and when the list was complete. Then the start of a join over that
 // many entries, with a new output and with one that exists: how long Button2
-// keeps the window before its dialog is up and after it is answered, and
+// keeps the window before its dialog is up and after it is answered, how
+// long from the answer to the join running (the sizes of a long list are
+// asked over several events first) and the longest event in that span, and
 // the longest tick after the start. It asserts nothing about time.
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -155,10 +157,10 @@ void BenchDrop(TTimedApplication& Application, const QTemporaryDir& Dir, const Q
 }
 
 // A join over every listed segment and b, to Output: Button2 until its
-// dialog is up, and from the dialog's answer to the join running; then the
-// longest of 200 ticks that each take an entry.
-void BenchStart(const QTemporaryDir& Dir, const QList<QUrl>& Urls, int Files, const QString& Output,
-                bool Exists) {
+// dialog is up, the rest of Button2 once it is answered, then each event
+// until the join runs; then the longest of 200 ticks that each take an entry.
+void BenchStart(TTimedApplication& Application, const QTemporaryDir& Dir, const QList<QUrl>& Urls, int Files,
+                const QString& Output, bool Exists) {
     TFrmMain window;
     window.show();
     for (const QUrl& url : Urls.mid(Urls.size() - Files))
@@ -172,13 +174,27 @@ void BenchStart(const QTemporaryDir& Dir, const QList<QUrl>& Urls, int Files, co
     QElapsedTimer clock;
     qint64 toDialog = -1;
     QElapsedTimer afterAnswer;
+    QElapsedTimer afterDialog; // once the dialog is torn down
     AnswerFileDialog(Output, [&](QFileDialog* Dialog) {
         toDialog = clock.nsecsElapsed();
         QObject::connect(Dialog, &QDialog::finished, [&] { afterAnswer.start(); });
+        QObject::connect(Dialog, &QObject::destroyed, [&] { afterDialog.start(); });
     });
     clock.start();
     window.Button2->click();
     const qint64 answered = afterAnswer.nsecsElapsed();
+    const qint64 dialogGone = afterDialog.nsecsElapsed();
+    // The events that prepare the start, each timed, until the join runs.
+    Application.Longest = 0;
+    Application.Done = [&] { return window.Timer1->isActive(); };
+    Application.Watching = !window.Timer1->isActive();
+    QElapsedTimer preparing;
+    preparing.start();
+    while (Application.Watching && preparing.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Application.Watching = false;
+    const qint64 running = afterAnswer.nsecsElapsed();
+    const qint64 longestEvent = std::max(answered, Application.Longest);
     if (!window.Timer1->isActive()) {
         std::fprintf(stderr, "drop_bench: the join did not start\n");
         std::exit(1);
@@ -203,10 +219,13 @@ void BenchStart(const QTemporaryDir& Dir, const QList<QUrl>& Urls, int Files, co
     while (window.Timer1->isActive())
         window.Timer1Timer();
 
-    std::printf("start over %d entries, %s output (goal <= %d ms after the answer)\n", Files + 1,
-                Exists ? "an existing" : "a new", Exists ? 250 : 50);
+    std::printf("start over %d entries, %s output\n", Files + 1, Exists ? "an existing" : "a new");
     std::printf("  Button2 to its dialog %.1f ms; the answer to the join running %.1f ms\n", Ms(toDialog),
-                Ms(answered));
+                Ms(running));
+    std::printf("  longest event from the answer to the join running %.1f ms (goal <= 50):\n"
+                "    the rest of Button2 %.1f ms (%.1f ms of it once the dialog was torn down),\n"
+                "    the longest of the events after it %.1f ms\n",
+                Ms(longestEvent), Ms(answered), Ms(dialogGone), Ms(Application.Longest));
     std::printf("  200 ticks that each take an entry: %.3f ms on average, %.3f ms at most\n",
                 Ms(allTicks) / 200, Ms(longestTick));
 }
@@ -252,8 +271,8 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     for (const int files : Sizes) {
         BenchDrop(application, dir, outputDir, urls, files);
-        BenchStart(dir, urls, files, outputDir.filePath("new.mp4"), false);
-        BenchStart(dir, urls, files, outputDir.filePath("old.mp4"), true);
+        BenchStart(application, dir, urls, files, outputDir.filePath("new.mp4"), false);
+        BenchStart(application, dir, urls, files, outputDir.filePath("old.mp4"), true);
     }
     return 0;
 }

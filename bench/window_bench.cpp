@@ -3,9 +3,12 @@
 // the rate against the best the segments allow at one block a tick, the
 // pacing of the ticks against 50 ms, the CPU the window's thread spends per second
 // of join, the time spent inside each tick, how late events posted from
-// another thread are handled, and the peak resident memory. With
-// --plant-tick-ms N one tick busy-waits N ms, to show that a slow tick is
-// seen. It asserts nothing about time.
+// another thread are handled, and the peak resident memory. Then a start
+// over 100,000 entries: from the save dialog's answer to the join running,
+// and how late the posted events were handled in that span, which is the
+// longest event the start held the window with. With --plant-tick-ms N one
+// tick busy-waits N ms, to show that a slow tick is seen. It asserts nothing
+// about time.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -169,6 +172,69 @@ protected:
     }
 };
 
+constexpr int LongList = 100000;
+
+// A join over LongList entries of 1,000 bytes each, started through Button2
+// and the save dialog: how long from the answer to the join running, and the
+// longest the window kept the posted events waiting in that span. Stops the
+// join with Button3 once it runs. False when it did not start.
+bool BenchLongStart(TFrmMain& Window, const QTemporaryDir& Dir, const QElapsedTimer& Clock,
+                    TLatencyProbe& Probe) {
+    const QString folder = Dir.filePath(QStringLiteral("long"));
+    if (!QDir(Dir.path()).mkdir(QStringLiteral("long"))) {
+        std::fprintf(stderr, "window_bench: no folder for the long list\n");
+        return false;
+    }
+    for (int i = 1; i <= LongList; ++i) {
+        const QString path = QStringLiteral("%1/seg%2.mp4").arg(folder).arg(i);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(1000)) {
+            std::fprintf(stderr, "window_bench: cannot write the long list\n");
+            return false;
+        }
+        Window.AppendFile(path);
+    }
+    qint64 answeredAt = -1;
+    qint64 dialogGoneAt = -1; // once the dialog is torn down
+    AnswerFileDialog(Dir.filePath(QStringLiteral("out/long.mp4")), [&](QFileDialog* Dialog) {
+        QObject::connect(Dialog, &QDialog::finished, [&] {
+            answeredAt = Clock.nsecsElapsed();
+            Probe.Latencies.clear();
+            Probe.Worst = -1;
+            Probe.From = answeredAt;
+            Probe.Measuring = true;
+        });
+        QObject::connect(Dialog, &QObject::destroyed, [&] { dialogGoneAt = Clock.nsecsElapsed(); });
+    });
+    Window.Button2->click();
+    const qint64 clickedAt = Clock.nsecsElapsed();
+    QElapsedTimer limit;
+    limit.start();
+    while (!Window.Timer1->isActive() && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const qint64 runningAt = Clock.nsecsElapsed();
+    // The events the start held back are handled once it is done.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Probe.Measuring = false;
+    if (!Window.Timer1->isActive() || answeredAt < 0) {
+        std::fprintf(stderr, "window_bench: the join over %d entries did not start\n", LongList);
+        return false;
+    }
+    const TSpread late = SpreadMs(Probe.Latencies);
+    std::printf("start over %d entries\n", LongList);
+    std::printf("  answer to join       %.1f ms\n", static_cast<double>(runningAt - answeredAt) / 1e6);
+    std::printf("  rest of Button2      %.1f ms, %.1f ms of it once the dialog was torn down\n",
+                static_cast<double>(clickedAt - answeredAt) / 1e6,
+                static_cast<double>(clickedAt - dialogGoneAt) / 1e6);
+    std::printf("  posted-event delay   max %.2f ms, p99 %.2f ms over %zu events\n"
+                "                       (the longest event of the start; goal: max <= 50)\n",
+                late.Max, late.P99, Probe.Latencies.size());
+    Window.Button3->click();
+    while (Window.Timer1->isActive())
+        Window.Timer1Timer();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -278,8 +344,7 @@ int main(int argc, char* argv[]) {
     probe.From = startedAt;
     probe.Measuring = true;
     QApplication::exec();
-    posting = false;
-    poster.join();
+    done.stop();
 
     const qint64 expectedBytes = SegmentSize + (Segments - 1) * (SegmentSize - Lead);
     const qint64 expectedTicks = TicksFor(SegmentSize) + (Segments - 1) * TicksFor(SegmentSize - Lead) + 1;
@@ -319,5 +384,10 @@ int main(int argc, char* argv[]) {
     std::printf("  last tick            %.2f ms, the final flush included (goal: at most 100 ms more)\n",
                 static_cast<double>(finalTick) / 1e6);
     std::printf("  peak RSS             %.1f MiB\n", static_cast<double>(PeakRssKiB()) / 1024.0);
-    return 0;
+
+    watcher.OnMessage = [](const QString&) {};
+    const bool started = BenchLongStart(window, dir, clock, probe);
+    posting = false;
+    poster.join();
+    return started ? 0 : 1;
 }

@@ -29,6 +29,12 @@ std::string CompleteMessage(int Missed, const std::string& FirstName) {
     return Texts::MissedCountBefore + std::to_string(Missed) + Texts::MissedCountAfter + FirstName;
 }
 
+std::string StoppedMessage(int Joined) {
+    if (Joined == 0)
+        return Texts::StoppedEmpty;
+    return Texts::StoppedCountBefore + std::to_string(Joined) + Texts::StoppedCountAfter;
+}
+
 std::string FailureReason(int Error) {
     if (Error == 0)
         return std::string();

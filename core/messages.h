@@ -28,6 +28,12 @@ inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件�
 // count goes between the two, the first such file's path follows.
 inline constexpr char MissedCountBefore[] = "合并完成, 但有 ";
 inline constexpr char MissedCountAfter[] = " 个要合并的文件找不到, 没有合并: ";
+// A join stopped by clearing the list before it was through: the output
+// keeps the files joined until then, their count between the two, or is
+// empty.
+inline constexpr char StoppedCountBefore[] = "合并已停止 (文件列表已清空), 保存文件只包含已合并的 ";
+inline constexpr char StoppedCountAfter[] = " 个文件";
+inline constexpr char StoppedEmpty[] = "合并已停止 (文件列表已清空), 保存文件是空的";
 
 // A join its output's place cannot take, refused before anything is
 // created or emptied: the figures follow.
@@ -86,6 +92,10 @@ private:
 // found, the first shown as FirstName: "合并完成!" for a list joined whole,
 // else that it is complete without them, with how many and the first.
 std::string CompleteMessage(int Missed, const std::string& FirstName);
+
+// The end of a join stopped before its list was through, whose output holds
+// the data of Joined entries.
+std::string StoppedMessage(int Joined);
 
 // Why a file call failed with the system's Error: the table's words for the
 // common causes, the system's own otherwise; empty for 0 (not known).

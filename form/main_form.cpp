@@ -69,12 +69,32 @@ void TMainForm::AddDroppedNames(std::unique_ptr<TDroppedNames> Names) {
     Drops.push_back(std::move(drop));
     // A drop while another is still going in follows it.
     if (Drops.size() == 1)
-        ContinueDrop();
+        ContinueWork();
 }
 
 void TMainForm::ContinueDrop() {
-    if (TakeDropChunk())
-        View.ScheduleDropChunk();
+    WorkScheduled = false;
+    ContinueWork();
+}
+
+// One chunk of what waits: of a drop first, as a start being prepared
+// checks and sizes what it lists too, else a step of that start; one call
+// of ContinueDrop is asked for while either is left.
+void TMainForm::ContinueWork() {
+    if (!Drops.empty()) {
+        TakeDropChunk();
+    } else if (Preparing) {
+        PrepareStep();
+    }
+    if (!Drops.empty() || Preparing)
+        ScheduleWork();
+}
+
+void TMainForm::ScheduleWork() {
+    if (WorkScheduled)
+        return;
+    WorkScheduled = true;
+    View.ScheduleDropChunk();
 }
 
 // Takes in the next DropChunk paths of the first drop, in one append so a
@@ -159,12 +179,18 @@ void TMainForm::FinishDrop() {
 }
 
 void TMainForm::ClearList() {
+    // Entries not yet reached, listed or still to come from a drop, are cut
+    // from the join, which then cannot end whole.
+    if (Job.Running() && (Job.NextIndex < View.ListCount() || !Drops.empty()))
+        Stopped = true;
     Drops.clear();
     // What the cleared entries were to add stays in the total, so all their
     // sizes must be known first.
     if (Job.Running())
         TakeSizes(View.ListCount());
     View.ListClear();
+    if (Preparing)
+        EndPreparing();
     if (Job.Running()) {
         Joined.Clear();
         ShowProgress();
@@ -173,9 +199,10 @@ void TMainForm::ClearList() {
 
 TStartResult TMainForm::StartJoin() {
     FinishDrop();
-    if (Job.Running()) {
-        // The join may end while this box is up; it then closes the box and
-        // its end is shown once the box is gone.
+    if (Job.Running() || Preparing) {
+        // The join may end, or the start being prepared be refused, while
+        // this box is up; either then closes the box and shows its message
+        // once the box is gone.
         RefusalUp = true;
         View.ShowMessage(Texts::Joining);
         RefusalUp = false;
@@ -183,6 +210,8 @@ TStartResult TMainForm::StartJoin() {
             EndWaiting = false;
             ShowEnd();
         }
+        if (!WaitingRefusal.empty())
+            View.ShowMessage(std::exchange(WaitingRefusal, std::string()));
         return TStartResult::AlreadyRunning;
     }
     if (View.ListCount() < 2) {
@@ -193,17 +222,69 @@ TStartResult TMainForm::StartJoin() {
     if (!View.AskOutputPath(path) || path.empty())
         return TStartResult::Cancelled;
     OutputDialogPath = path;
-    // Creating the output would empty an input before it is read.
-    if (NamesListedInput(path)) {
-        View.ShowMessage(Texts::OutputIsInput);
-        return TStartResult::OutputIsInput;
-    }
     // Sizes are asked from now on, as files may have grown since they were
     // listed.
     Joined.Begin({});
-    TakeSizes(SizeChunk);
-    if (RoomRefused(path))
+    Preparing = true;
+    PreparedOutput = path;
+    CheckedEntries = 0;
+    if (View.ListCount() <= SizeChunk) {
+        TStartResult result = TStartResult::Preparing;
+        while (result == TStartResult::Preparing)
+            result = PrepareStep();
+        return result;
+    }
+    PreparingShown = true;
+    View.SetStatus(Texts::Preparing);
+    ShowJoining(true, 0);
+    ScheduleWork();
+    return TStartResult::Preparing;
+}
+
+namespace {
+
+// The entries of a list from First up to End.
+class TListSlice : public TInputList {
+public:
+    TListSlice(const TInputList& List, int First, int End) : List(List), First(First), End(End) {}
+    int Count() const override { return End - First; }
+    std::string Item(int Index) const override { return List.Item(First + Index); }
+
+private:
+    const TInputList& List;
+    int First, End;
+};
+
+} // namespace
+
+// One step of a start being prepared, each over SizeChunk entries at most,
+// so that none holds the window long: the next entries checked against the
+// output, as creating it would empty an input before it is read; else the
+// next entries' sizes; once every entry is checked and sized, the room
+// check, and the output is created. Entries listed meanwhile are checked
+// and sized in turn. Returns Preparing until the start has ended, then how.
+TStartResult TMainForm::PrepareStep() {
+    const int count = View.ListCount();
+    if (CheckedEntries < count) {
+        const int end = count - CheckedEntries <= SizeChunk ? count : CheckedEntries + SizeChunk;
+        const bool named = OutputNamesInput(Files, PreparedOutput, TListSlice(Inputs, CheckedEntries, end));
+        CheckedEntries = end;
+        if (!named)
+            return TStartResult::Preparing;
+        EndPreparing();
+        RefuseStart(Texts::OutputIsInput);
+        return TStartResult::OutputIsInput;
+    }
+    if (Joined.EntriesSized() < count) {
+        TakeSizes(SizeChunk);
+        return TStartResult::Preparing;
+    }
+    const std::string path = PreparedOutput;
+    EndPreparing();
+    if (const std::string refusal = RoomRefusalAt(path); !refusal.empty()) {
+        RefuseStart(refusal);
         return TStartResult::NoRoom;
+    }
     View.SetOutputText(path);
     if (!Job.Start(View.OutputText(), TMissingEntry::Skipped)) {
         View.SetOutputText(std::string());
@@ -211,6 +292,8 @@ TStartResult TMainForm::StartJoin() {
         return TStartResult::CreateFailed;
     }
     Missed = TMissedEntries();
+    EntriesJoined = 0;
+    Stopped = false;
     View.SetStatus(Texts::Joining);
     View.SetTimerRunning(true);
     KeepAwake(true);
@@ -241,9 +324,32 @@ std::string TMainForm::OutputDialogStart() {
     return path;
 }
 
-// Asks the sizes of up to Count more entries, in list order, for the
-// progress. Each Step takes at most one entry and each tick asks for
-// SizeChunk sizes first, so the sizes stay ahead of the join.
+// A start being prepared ends; Label3 and the bar, if they showed it, no
+// longer do.
+void TMainForm::EndPreparing() {
+    Preparing = false;
+    PreparedOutput.clear();
+    if (!std::exchange(PreparingShown, false))
+        return;
+    View.SetStatus(std::string());
+    ShowJoining(false, ShownPerMille);
+}
+
+// A refusal of a start, shown at once, or once the "please wait" box of a
+// second start, which it makes untrue, is gone.
+void TMainForm::RefuseStart(const std::string& Message) {
+    if (!RefusalUp) {
+        View.ShowMessage(Message);
+        return;
+    }
+    WaitingRefusal = Message;
+    View.CloseMessage();
+}
+
+// Asks the sizes of up to Count more entries, in list order, for the room
+// check and the progress. Every entry's is known as a join starts; one
+// listed mid-join gets its size as it goes in, or, when earlier ones still
+// wait, at a later tick.
 void TMainForm::TakeSizes(int Count) {
     const int count = View.ListCount();
     const int first = Joined.EntriesSized();
@@ -271,6 +377,7 @@ TStepResult TMainForm::Tick() {
         }
     TakeSizes(SizeChunk);
     const TStepResult result = Job.Step(Inputs);
+    EntriesJoined += Job.LastStep.Kind == TStepKind::EntryTaken && Job.LastStep.Entry == TEntryResult::Joined;
     Joined.Follow(Job.LastStep);
     Missed.Follow(Job.LastStep, Inputs);
     if (result == TStepResult::Continue) {
@@ -281,7 +388,7 @@ TStepResult TMainForm::Tick() {
     KeepAwake(false);
     EndShown = Joined.Expected() > 0 ? Joined.PerMille() : PerMilleFull;
     ShowJoining(true, EndShown);
-    const bool failed = Job.Outcome() != TJoinOutcome::Complete || Missed.Count() > 0;
+    const bool failed = Job.Outcome() != TJoinOutcome::Complete || Missed.Count() > 0 || Stopped;
     View.ShowEndState(failed ? TEndState::Failed : TEndState::Done);
     // An end out of sight calls the user back; the message waits there.
     if (!View.InFront())
@@ -297,10 +404,15 @@ TStepResult TMainForm::Tick() {
 }
 
 // The end of a join: its message, then the list and Label3 emptied. A join
-// that passed over entries not found is complete, but not as listed.
+// that passed over entries not found is complete, but not as listed; one
+// stopped by Button3 says so and what its output holds, unless a failure,
+// which says the output is incomplete or lost, outranks it.
 void TMainForm::ShowEnd() {
     const TJoinOutcome outcome = Job.Outcome();
-    View.ShowMessage(outcome == TJoinOutcome::Complete
+    const bool stopped =
+        Stopped && (outcome == TJoinOutcome::Complete || outcome == TJoinOutcome::NothingJoined);
+    View.ShowMessage(stopped ? StoppedMessage(EntriesJoined)
+                     : outcome == TJoinOutcome::Complete
                          ? CompleteMessage(Missed.Count(), Missed.First())
                          : MessageWithReason(EndMessage(outcome), OutcomeError(Job)));
     View.ListClear();
@@ -309,13 +421,15 @@ void TMainForm::ShowEnd() {
 }
 
 void TMainForm::WindowClosed() {
+    Preparing = false;
+    PreparingShown = false;
     View.SetTimerRunning(false);
     KeepAwake(false);
     ShowJoining(false, ShownPerMille);
 }
 
 bool TMainForm::ListEditable() const {
-    return !Job.Running();
+    return !Job.Running() && !Preparing;
 }
 
 bool TMainForm::DeleteEntry(int Index) {
@@ -372,22 +486,14 @@ void TMainForm::Append(const std::vector<std::string>& Paths, const std::vector<
     }
 }
 
-bool TMainForm::NamesListedInput(const std::string& Path) {
-    return OutputNamesInput(Files, Path, Inputs);
-}
-
 // A join that plainly cannot fit is refused as the command line refuses it,
 // with its figures, before an output there is emptied: it would otherwise
-// run until the disk is full. The sizes known are those of the first
-// SizeChunk entries, which the join needs at least. Returns true when
-// refused.
-bool TMainForm::RoomRefused(const std::string& Path) {
+// run until the disk is full. Every entry's size is known. Returns the
+// refusal, empty when it fits.
+std::string TMainForm::RoomRefusalAt(const std::string& Path) {
     const TVolumeRoom room = Files.RoomAt(Path);
     const TRoomVerdict verdict = RoomFor(Joined.Expected(), room);
-    if (verdict == TRoomVerdict::Fits)
-        return false;
-    View.ShowMessage(RoomRefusal(verdict, Joined.Expected(), room));
-    return true;
+    return verdict == TRoomVerdict::Fits ? std::string() : RoomRefusal(verdict, Joined.Expected(), room);
 }
 
 // Nothing shows as done until every entry's size is known: a share of part

@@ -61,8 +61,9 @@ public:
     // ends (before its message); Why is what the desktop may show for it.
     // Called only when Keep changes.
     virtual void KeepAwake(bool /*Keep*/, const std::string& /*Why*/) {}
-    // The rest of a large drop: TMainForm::ContinueDrop is to be called
-    // from the event loop soon, after what is already waiting there.
+    // The rest of a large drop, or of a long list's checks before a start:
+    // TMainForm::ContinueDrop is to be called from the event loop soon,
+    // after what is already waiting there.
     virtual void ScheduleDropChunk() = 0;
     // The join has ended and its message comes next: its state on the
     // taskbar or dock, kept until the progress goes.
@@ -102,7 +103,8 @@ enum class TListKey { Delete, Up, Down, Other };
 // How a start ended, in the order the refusals are checked.
 enum class TStartResult {
     Started,
-    AlreadyRunning, // message: a join runs
+    Preparing,      // a long list is being checked: the start follows from the event loop
+    AlreadyRunning, // message: a join runs, or is being prepared
     TooFewEntries,  // message: no files to join
     Cancelled,      // save dialog cancelled; nothing changes
     OutputIsInput,  // message: the output names a listed input
@@ -129,7 +131,8 @@ public:
     // cameras write beside them; a drop with none takes every file. A large drop goes in DropChunk
     // paths at a time, each chunk in one append, so the window never waits
     // on thousands of file queries at once; every other command first takes
-    // in what is still waiting, and Button3 clears it with the list. Before
+    // in what is still waiting, and Button3 clears it with the list. A drop
+    // goes in before a start being prepared goes on. Before
     // any goes in, the drop's names are read and put in order SortRun at a
     // time.
     static constexpr size_t DropChunk = 1000;
@@ -141,36 +144,46 @@ public:
     // says why.
     void OpenArguments(const std::vector<std::string>& Arguments);
     void AddFiles(std::vector<std::string> Paths);
+    // From the event loop, once for each ScheduleDropChunk: the next chunk
+    // of a drop, else the next step of a start being prepared.
     void ContinueDrop();
     // The window closes, also mid-join: the timer stops, the output keeps
-    // what was written, and neither sleep nor the taskbar is held any more.
+    // what was written, and neither sleep nor the taskbar is held any more;
+    // a start being prepared is dropped.
     void WindowClosed();
     // Button3: empties the list at once, also mid-join; the open input still
-    // runs out, then the join ends as any other.
+    // runs out, then the join ends as any other. Entries it had not reached
+    // so cut from it, the join ends as stopped (StoppedMessage, failed on
+    // the taskbar), the output keeping what was written. A start being
+    // prepared is given up: nothing was created, and no message shows.
     void ClearList();
-    // Button2: refused with a message while a join runs, with fewer than two
-    // entries, when the output names a listed input, or when the join
-    // plainly cannot fit where the output goes (RoomFor, over the sizes of
-    // the first SizeChunk entries), before anything is created or emptied;
-    // a cancelled dialog changes nothing. The dialog opens on a path typed
-    // into Edit1, else on the one chosen last, else in the first entry's folder; only its
-    // answer is joined into. Edit1 shows the path, and Start gets it read back from
-    // Edit1: on failure Edit1 is emptied and Label3 says so, and why; on success Label3
-    // says a join runs and Timer1 starts. The start asks the sizes of the
-    // first SizeChunk entries and each tick those of SizeChunk more, so a
-    // list of 100,000 starts at once; the bar stays at nothing until all are
-    // known.
+    // Button2: refused with a message while a join runs or is being
+    // prepared, with fewer than two entries, when the output names a listed
+    // input, or when the join plainly cannot fit where the output goes
+    // (RoomFor, over the sizes of every entry), before anything is created
+    // or emptied; a cancelled dialog changes nothing. The dialog opens on a
+    // path typed into Edit1, else on the one chosen last, else in the first
+    // entry's folder; only its answer is joined into. Edit1 shows the path,
+    // and Start gets it read back from Edit1: on failure Edit1 is emptied
+    // and Label3 says so, and why; on success Label3 says a join runs and
+    // Timer1 starts. The output check and the sizes take SizeChunk entries
+    // at a time: a longer list is prepared over calls of ContinueDrop
+    // (Preparing: Label3 says so, the bar shows nothing done, the list takes
+    // drops but no edit by hand), and the start or its refusal follows once
+    // all are done; entries listed meanwhile are checked and sized too.
     static constexpr int SizeChunk = 4000;
     TStartResult StartJoin();
     // Timer1: one Step. At the end Timer1 stops, then one message (the
     // EndMessage of the join's outcome, with why on a second line; for a
-    // complete join, CompleteMessage of the entries passed over as missing),
+    // complete join, CompleteMessage of the entries passed over as missing;
+    // for one stopped by Button3 that failed nowhere, StoppedMessage),
     // then the list and Label3 are emptied;
     // Edit1 keeps the path. A "please wait" refusal still up when the join ends is closed first, and the end
     // follows once it is gone.
     TStepResult Tick();
 
-    // Editing by hand, refused (false) while a join reads the list. After a
+    // Editing by hand, refused (false) while a join reads the list or one is
+    // being prepared. After a
     // delete the entry that took its place is selected, else the new last;
     // after a move the entry moved.
     bool ListEditable() const;
@@ -197,6 +210,8 @@ private:
     TViewInputList Inputs;
     TJoinProgress Joined;
     TMissedEntries Missed; // of the running or last join
+    int EntriesJoined = 0; // of the running or last join: entries that gave data
+    bool Stopped = false;  // the running or last join had entries cut by Button3
     // Where each dialog opens next: the path chosen last.
     std::string InputDialogPath;
     std::string OutputDialogPath;
@@ -215,10 +230,18 @@ private:
         size_t OthersTaken = 0;
         TFileRepeats Met; // the files it has listed
     };
-    std::deque<TDrop> Drops; // in the order dropped
-    bool RefusalUp = false;  // the "please wait" box of a second start is up
-    bool EndWaiting = false; // the join ended under that box
-    int EndShown = 0;        // the progress shown at the end
+    std::deque<TDrop> Drops;    // in the order dropped
+    bool RefusalUp = false;     // the "please wait" box of a second start is up
+    bool EndWaiting = false;    // the join ended under that box
+    std::string WaitingRefusal; // a prepared start refused under that box
+    // A start still being prepared: where it joins into, and how many
+    // entries, from the first, were checked against that output.
+    bool Preparing = false;
+    bool PreparingShown = false; // Label3 and the bar show it
+    std::string PreparedOutput;
+    int CheckedEntries = 0;
+    bool WorkScheduled = false; // a call of ContinueDrop is waiting
+    int EndShown = 0;           // the progress shown at the end
     // What the view shows, so that it is told only of changes.
     bool ShownJoining = false;
     int ShownPerMille = 0;
@@ -227,10 +250,14 @@ private:
     void Append(const std::vector<std::string>& Paths, const std::vector<int64_t>& Sizes);
     bool TakeDropChunk();
     void FinishDrop();
+    void ContinueWork();
+    void ScheduleWork();
     void TakeSizes(int Count);
     std::string OutputDialogStart();
-    bool NamesListedInput(const std::string& Path);
-    bool RoomRefused(const std::string& Path);
+    TStartResult PrepareStep();
+    void RefuseStart(const std::string& Message);
+    void EndPreparing();
+    std::string RoomRefusalAt(const std::string& Path);
     void ShowProgress();
     void ShowJoining(bool Joining, int PerMille);
     void KeepAwake(bool Keep);

@@ -32,5 +32,8 @@ inline constexpr char ProgressBar1Name[] = "合并进度";
 inline constexpr char MessageOk[] = "OK";
 
 inline constexpr char Joining[] = "正在合并文件, 请等候...";
+// Label3 while a long list is checked, and its sizes asked, before its
+// join starts.
+inline constexpr char Preparing[] = "正在检查要合并的文件, 请等候...";
 
 } // namespace Texts

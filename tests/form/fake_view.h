@@ -37,6 +37,7 @@ public:
     int Appends = 0;
     int ProgressShown = 0; // calls that showed progress
     int DropChunksScheduled = 0;
+    int DropChunksRun = 0; // by RunScheduled
     // Each end of a join: whether it failed, and how many messages had shown.
     std::vector<std::pair<bool, size_t>> Ends;
     bool Front = true;  // the window is the one in front
@@ -90,6 +91,22 @@ public:
         ProgressShown += IsJoining;
     }
     void ScheduleDropChunk() override { ++DropChunksScheduled; }
+    // Runs the next ContinueDrop asked for and not yet run, as the event
+    // loop would; false when none waits.
+    bool RunScheduled(TMainForm& Form) {
+        if (DropChunksRun == DropChunksScheduled)
+            return false;
+        ++DropChunksRun;
+        Form.ContinueDrop();
+        return true;
+    }
+    // Runs them all, those asked for meanwhile too; returns how many ran.
+    int RunAllScheduled(TMainForm& Form) {
+        int ran = 0;
+        while (RunScheduled(Form))
+            ++ran;
+        return ran;
+    }
     void ShowEndState(TEndState State) override {
         Ends.emplace_back(State == TEndState::Failed, Messages.size());
     }

@@ -337,21 +337,51 @@ TEST_F(FormTest, AStaleRefusalClosesBeforeTheEndMessage) {
     EXPECT_EQ(View.Messages, (std::vector<std::string>{Joining, Complete}));
 }
 
-// Clearing mid-join lets the open input run out and ends the join as any
-// other; the bar then tells the share of the join that was written.
-TEST_F(FormTest, ClearingMidJoinShowsTheShareWritten) {
+// Clearing mid-join lets the open input run out and ends the join there.
+// Entries cut from it so, the end says it stopped and what the output holds,
+// and shows as failed; the bar tells the share written. Cleared as the last
+// entry runs, the join is whole.
+TEST_F(FormTest, ClearingMidJoinStopsIt) {
     const TBytes a = Make("a.mp4", 2 * Block);
-    Make("b.mp4", 2 * Block);
+    const TBytes b = Make("b.mp4", 2 * Block);
+    TBytes whole = a;
+    Append(whole, b, Expected::Lead);
+    const std::string stopped = Expected::StoppedBefore + std::string("1") + Expected::StoppedAfter;
+    const struct {
+        const char* Name;
+        int EntriesTaken; // before Button3
+        std::string Message;
+        bool Failed;
+        int PerMille;
+        TBytes Output;
+    } cases[] = {
+        {"BeforeAnyEntry", 0, Expected::StoppedEmpty, true, 0, {}},
+        {"InTheFirstEntry", 1, stopped, true, 500, a},
+        {"InTheLastEntry", 2, Complete, false, 1000, whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        View.Messages.clear();
+        View.ProgressAtMessage.clear();
+        View.Ends.clear();
+        StartWith({"a.mp4", "b.mp4"}, "out.mp4");
+        EXPECT_EQ(Form.Progress().Expected(), 4 * Block - Expected::Lead);
+        while (Job.NextIndex < c.EntriesTaken)
+            Form.Tick();
+        Form.ClearList();
+        EXPECT_TRUE(View.List.empty());
+        EXPECT_TRUE(Job.Running());
+        EXPECT_GT(TickToEnd(), 0);
+        EXPECT_EQ(View.Messages, std::vector<std::string>{c.Message});
+        EXPECT_EQ(View.Ends, (std::vector<std::pair<bool, size_t>>{{c.Failed, 0}}));
+        EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{c.PerMille});
+        EXPECT_EQ(ReadFile(At("out.mp4")), c.Output);
+    }
+    // The next join starts afresh: whole, it is complete.
+    View.Messages.clear();
     StartWith({"a.mp4", "b.mp4"}, "out.mp4");
-    EXPECT_EQ(Form.Progress().Expected(), 4 * Block - Expected::Lead);
-    Form.Tick();
-    Form.ClearList();
-    EXPECT_TRUE(View.List.empty());
-    EXPECT_TRUE(Job.Running());
-    EXPECT_EQ(TickToEnd(), 3);
+    TickToEnd();
     EXPECT_EQ(View.Messages, std::vector<std::string>{Complete});
-    EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{500});
-    EXPECT_EQ(ReadFile(At("out.mp4")), a);
 }
 
 // Files dropped mid-join are joined; a large drop goes in chunk by chunk,
@@ -392,34 +422,103 @@ TEST_F(FormTest, ManyDroppedMidJoinGoInByChunks) {
     EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{1000});
 }
 
-// A start over more entries than one chunk of sizes asks the rest tick by
-// tick: until all are known the bar shows nothing done, as a share of part
-// of the total would run ahead; then the true share. Button3 before then
-// still ends on the share actually written.
-TEST_F(FormTest, SizesOfALongListComeTickByTick) {
+// A start over more entries than one chunk of sizes asks the rest a chunk
+// per call from the event loop before anything is created: meanwhile Label3
+// says so, the bar shows nothing done and the list takes no edit. The join
+// then starts knowing every size, so its bar tells the true share at once.
+TEST_F(FormTest, ALongListIsSizedBeforeItsJoinStarts) {
     Make("a.mp4", 3 * Block);
     Make("t.mp4", 100);
     std::vector<std::string> names(3 * TMainForm::SizeChunk + 1, "t.mp4");
     names.front() = "a.mp4";
     const int64_t expected = 3 * Block + 3 * TMainForm::SizeChunk * (100 - Expected::Lead);
+    for (const std::string& name : names)
+        View.List.push_back(At(name));
+    View.Edit1 = Typed;
+    View.OutputAnswers.push_back(At("out.mp4"));
 
-    StartWith(names, "out.mp4");
-    EXPECT_LT(Form.Progress().Expected(), expected);
-    Form.Tick(); // a opens, and its first block
-    Form.Tick();
-    EXPECT_EQ(View.PerMille, 0);
-    Form.Tick(); // the last sizes, then the third block
+    EXPECT_EQ(Form.StartJoin(), TStartResult::Preparing);
+    int calls = 0;
+    while (!Job.Running() && calls < 100) {
+        SCOPED_TRACE(calls);
+        EXPECT_FALSE(std::filesystem::exists(PathOf(At("out.mp4"))));
+        EXPECT_EQ(View.Label3, Expected::Preparing);
+        EXPECT_EQ(View.Edit1, Typed);
+        EXPECT_TRUE(View.Joining);
+        EXPECT_EQ(View.PerMille, 0);
+        EXPECT_FALSE(View.Timer);
+        EXPECT_FALSE(Form.DeleteEntry(0));
+        ASSERT_TRUE(View.RunScheduled(Form));
+        ++calls;
+    }
+    // Four chunks checked against the output, four sized, then the start.
+    EXPECT_EQ(calls, 9);
+    EXPECT_EQ(View.RunAllScheduled(Form), 0);
+    EXPECT_TRUE(Job.Running());
+    EXPECT_EQ(View.Label3, Joining);
+    EXPECT_EQ(View.Edit1, At("out.mp4"));
     EXPECT_EQ(Form.Progress().Expected(), expected);
-    EXPECT_EQ(View.PerMille, 3 * Block * 1000 / expected);
+    Form.Tick(); // a opens, and its first block
+    EXPECT_EQ(View.PerMille, Block * 1000 / expected);
     Form.ClearList();
     EXPECT_GT(TickToEnd(), 0);
+    EXPECT_EQ(View.ProgressAtMessage, std::vector<int>{static_cast<int>(3 * Block * 1000 / expected)});
+}
 
-    View.List.clear();
-    StartWith(names, "out.mp4");
-    Form.Tick();
+// While a start is prepared, the other commands: Button3 gives it up with
+// nothing created; a second Button2 is refused with the "please wait" box,
+// which a refusal of the start closes before it shows; an entry dropped
+// meanwhile is checked against the output as the listed ones were.
+TEST_F(FormTest, APreparedStartMeetsTheOtherCommands) {
+    Make("t.mp4", 100);
+    const TBytes old = Make("old.mp4", 300);
+    // Lists SizeChunk + 1 entries and presses Button2 onto Output.
+    const auto prepare = [this](const std::string& Output) {
+        View.List.assign(TMainForm::SizeChunk + 1, At("t.mp4"));
+        View.Messages.clear();
+        View.OutputAnswers.push_back(At(Output));
+        EXPECT_EQ(Form.StartJoin(), TStartResult::Preparing);
+    };
+
+    prepare("new.mp4");
     Form.ClearList();
-    EXPECT_GT(TickToEnd(), 0);
-    EXPECT_EQ(View.ProgressAtMessage.back(), 3 * Block * 1000 / expected);
+    View.RunAllScheduled(Form);
+    EXPECT_TRUE(View.List.empty());
+    EXPECT_FALSE(Job.Running());
+    EXPECT_FALSE(View.Joining);
+    EXPECT_EQ(View.Label3, "");
+    EXPECT_EQ(View.Messages, std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(PathOf(At("new.mp4"))));
+    EXPECT_TRUE(Form.ListEditable());
+
+    TVolumeRoom room;
+    room.Free = 1000;
+    Files.Room = room;
+    prepare("new.mp4");
+    View.WhileMessageUp = [this] { View.RunAllScheduled(Form); };
+    EXPECT_EQ(Form.StartJoin(), TStartResult::AlreadyRunning);
+    ASSERT_EQ(View.Messages.size(), 3u);
+    EXPECT_EQ(View.Messages[0], Joining);
+    EXPECT_EQ(View.Messages[1], "closed");
+    EXPECT_EQ(View.Messages[2].rfind(Expected::NoRoom, 0), 0u) << View.Messages[2];
+    EXPECT_FALSE(View.Joining);
+    EXPECT_EQ(View.List.size(), TMainForm::SizeChunk + 1u);
+
+    Files.Room.reset();
+    prepare("new.mp4");
+    View.WhileMessageUp = [this] { View.RunAllScheduled(Form); };
+    EXPECT_EQ(Form.StartJoin(), TStartResult::AlreadyRunning);
+    EXPECT_EQ(View.Messages, std::vector<std::string>{Joining});
+    EXPECT_TRUE(Job.Running());
+    EXPECT_GT(TickToEnd(100000), 0);
+
+    prepare("old.mp4");
+    Form.AddFiles({At("old.mp4")});
+    View.RunAllScheduled(Form);
+    EXPECT_EQ(View.Messages, std::vector<std::string>{OutputIsInput});
+    EXPECT_FALSE(Job.Running());
+    EXPECT_EQ(View.List.back(), At("old.mp4"));
+    EXPECT_EQ(ReadFile(At("old.mp4")), old);
 }
 
 // A drop's names are read and put in order a run at a time, so the drop

@@ -115,6 +115,44 @@ TEST_P(RoomTest, RefusedBeforeTheOutputIsTouched) {
 INSTANTIATE_TEST_SUITE_P(Form, RoomTest, testing::ValuesIn(RoomCases),
                          [](const testing::TestParamInfo<TRoomCase>& Info) { return Info.param.Name; });
 
+// The room asked is that of the whole list, however long: SizeChunk small
+// entries, then 60 of 1 MB that alone do not fit, are refused once every
+// size is known, and an old output there is left as it was.
+TEST(WindowRoom, ALongListIsRefusedWhole) {
+    TTempDir dir;
+    TFaultFiles files;
+    TJoinJob job{files};
+    TFakeView view;
+    TMainForm form{view, job, files};
+    WriteFile(dir / "small.mp4", Pattern(1000, 1));
+    WriteFile(dir / "large.mp4", Pattern(1000000, 2));
+    const TBytes old = Pattern(3 * Block, 9);
+    WriteFile(dir / "old.mp4", old);
+    view.List.assign(TMainForm::SizeChunk, dir / "small.mp4");
+    view.List.insert(view.List.end(), 60, dir / "large.mp4");
+    const std::vector<std::string> listed = view.List;
+    TVolumeRoom room;
+    room.Free = 30000000;
+    files.Room = room;
+    view.Edit1 = "typed";
+    view.OutputAnswers.push_back(dir / "old.mp4");
+
+    const TStartResult result = form.StartJoin();
+    view.RunAllScheduled(form);
+    EXPECT_NE(result, TStartResult::Started);
+    // 1000 + 3999 x 960 + 60 x 999,960 bytes.
+    EXPECT_EQ(view.Messages, std::vector<std::string>{
+                                 NoRoom + "需要 63.8 MB (63837640 字节), 可用 30.0 MB (30000000 字节)"});
+    EXPECT_EQ(view.List, listed);
+    EXPECT_FALSE(job.Running());
+    EXPECT_FALSE(view.Timer);
+    EXPECT_FALSE(view.Joining);
+    EXPECT_EQ(view.Label3, "");
+    EXPECT_EQ(view.Edit1, "typed");
+    EXPECT_TRUE(ReadFile(dir / "old.mp4") == old);
+    EXPECT_EQ(files.Open, 0);
+}
+
 #ifndef _WIN32
 
 // What a start onto a real volume came to.

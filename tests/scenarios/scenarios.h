@@ -345,7 +345,9 @@ inline const TScenario Scenarios[] = {
         W.PressClear();
         C.Same(W.Entries(), {}, "the list after Clear");
         C.True(W.RunToEnd(), "the join ends");
-        C.Same(W.Messages(), {Expected::Complete}, "messages");
+        C.Same(W.Messages(), {Expected::StoppedBefore + std::string("1") + Expected::StoppedAfter},
+               "the end says the join stopped, and what the output holds");
+        C.True(W.ShownFailed(), "the taskbar or dock shows the join not whole");
         C.True(Read(W, "out.mp4") == a, "the open input ran out, and nothing after it");
     }},
     {"FailedInput", [](TWindowDriver& W, TFindings& C) {

@@ -23,6 +23,13 @@ inline constexpr char NothingJoined[] = "没有可合并的数据, 保存文件�
 // the two, then the first one's path.
 inline constexpr char MissedBefore[] = "合并完成, 但有 ";
 inline constexpr char MissedAfter[] = " 个要合并的文件找不到, 没有合并: ";
+// A join stopped by clearing the list: the count of files its output holds
+// between the two, or the output empty.
+inline constexpr char StoppedBefore[] = "合并已停止 (文件列表已清空), 保存文件只包含已合并的 ";
+inline constexpr char StoppedAfter[] = " 个文件";
+inline constexpr char StoppedEmpty[] = "合并已停止 (文件列表已清空), 保存文件是空的";
+// Label3 while a long list is checked before its join starts.
+inline constexpr char Preparing[] = "正在检查要合并的文件, 请等候...";
 // A join refused for want of room: the figures follow.
 inline constexpr char NoRoom[] = "保存位置的磁盘空间不足, 没有合并: ";
 inline constexpr char TooLarge[] = "合并后的文件超过保存位置的文件系统允许的最大文件, 没有合并: ";

@@ -208,7 +208,7 @@ private slots:
     }
 
     // Clearing the list mid-join lets the open input run out, then ends the
-    // join as any other.
+    // join, told as stopped.
     void ClearingMidJoinEndsIt() {
         const QByteArray a = MakeFile("a.mp4", 3 * BlockSize + 10);
         MakeFile("b.mp4", 100);
@@ -222,7 +222,8 @@ private slots:
         StartJoin(PathOf("out.mp4"));
         WaitForEnd();
         QVERIFY(runningAfterClear);
-        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::Complete)));
+        QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::StoppedBefore) + "1" +
+                                               QString::fromUtf8(Expected::StoppedAfter)));
         QCOMPARE(ReadBytes(PathOf("out.mp4")), a);
         QCOMPARE(Ticks, 5);
     }
