@@ -45,6 +45,8 @@ test=(
     dosfstools
     # a small ext4 image, with blocks kept for root, for the room root sees
     e2fsprogs
+    # ACLs on inputs and folders, for the access a join's output is given
+    acl
 )
 package=(nsis dpkg-dev file)
 bench=(ffmpeg wine64)

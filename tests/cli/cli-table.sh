@@ -149,9 +149,22 @@ if [ "$(id -u)" = 0 ]; then
     check "an input of another group, in a folder of its own group" posix 0 "" =b.mp4 \
         "mkdir sg && chgrp 54321 sg && chmod 2775 sg && chgrp 54322 b.mp4 && chmod 640 b.mp4" \
         -- -o sg/out.mp4 a.mp4 b.mp4
+    # Whoever may read the output could read every input, as the system
+    # itself answers for nobody (of group nogroup): an input whose ACL
+    # denies nobody, one whose group nogroup may not read it while others
+    # may, and a folder whose default ACL names nobody.
+    nobody_reads=(setpriv --reuid=65534 --regid=65534 --clear-groups cat)
+    for row in "an input's ACL denies a user|setfacl -m u:nobody:--- b.mp4|out.mp4" \
+        "an input its group may not read|chgrp 65534 b.mp4 && chmod 604 b.mp4|out.mp4" \
+        "a user named by the folder's ACL|chmod 640 b.mp4 && mkdir acl && setfacl -d -m u:nobody:r acl|acl/out.mp4"; do
+        IFS='|' read -r row_name row_prep row_out <<<"$row"
+        after='! "${nobody_reads[@]}" b.mp4 >/dev/null 2>&1 && ! "${nobody_reads[@]}" '$row_out' >/dev/null 2>&1 &&
+            [ "$(stat -c %a '$row_out')" = 600 ]'
+        check "$row_name: the output is no more readable" posix 0 "" =b.mp4 "$row_prep" -- -o "$row_out" a.mp4 b.mp4
+    done
 else
-    echo "skipped: a set-group-ID folder of another group needs root here"
-    skipped=$((skipped + 1))
+    echo "skipped: a set-group-ID folder of another group, and reading as another user, need root here"
+    skipped=$((skipped + 4))
 fi
 # Names as the arguments bring them: a Linux name's own bytes, and UTF-16
 # arguments on Windows.
