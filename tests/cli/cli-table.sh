@@ -324,20 +324,31 @@ if [ "$wine_mode" = 0 ]; then
         "无法移到回收站, 文件保留在原处: b.mp4：文件夹不存在"$'\n'"recjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站" \
         "a.mp4:0 b.mp4:40" ": >home" -- --trash-inputs -o out.mp4 a.mp4 b.mp4
     # An input changed between its check and the trash, by the command the
-    # shim runs as the first input goes: it stays, the rest go, status 3.
+    # shim runs right before the first input is renamed into the trash: it
+    # stays, the rest go, status 3. An input replaced in that very moment
+    # by a stranger of 20 bytes: the stranger is put back, never trashed.
     if [ -n "${RECJOIN_TRASH_SHIM:-}" ]; then
         # A program built with AddressSanitizer takes its runtime first.
         preload=$(ldd "$program" | awk '/libasan/ { printf "%s:", $3 }')$RECJOIN_TRASH_SHIM
-        for change in "printf x >>b.mp4:appended to" "cp b.mp4 new && mv new b.mp4:renamed over"; do
+        shimmed() {
             runner=(bash -c 'HOME=$PWD/home XDG_DATA_HOME=$PWD/home/data LD_PRELOAD=$1 RECJOIN_BEFORE_TRASH=$2 \
-                exec "${@:3}"' _ "$preload" "${change%%:*}" "$program")
+                exec "${@:3}"' _ "$preload" "$1" "$program")
+        }
+        for change in "printf x >>b.mp4:appended to" "cp b.mp4 new && mv new b.mp4:renamed over"; do
+            shimmed "${change%%:*}"
             after='[ -f b.mp4 ] && [ ! -e a.mp4 ] && cmp -s '$trash'/files/a.mp4 "$orig/a.mp4"'
             check "an input ${change#*:} after its check stays" posix 3 \
                 "要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: b.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
                 -- --trash-inputs -o out.mp4 a.mp4 b.mp4
         done
+        shimmed "mv a.mp4 kept.mp4 && head -c 20 /dev/urandom >a.mp4"
+        after='[ "$(stat -c %s a.mp4)" = 20 ] && cmp -s kept.mp4 "$orig/a.mp4" && [ ! -e b.mp4 ] &&
+            [ "$(ls '$trash'/files)" = b.mp4 ] && [ "$(ls '$trash'/info)" = b.mp4.trashinfo ]'
+        check "an input replaced as it goes to the trash: the stranger stays" posix 3 \
+            "要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: a.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
+            -- --trash-inputs -o out.mp4 a.mp4 b.mp4
     else
-        skipped=$((skipped + 2))
+        skipped=$((skipped + 3))
     fi
     runner=("$program")
 else
