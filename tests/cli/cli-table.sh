@@ -307,8 +307,8 @@ if [ "$wine_mode" = 0 ]; then
         [ "$(ls '$trash'/files | wc -l)" = 3 ]'
     check "inputs moved to the trash" posix 0 "找不到要合并的文件, 已跳过: nope.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
         -- --trash-inputs --skip-missing -o out.mp4 a.mp4 b.mp4 ./b.mp4 empty.mp4 nope.mp4
-    # A failure GIO's table has no match for (a file on a mount the desktop
-    # never trashes on) is told in GLib's own words, not as a disk error.
+    # A file on a mount the desktop never trashes on is refused in GLib's
+    # own words, not as a disk error.
     if mountpoint -q /dev/shm && [ -w /dev/shm ]; then
         shm=$(mktemp -d /dev/shm/recjoin-cli-table.XXXXXX)
         after='[ -f "'$shm'/a.mp4" ] && ! grep -q 磁盘读写出错 "$root/stderr" &&
