@@ -123,11 +123,14 @@ HANDLE OpenToAsk(const std::wstring& Path, bool Entry) {
                        nullptr);
 }
 
-// The state of the file at Handle, as the file layer tells it.
-bool StateOf(HANDLE Handle, TFileState& State) {
+// The state of the file at Handle, as the file layer tells it, and whether
+// it is a link (a reparse point) in Link where asked.
+bool StateOf(HANDLE Handle, TFileState& State, bool* Link = nullptr) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(Handle, &info))
         return false;
+    if (Link != nullptr)
+        *Link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     State.Id = {info.dwVolumeSerialNumber,
                 (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     State.Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
@@ -162,12 +165,27 @@ bool PutBack(const std::wstring& Recycled, const std::wstring& Full) {
     return true;
 }
 
+// What the shell took for Full, told in Sink, proven the entry Seen, or put
+// back. Where the shell does not tell what it took, nothing proves it.
+TTrashResult Proven(const TRecycleOnly& Sink, const std::wstring& Full, const TFileState& Seen, int& Error) {
+    TFileState took;
+    if (Sink.Recycled.empty()) {
+        Error = ERROR_NOT_SUPPORTED;
+        return TTrashResult::Stranded;
+    }
+    if (StateAt(Sink.Recycled, true, took) && took == Seen)
+        return TTrashResult::Trashed;
+    if (PutBack(Sink.Recycled, Full))
+        return TTrashResult::Changed;
+    Error = static_cast<int>(GetLastError());
+    return TTrashResult::Stranded;
+}
+
 } // namespace
 
 // The entry at Full is held open from before its state is compared with
-// Expected to after the shell has moved what stood at Full, so that what the
-// Recycle Bin took can be compared with it. Where the shell does not tell
-// what it took, what went cannot be proven, and is told as stranded.
+// Expected until the shell has moved what stood at Full, and what the
+// Recycle Bin took is compared with it.
 TTrashResult FileTrash(const std::string& Path, const TFileState& Expected, int& Error) {
     Error = 0;
     std::wstring wide;
@@ -181,10 +199,12 @@ TTrashResult FileTrash(const std::string& Path, const TFileState& Expected, int&
         return TTrashResult::Failed;
     }
     full.resize(written);
+    // The entry, and the file it names: one and the same but for a link.
     HANDLE own = OpenToAsk(full, true);
     TFileState seen, named;
-    if (own == INVALID_HANDLE_VALUE || !StateOf(own, seen) || !StateAt(full, false, named) ||
-        !(named == Expected)) {
+    bool link = false;
+    if (own == INVALID_HANDLE_VALUE || !StateOf(own, seen, &link) || !StateAt(full, false, named) ||
+        !(named == Expected) || (!link && !(seen == named))) {
         if (own != INVALID_HANDLE_VALUE)
             CloseHandle(own);
         return TTrashResult::Changed;
@@ -203,11 +223,5 @@ TTrashResult FileTrash(const std::string& Path, const TFileState& Expected, int&
         Error = ErrorOf(result);
         return TTrashResult::Failed;
     }
-    TFileState took;
-    if (!sink.Recycled.empty() && StateAt(sink.Recycled, true, took) && took == seen)
-        return TTrashResult::Trashed;
-    if (!sink.Recycled.empty() && PutBack(sink.Recycled, full))
-        return TTrashResult::Changed;
-    Error = sink.Recycled.empty() ? ERROR_NOT_SUPPORTED : static_cast<int>(GetLastError());
-    return TTrashResult::Stranded;
+    return Proven(sink, full, seen, Error);
 }
