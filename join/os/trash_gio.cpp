@@ -139,13 +139,14 @@ int WriteRecord(const std::string& Path, const std::string& Text) {
     const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
+    errno = 0;
     const bool written = write(fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
-    const int error = written ? 0 : errno != 0 ? errno : EIO;
-    if (close(fd) != 0 || !written) {
+    int error = written ? 0 : errno != 0 ? errno : EIO; // a short write tells no cause
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
         unlink(Path.c_str());
-        return error != 0 ? error : EIO;
-    }
-    return 0;
+    return error;
 }
 
 // Renames From to To, never over a file at To. Where the file system knows
