@@ -367,7 +367,7 @@ bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput
             tell(StatusWithReason(Texts::CliTrashFailed + name, error));
             break;
         case TTrashResult::Stranded:
-            tell(StatusWithReason(Texts::CliTrashedStranger + name, error));
+            tell(StatusWithReason(Texts::CliTrashedUnproven + name, error));
             break;
         }
     }

@@ -16,10 +16,10 @@ enum class TTrashResult {
     Changed,
     // The trash would not take it (why in Error); it stays where it was.
     Failed,
-    // Another file came to the path in the moment before the move, and was
-    // moved instead; it could not be put back (why in Error), so it is in
-    // the trash, its record saying where it came from. The file expected
-    // stays where it went.
+    // What the move took is not proven the file expected (another came to
+    // the path in the moment before it, or the trash cannot tell what it
+    // took), and could not be put back (why in Error): it is in the trash,
+    // its record saying where it came from.
     Stranded,
 };
 
