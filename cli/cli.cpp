@@ -336,9 +336,9 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
 // Moves the inputs the check read to the trash, each only while its path
 // still names the file the check read, as the check read it, up to the
 // trash's move: one changed, replaced or removed since stays, as does one
-// the trash will not take. A
-// link goes as the link, and the file it names stays. Returns true when
-// every input's own file went to the trash; each that did not is named.
+// the trash will not take. A link goes as the link, and the file it names
+// stays. Returns true when every input's own file went to the trash; each
+// that did not is named.
 bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput>& Inputs,
                   TCliConsole& Console) {
     bool allTrashed = true;
