@@ -1,6 +1,6 @@
 # The two set-up commands: `make run` and `make test`. Each target installs
 # first what it needs and is missing (scripts/install-deps.sh, by purpose):
-# `make run` only the compiler, CMake, Ninja, Qt and GIO. `make bench` runs
+# `make run` only the compiler, CMake, Ninja, Qt and GLib. `make bench` runs
 # the benchmarks (the Windows window's under Wine); `make package` builds the
 # .deb and the Windows zips and installer.
 CMAKE_FLAGS ?=

@@ -334,10 +334,11 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
 }
 
 // Moves the inputs the check read to the trash, each only while its path
-// still names the file the check read, as the check read it: one changed,
-// replaced or removed since stays, as does one the trash will not take. A
-// link goes as the link, and the file it names stays. Returns true when
-// every input's own file went to the trash; each that did not is named.
+// still names the file the check read, as the check read it, up to the
+// trash's move: one changed, replaced or removed since stays, as does one
+// the trash will not take. A link goes as the link, and the file it names
+// stays. Returns true when every input's own file went to the trash; each
+// that did not is named.
 bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput>& Inputs,
                   TCliConsole& Console) {
     bool allTrashed = true;
@@ -354,10 +355,21 @@ bool TrashChecked(TFileLayer& Files, TTrash& Bin, const std::vector<TJoinedInput
             continue;
         }
         int error = 0;
-        if (!Bin.Trash(input.Path, error))
+        switch (Bin.Trash(input.Path, input.Checked, error)) {
+        case TTrashResult::Trashed:
+            if (link)
+                tell(Texts::CliTrashedLinkOnly + name);
+            break;
+        case TTrashResult::Changed:
+            tell(Texts::CliChangedSinceCheck + name);
+            break;
+        case TTrashResult::Failed:
             tell(StatusWithReason(Texts::CliTrashFailed + name, error));
-        else if (link)
-            tell(Texts::CliTrashedLinkOnly + name);
+            break;
+        case TTrashResult::Stranded:
+            tell(StatusWithReason(Texts::CliTrashedUnproven + name, error));
+            break;
+        }
     }
     return allTrashed;
 }

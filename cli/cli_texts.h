@@ -137,6 +137,11 @@ inline constexpr char CliTrashFailed[] = "无法移到回收站, 文件保留在
 // An input whose file is no longer the one the check read (changed,
 // replaced or removed since): it stays. The path follows.
 inline constexpr char CliChangedSinceCheck[] = "要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: ";
+// What went to the trash for an input is not proven its file (another
+// came to its path in the moment of the move, or the Recycle Bin did not
+// tell what it took), and could not be put back: it stays in the trash.
+// The path and the reason follow.
+inline constexpr char CliTrashedUnproven[] = "无法确认移到回收站的就是校验过的文件, 它留在回收站里: ";
 // A link input: the trash took the link, and the file it names stays. The
 // path follows.
 inline constexpr char CliTrashedLinkOnly[] = "只把链接移到了回收站, 它指向的文件仍在原处: ";

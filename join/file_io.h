@@ -227,12 +227,14 @@ public:
     virtual void Identities(const std::vector<std::string>& Paths, std::vector<TIdentityResult>& Results,
                             std::vector<TFileIdentity>& Ids) = 0;
 
-    // Takes from Access every permission bit that Input lacks, so a join is
-    // never more readable than any file joined into it; and the group's bits
-    // too where Input belongs to a group other than Output's and others may
-    // not read it, as the members of Output's group may not read Input.
-    // Returns false when the bits or groups could not be read. On Windows
-    // does nothing and returns true.
+    // Narrows Access so that whoever the output's group or others bits let
+    // in could also open Input: it loses every bit Input lacks, its group's
+    // and others' bits each bounded by what Input gives everyone who may
+    // hold them (by Input's group bits, its others' bits, or both where its
+    // group is not Output's or Output has an ACL), and it is left to its
+    // owner alone where Input has an ACL. Returns false when the bits,
+    // groups or ACLs could not be read. On Windows does nothing and returns
+    // true.
     virtual bool NarrowAccess(TAccess& Access, THandle Input, THandle Output) = 0;
 
     // Gives the file at Handle the access Access. Returns false when it could

@@ -6,7 +6,9 @@ namespace {
 
 class TSystemTrash final : public TTrash {
 public:
-    bool Trash(const std::string& Path, int& Error) override { return FileTrash(Path, Error); }
+    TTrashResult Trash(const std::string& Path, const TFileState& Expected, int& Error) override {
+        return FileTrash(Path, Expected, Error);
+    }
 };
 
 } // namespace

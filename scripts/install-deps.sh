@@ -17,7 +17,7 @@ run=(
     # the window, Qt's Chinese catalogue for its dialogs, a font for the
     # Chinese texts, and Qt's plugin for a Wayland session
     qt6-base-dev libgl-dev fonts-wqy-microhei qt6-translations-l10n qt6-wayland
-    # recjoin-cli --trash-inputs: the desktop's trash through GIO
+    # recjoin-cli --trash-inputs: the desktop's trash, with GLib's mount table
     libglib2.0-dev
 )
 # the cross toolchains, and GoogleTest's source, which the x86 tree builds
@@ -46,6 +46,8 @@ test=(
     dosfstools
     # a small ext4 image, with blocks kept for root, for the room root sees
     e2fsprogs
+    # ACLs on inputs and folders, for the access a join's output is given
+    acl
 )
 package=(nsis dpkg-dev file)
 bench=(ffmpeg wine64)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "file_trash.h"
 
 // The platform's layer: each method does what TFileLayer says of it.
 class TSystemFileLayer final : public TFileLayer {
@@ -41,7 +42,7 @@ public:
 
 // Moves Path to the trash, as TTrash::Trash says: trash_gio.cpp on Linux,
 // trash_win32.cpp on Windows.
-bool FileTrash(const std::string& Path, int& Error);
+TTrashResult FileTrash(const std::string& Path, const TFileState& Expected, int& Error);
 // An error code of the layer's own standing for Text, a failure's words
 // where the system gives no code for it (a library's own message): its
 // cause is Other and SystemErrorText gives Text back. The same Text gives

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
@@ -303,15 +304,48 @@ void FileIgnoreSizeLimitSignal() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+
+// Whether the file at Handle has an access ACL beyond its permission bits.
+// A file system without extended attributes has none; false in Known when
+// it cannot be asked.
+bool HasAccessAcl(int Handle, bool& Known) {
+    Known = true;
+    if (fgetxattr(Handle, "system.posix_acl_access", nullptr, 0) >= 0)
+        return true;
+    Known = errno == ENODATA || errno == ENOTSUP;
+    return false;
+}
+
+} // namespace
+
+// Who holds each class of the output, and what the input gives them there:
+// its owner may always give themselves access to their own input, so only
+// the output's group and others are bounded. A member of the output's group
+// is in the input's group too when both groups are one, else may or may not
+// be; anyone else is in the input's group or not. An ACL on the input gives
+// named users and groups what its bits do not show; one on the output gives
+// its group class to named users and groups who may be anyone.
 bool TSystemFileLayer::NarrowAccess(TAccess& Access, THandle Input, THandle Output) {
     struct stat in, out;
+    bool inKnown = false, outKnown = false;
     if (fstat(Input, &in) != 0 || fstat(Output, &out) != 0)
         return false;
+    const bool inAcl = HasAccessAcl(Input, inKnown);
+    const bool outAcl = HasAccessAcl(Output, outKnown);
+    if (!inKnown || !outKnown)
+        return false;
     Access &= in.st_mode & 0777;
-    // A folder that gives its files its own group (set-group-ID) may hand
-    // the output to a group whose members could not read the input.
-    if (in.st_gid != out.st_gid && (in.st_mode & S_IROTH) == 0)
-        Access &= ~static_cast<TAccess>(S_IRWXG);
+    if (inAcl) {
+        Access &= S_IRWXU;
+        return true;
+    }
+    const TAccess group = (in.st_mode & S_IRWXG) >> 3;
+    const TAccess others = in.st_mode & S_IRWXO;
+    const bool sameGroup = in.st_gid == out.st_gid;
+    const TAccess forGroup = sameGroup && !outAcl ? group : group & others;
+    const TAccess forOthers = sameGroup ? others : group & others;
+    Access &= S_IRWXU | forGroup << 3 | forOthers;
     return true;
 }
 

@@ -177,9 +177,22 @@ if [ "$(id -u)" = 0 ]; then
     check "an input of another group, in a folder of its own group" posix 0 "" =b.mp4 \
         "mkdir sg && chgrp 54321 sg && chmod 2775 sg && chgrp 54322 b.mp4 && chmod 640 b.mp4" \
         -- -o sg/out.mp4 a.mp4 b.mp4
+    # Whoever may read the output could read every input, as the system
+    # itself answers for nobody (of group nogroup): an input whose ACL
+    # denies nobody, one whose group nogroup may not read it while others
+    # may, and a folder whose default ACL names nobody.
+    nobody_reads=(setpriv --reuid=65534 --regid=65534 --clear-groups cat)
+    for row in "an input's ACL denies a user|setfacl -m u:nobody:--- b.mp4|out.mp4" \
+        "an input its group may not read|chgrp 65534 b.mp4 && chmod 604 b.mp4|out.mp4" \
+        "a user named by the folder's ACL|chmod 640 b.mp4 && mkdir acl && setfacl -d -m u:nobody:r acl|acl/out.mp4"; do
+        IFS='|' read -r row_name row_prep row_out <<<"$row"
+        after='! "${nobody_reads[@]}" b.mp4 >/dev/null 2>&1 && ! "${nobody_reads[@]}" '$row_out' >/dev/null 2>&1 &&
+            [ "$(stat -c %a '$row_out')" = 600 ]'
+        check "$row_name: the output is no more readable" posix 0 "" =b.mp4 "$row_prep" -- -o "$row_out" a.mp4 b.mp4
+    done
 else
-    echo "skipped: a set-group-ID folder of another group needs root here"
-    skipped=$((skipped + 1))
+    echo "skipped: a set-group-ID folder of another group, and reading as another user, need root here"
+    skipped=$((skipped + 4))
 fi
 # Names as the arguments bring them: a Linux name's own bytes, and UTF-16
 # arguments on Windows.
@@ -332,8 +345,8 @@ if [ "$wine_mode" = 0 ]; then
         [ "$(ls '$trash'/files | wc -l)" = 3 ]'
     check "inputs moved to the trash" posix 0 "找不到要合并的文件, 已跳过: nope.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
         -- --trash-inputs --skip-missing -o out.mp4 a.mp4 b.mp4 ./b.mp4 empty.mp4 nope.mp4
-    # A failure GIO's table has no match for (a file on a mount the desktop
-    # never trashes on) is told in GLib's own words, not as a disk error.
+    # A file on a mount the desktop never trashes on is refused in GLib's
+    # own words, not as a disk error.
     if mountpoint -q /dev/shm && [ -w /dev/shm ]; then
         shm=$(mktemp -d /dev/shm/recjoin-cli-table.XXXXXX)
         after='[ -f "'$shm'/a.mp4" ] && ! grep -q 磁盘读写出错 "$root/stderr" &&
@@ -349,20 +362,31 @@ if [ "$wine_mode" = 0 ]; then
         "无法移到回收站, 文件保留在原处: b.mp4：文件夹不存在"$'\n'"recjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站" \
         "a.mp4:0 b.mp4:40" ": >home" -- --trash-inputs -o out.mp4 a.mp4 b.mp4
     # An input changed between its check and the trash, by the command the
-    # shim runs as the first input goes: it stays, the rest go, status 3.
+    # shim runs right before the first input is renamed into the trash: it
+    # stays, the rest go, status 3. An input replaced in that very moment
+    # by a stranger of 20 bytes: the stranger is put back, never trashed.
     if [ -n "${RECJOIN_TRASH_SHIM:-}" ]; then
         # A program built with AddressSanitizer takes its runtime first.
         preload=$(ldd "$program" | awk '/libasan/ { printf "%s:", $3 }')$RECJOIN_TRASH_SHIM
-        for change in "printf x >>b.mp4:appended to" "cp b.mp4 new && mv new b.mp4:renamed over"; do
+        shimmed() {
             runner=(bash -c 'HOME=$PWD/home XDG_DATA_HOME=$PWD/home/data LD_PRELOAD=$1 RECJOIN_BEFORE_TRASH=$2 \
-                exec "${@:3}"' _ "$preload" "${change%%:*}" "$program")
+                exec "${@:3}"' _ "$preload" "$1" "$program")
+        }
+        for change in "printf x >>b.mp4:appended to" "cp b.mp4 new && mv new b.mp4:renamed over"; do
+            shimmed "${change%%:*}"
             after='[ -f b.mp4 ] && [ ! -e a.mp4 ] && cmp -s '$trash'/files/a.mp4 "$orig/a.mp4"'
             check "an input ${change#*:} after its check stays" posix 3 \
                 "要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: b.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
                 -- --trash-inputs -o out.mp4 a.mp4 b.mp4
         done
+        shimmed "mv a.mp4 kept.mp4 && head -c 20 /dev/urandom >a.mp4"
+        after='[ "$(stat -c %s a.mp4)" = 20 ] && cmp -s kept.mp4 "$orig/a.mp4" && [ ! -e b.mp4 ] &&
+            [ "$(ls '$trash'/files)" = b.mp4 ] && [ "$(ls '$trash'/info)" = b.mp4.trashinfo ]'
+        check "an input replaced as it goes to the trash: the stranger stays" posix 3 \
+            "要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: a.mp4" "a.mp4:0 b.mp4:40" "mkdir home" \
+            -- --trash-inputs -o out.mp4 a.mp4 b.mp4
     else
-        skipped=$((skipped + 2))
+        skipped=$((skipped + 3))
     fi
     runner=("$program")
 else

@@ -78,6 +78,8 @@ private:
 //   grow=F remove=F F grows by a byte, or goes, once the output is closed
 //   replace         out.mp4 is replaced by another file once it is closed
 //   refuse=F        the trash will not take F         checkstop  Ctrl-C once the output is closed
+//   lastswap=F stranded=F  another file is at F in the trash's move: put back, or
+//                   left in the trash (with the injected cause)
 //   appended=F rewritten=F swapped=F  once the check is done (before the trash), F grows by
 //                   a byte, is written again in place, or a copy of it is renamed over it
 //   symlink=L:F     L is a symbolic link to F        hardlink=L:F  L is a hard link to F
@@ -175,6 +177,8 @@ const TRow Rows[] = {
     {"appended after its check",      "appended=b.mp4 trashed=a.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "recjoin-cli: 要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: b.mp4\nrecjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站\n", "", "a.mp4:0 b.mp4:40:60 c.mp4:40"},
     {"rewritten after its check",     "rewritten=a.mp4 trashed=b.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "在校验后被改动, 替换或删除, 没有移到回收站: a.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
     {"renamed over after its check",  "swapped=c.mp4 trashed=a.mp4,b.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "在校验后被改动, 替换或删除, 没有移到回收站: c.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"swapped in the trash's move",   "lastswap=b.mp4 trashed=a.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "recjoin-cli: 要合并的文件在校验后被改动, 替换或删除, 没有移到回收站: b.mp4\nrecjoin-cli: 合并完成并已校验, 但不是所有", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"unproven, left in the trash",   "stranded=b.mp4 denied trashed=a.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "recjoin-cli: 无法确认移到回收站的就是校验过的文件, 它留在回收站里: b.mp4：没有访问权限\nrecjoin-cli: 合并完成并已校验, 但不是所有", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
     {"the trash refuses an input",    "refuse=b.mp4 denied trashed=a.mp4,c.mp4", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "无法移到回收站, 文件保留在原处: b.mp4：没有访问权限\nrecjoin-cli: 合并完成并已校验, 但不是所有要合并的文件都移到了回收站", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
     {"no room: nothing created",      "free=1000000",   "-o out.mp4 a.mp4 b.mp4",                   2, "recjoin-cli: 保存位置的磁盘空间不足, 没有合并: 需要 2.0 MB (2048512 字节), 可用 1.0 MB (1000000 字节): out.mp4", "", "-"},
     {"an old output's room counts",   "free=1000000 old=1100000", "-o out.mp4 a.mp4 b.mp4",         0, "",                                                      "",               "a.mp4:0 b.mp4:40"},
@@ -394,6 +398,10 @@ TEST_P(CliRun, StatusMessageAndBytes) {
             });
         else if (const std::string refused = ValueOf(word, "refuse"); !refused.empty())
             files.TrashRefused.insert(refused);
+        else if (const std::string swapped = ValueOf(word, "lastswap"); !swapped.empty())
+            files.TrashSwapped.insert(swapped);
+        else if (const std::string stranded = ValueOf(word, "stranded"); !stranded.empty())
+            files.TrashStranded.insert(stranded);
         else if (const std::string list = ValueOf(word, "trashed"); !list.empty()) {
             trashChecked = true;
             for (size_t at = 0; list != "none" && at <= list.size();) {

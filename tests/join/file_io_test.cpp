@@ -453,8 +453,10 @@ std::vector<gid_t> TwoGroups() {
 }
 
 // A folder that gives its files its own group (set-group-ID) must not open
-// the join to that group's members when they could not read an input; and
-// an input whose bits cannot be read leaves the output its owner's alone.
+// the join to that group's members, nor to others, when they could not read
+// an input; an input with an ACL, or whose bits cannot be read, leaves the
+// output its owner's alone; a folder whose default ACL names a user gives
+// the output's group bits to that user, who is bounded as others are.
 TEST(FileLayer, TheOutputIsNoMoreReadableByItsGroupThanAnInput) {
     const std::vector<gid_t> groups = TwoGroups();
     if (groups.empty())
@@ -469,12 +471,17 @@ TEST(FileLayer, TheOutputIsNoMoreReadableByItsGroupThanAnInput) {
         mode_t Input;
         gid_t Group;
         bool AccessUnknown;
+        const char* InputAcl;  // setfacl's entries for the input; empty for none
+        const char* FolderAcl; // and for the folder's default ACL
         mode_t After;
     } cases[] = {
-        {"another group's, others may not read", 0640, groups[1], false, 0600},
-        {"another group's, others may read", 0644, groups[1], false, 0644},
-        {"the output's group", 0640, groups[0], false, 0640},
-        {"its bits not to be read", 0644, groups[0], true, 0600},
+        {"another group's, others may not read", 0640, groups[1], false, "", "", 0600},
+        {"another group's, others may read", 0644, groups[1], false, "", "", 0644},
+        {"another group's, its group may not read", 0604, groups[1], false, "", "", 0600},
+        {"the output's group", 0640, groups[0], false, "", "", 0640},
+        {"its bits not to be read", 0644, groups[0], true, "", "", 0600},
+        {"an ACL that denies a user", 0644, groups[0], false, "u:nobody:---", "", 0600},
+        {"a user named by the folder's ACL", 0640, groups[0], false, "", "u:nobody:r", 0600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -487,6 +494,11 @@ TEST(FileLayer, TheOutputIsNoMoreReadableByItsGroupThanAnInput) {
         chmod(list.Items[0].c_str(), 0644);
         ASSERT_EQ(chown(list.Items[1].c_str(), static_cast<uid_t>(-1), c.Group), 0);
         ASSERT_EQ(chmod(list.Items[1].c_str(), c.Input), 0);
+        const std::string inputAcl = *c.InputAcl != '\0' ? std::string(" -m ") + c.InputAcl : std::string();
+        const std::string folderAcl =
+            *c.FolderAcl != '\0' ? std::string(" -d -m ") + c.FolderAcl : std::string();
+        ASSERT_EQ(std::system(("setfacl -b" + inputAcl + " " + list.Items[1]).c_str()), 0);
+        ASSERT_EQ(std::system(("setfacl -b" + folderAcl + " " + folder).c_str()), 0);
         TFaultFiles files;
         files.AccessUnknown = c.AccessUnknown;
         auto job = std::make_unique<TJoinJob>(files);

@@ -1,9 +1,12 @@
 // The Recycle Bin on Windows, through a stand-in for the shell's file
-// operation registered in this process: the call, its flags, and the
-// deletion the shell would make outright where no Recycle Bin takes the file,
-// which must be refused. (Wine's own shell cannot recycle through it.)
+// operation registered in this process: the call, its flags, the deletion
+// the shell would make outright where no Recycle Bin takes the file, which
+// must be refused, and a file put at the path in the moment before the
+// shell moves it, which must be put back. (Wine's own shell cannot recycle
+// through it.)
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "file_trash.h"
@@ -23,7 +26,10 @@ struct TSeen {
     std::wstring Deleted;   // the path given to DeleteItem
     bool SinkGiven = false; // DeleteItem came with a sink to ask
     bool RecycleBin = true; // the file's volume has a Recycle Bin
-    std::wstring Bin;       // where a recycled file goes
+    bool Tells = true;      // the sink is told the item made in the Recycle Bin
+    std::wstring Bin;       // where a recycled file goes, as $R and its record $I
+    // Done right before the move, as another program would.
+    std::function<void()> BeforeMove;
 };
 TSeen Seen;
 
@@ -73,10 +79,20 @@ public:
         if (FAILED(asked)) {
             Aborted = TRUE;
         } else if (Seen.RecycleBin) {
-            const std::wstring to =
-                Seen.Bin + L"\\" + Seen.Deleted.substr(Seen.Deleted.find_last_of(L'\\') + 1);
+            if (Seen.BeforeMove)
+                Seen.BeforeMove();
+            const std::wstring name = Seen.Deleted.substr(Seen.Deleted.find_last_of(L'\\') + 1);
+            const std::wstring to = Seen.Bin + L"\\$R" + name;
             if (!MoveFileW(Seen.Deleted.c_str(), to.c_str()))
                 return HRESULT_FROM_WIN32(GetLastError());
+            CloseHandle(CreateFileW((Seen.Bin + L"\\$I" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            IShellItem* created = nullptr;
+            if (Seen.Tells &&
+                SUCCEEDED(SHCreateItemFromParsingName(to.c_str(), nullptr, IID_PPV_ARGS(&created)))) {
+                Sink->PostDeleteItem(flags, Target, S_OK, created);
+                created->Release();
+            }
         } else {
             // The shell would delete it outright here; the test only
             // counts that it got this far.
@@ -172,6 +188,14 @@ protected:
         CoRevokeClassObject(Cookie);
         CoUninitialize();
     }
+    // Trashes Dir/seg.mp4, expected as it is now.
+    TTrashResult Trash(int& Error) {
+        TFileState expected;
+        bool link = false;
+        if (!SystemFileLayer().StateAt(Dir / "seg.mp4", expected, link))
+            return TTrashResult::Failed;
+        return SystemTrash().Trash(Dir / "seg.mp4", expected, Error);
+    }
     TTempDir Dir;
     TFactory Factory;
     DWORD Cookie = 0;
@@ -179,9 +203,9 @@ protected:
 
 TEST_F(RecycleBin, RecyclesSilentlyThroughTheShell) {
     int error = 0;
-    EXPECT_TRUE(SystemTrash().Trash(Dir / "seg.mp4", error)) << error;
+    EXPECT_EQ(Trash(error), TTrashResult::Trashed) << error;
     EXPECT_EQ(SizeOf(Dir / "seg.mp4"), -1);
-    EXPECT_EQ(SizeOf(Dir / "bin/seg.mp4"), 100);
+    EXPECT_EQ(SizeOf(Dir / "bin/$Rseg.mp4"), 100);
     const DWORD wanted =
         FOF_ALLOWUNDO | FOFX_RECYCLEONDELETE | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
     EXPECT_EQ(Seen.Flags & wanted, wanted);
@@ -194,10 +218,42 @@ TEST_F(RecycleBin, RecyclesSilentlyThroughTheShell) {
 TEST_F(RecycleBin, NoRecycleBinLeavesTheFile) {
     Seen.RecycleBin = false;
     int error = 0;
-    EXPECT_FALSE(SystemTrash().Trash(Dir / "seg.mp4", error));
+    EXPECT_EQ(Trash(error), TTrashResult::Failed);
     EXPECT_EQ(error, ERROR_NOT_SUPPORTED);
     EXPECT_FALSE(TStandIn::Nuked);
     EXPECT_EQ(SizeOf(Dir / "seg.mp4"), 100);
+}
+
+// Only the file expected goes: one changed since it was seen is not given
+// to the shell; a stranger put at the path in the moment before the move is
+// found in the Recycle Bin and put back, its record there dropped; where the
+// shell does not tell what it took, nothing is taken as proven.
+TEST_F(RecycleBin, OnlyTheFileExpectedGoes) {
+    int error = 0;
+    TFileState expected;
+    bool link = false;
+    ASSERT_TRUE(SystemFileLayer().StateAt(Dir / "seg.mp4", expected, link));
+    WriteFile(Dir / "seg.mp4", Pattern(101, 1));
+    EXPECT_EQ(SystemTrash().Trash(Dir / "seg.mp4", expected, error), TTrashResult::Changed);
+    EXPECT_TRUE(Seen.Deleted.empty());
+
+    WriteFile(Dir / "seg.mp4", Pattern(100, 1));
+    Seen.BeforeMove = [this] {
+        ASSERT_TRUE(MoveFileW(Utf16Of(Dir / "seg.mp4").c_str(), Utf16Of(Dir / "kept.mp4").c_str()));
+        WriteFile(Dir / "seg.mp4", Pattern(20, 2));
+    };
+    EXPECT_EQ(Trash(error), TTrashResult::Changed);
+    EXPECT_EQ(ReadFile(Dir / "seg.mp4"), Pattern(20, 2));
+    EXPECT_EQ(ReadFile(Dir / "kept.mp4"), Pattern(100, 1));
+    EXPECT_EQ(SizeOf(Dir / "bin/$Rseg.mp4"), -1);
+    EXPECT_EQ(SizeOf(Dir / "bin/$Iseg.mp4"), -1);
+
+    DeleteFileW(Utf16Of(Dir / "kept.mp4").c_str());
+    WriteFile(Dir / "seg.mp4", Pattern(100, 1));
+    Seen.Tells = false;
+    EXPECT_EQ(Trash(error), TTrashResult::Stranded);
+    EXPECT_EQ(ReadFile(Dir / "kept.mp4"), Pattern(100, 1));
+    EXPECT_EQ(ReadFile(Dir / "bin/$Rseg.mp4"), Pattern(20, 2));
 }
 
 } // namespace

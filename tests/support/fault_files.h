@@ -65,10 +65,14 @@ public:
     std::function<void()> AfterReadBack;
     // Paths opened to be read past the cache, in order.
     std::vector<std::string> Uncached;
-    // The trash's: the paths given to it in order, and those it refuses
-    // with FaultError.
+    // The trash's: the paths it took in order, and those it refuses with
+    // FaultError.
     std::vector<std::string> Trashed;
     std::set<std::string> TrashRefused;
+    // Paths where another file stands in the moment of the move: put back
+    // (TrashSwapped), or left in the trash with FaultError (TrashStranded).
+    std::set<std::string> TrashSwapped;
+    std::set<std::string> TrashStranded;
 
     THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override {
         const auto failure = OpenFailures.find(Path);
@@ -185,12 +189,24 @@ public:
             ReadBackOpened();
         return ReadBack;
     }
-    bool Trash(const std::string& Path, int& Error) override {
-        if (TrashRefused.count(Path) != 0)
-            return Injected(Error) == 0;
-        Trashed.push_back(Path);
+    // Takes a file only while Path names it as Expected says, as the
+    // system's trash does.
+    TTrashResult Trash(const std::string& Path, const TFileState& Expected, int& Error) override {
         Error = 0;
-        return true;
+        TFileState now;
+        bool link = false;
+        if (TrashRefused.count(Path) != 0) {
+            Injected(Error);
+            return TTrashResult::Failed;
+        }
+        if (TrashSwapped.count(Path) != 0 || !Inner.StateAt(Path, now, link) || !(now == Expected))
+            return TTrashResult::Changed;
+        if (TrashStranded.count(Path) != 0) {
+            Injected(Error);
+            return TTrashResult::Stranded;
+        }
+        Trashed.push_back(Path);
+        return TTrashResult::Trashed;
     }
 
 private:
