@@ -24,8 +24,8 @@
 #include "file_io.h"
 #include "join_job.h"
 #include "pattern.h"
+#include "read_back.h"
 #include "run_program.h"
-#include "verify.h"
 
 namespace fs = std::filesystem;
 

@@ -18,9 +18,9 @@
 #include "path_names.h"
 #include "product.h"
 #include "progress.h"
+#include "read_back.h"
 #include "room.h"
 #include "segments.h"
-#include "verify.h"
 #include "wildcards.h"
 
 namespace {

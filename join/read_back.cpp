@@ -1,4 +1,4 @@
-#include "verify.h"
+#include "read_back.h"
 
 #include <algorithm>
 #include <cstring>
