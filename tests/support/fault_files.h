@@ -193,6 +193,10 @@ public:
     }
     THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
         Uncached.push_back(Path);
+        if (Unreadable.count(Path) != 0) {
+            Kind = TOpenError::Unreadable;
+            return Injected(Error);
+        }
         ReadBack = Opened(Inner.OpenUncached(Path, Kind, Error));
         if (ReadBack != NoHandle && ReadBackOpened)
             ReadBackOpened();
