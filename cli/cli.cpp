@@ -719,6 +719,9 @@ TPhase PlanJoin(TRun& Run, TJoinCheck& Check, const std::string& Refused, bool T
         if (plan[i] == TEntryResult::Unreadable)
             return Run.Fail(StatusWithReason(Texts::CliCheckInputUnreadable + name, error) + Refused,
                             ExitUsage);
+        // Found as the run began: gone since, unless it may be missing.
+        if (plan[i] == TEntryResult::Missing && !Run.Options.SkipMissing)
+            return Run.Fail(Texts::CliCheckInputGone + name + Refused, ExitUsage);
         if (plan[i] == TEntryResult::Missing && Tell)
             Run.Say(Texts::CliSkippedMissing + name);
     }

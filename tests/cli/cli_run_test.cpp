@@ -232,6 +232,8 @@ const TRow Rows[] = {
     {"resume: verified whole, the kept bytes too", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 corrupt=1600000", "--resume --verify -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "保存文件偏移 1600000 处的字节应来自 a.mp4 (该文件偏移 1600000)", "", "*"},
     {"resume: then the trash",        "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 trashed=a.mp4,b.mp4,c.mp4", "--resume --trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "已从磁盘读回保存文件的前 1500000 字节", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
     {"resume: a missing input skipped, told once", "out=a.mp4:0,b.mp4:40 cut=2048460", "--skip-missing --resume -o out.mp4 a.mp4 nope.mp4 b.mp4 c.mp4", 0, "找不到要合并的文件, 已跳过: nope.mp4\nrecjoin-cli: 合并完成, 但有 1 个", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: an input lost within the kept bytes: nothing more written", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=50 seek=1 io wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "读取要合并的文件失败, 合并后的文件不完整：磁盘读写出错", "", "a.mp4:0:50"},
+    {"check: an input gone since it was found", "out=a.mp4:0,b.mp4:40,c.mp4:40 gone=c.mp4", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 要合并的文件在校验时已不存在: c.mp4\n", "", "=out.mp4"},
     {"resume: output a folder",       "",               "--resume -o day a.mp4 b.mp4",              2, "保存文件不能是文件夹, 管道或设备: day",                "",               "-"},
     // The command line itself: its options, its refusals, the order and the
     // repeats of what it is given.
