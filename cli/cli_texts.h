@@ -44,12 +44,14 @@ inline constexpr char CliHelpTrashInputs[] = "校验无误后把读过的要合�
                                              "(包含 --verify; 从不直接删除文件; 校验后被改动\n"
                                              "或替换的文件留在原处; 链接只移走链接本身);\n"
                                              "给出的文件不是按自然顺序时不合并, 除非加 --sort";
-inline constexpr char CliHelpCheck[] = "不合并, 不写入任何文件: 从磁盘读回已有的保存文件 (不经系统\n"
-                                       "缓存), 与要合并的文件逐字节比较, 证明它就是它们合并的结果\n"
-                                       "(例如在窗口中合并之后, 清空存储卡之前; 可加 --trash-inputs)";
-inline constexpr char CliHelpResume[] = "继续一次中断的合并 (Ctrl-C, 关闭窗口, 断电): 先从磁盘读回\n"
-                                        "保存文件, 与合并结果的开头逐字节比较, 一致时只写入其余部分\n"
-                                        "(末尾全为零的部分重新写入); 不一致时不写入, 保存文件不变;\n"
+inline constexpr char CliHelpCheck[] = "不合并, 不写入任何文件: 从磁盘读回已有的\n"
+                                       "保存文件 (不经系统缓存), 与要合并的文件逐字节\n"
+                                       "比较, 证明它就是它们合并的结果 (例如在窗口中\n"
+                                       "合并之后, 清空存储卡之前; 可加 --trash-inputs)";
+inline constexpr char CliHelpResume[] = "继续中断的合并 (Ctrl-C, 关闭窗口, 断电):\n"
+                                        "先从磁盘读回保存文件, 与合并结果的开头逐字节\n"
+                                        "比较, 一致时只写入其余部分 (其后全为零的部分\n"
+                                        "重新写入); 不一致时不写入, 保存文件不变;\n"
                                         "保存文件不存在时从头合并";
 inline constexpr char CliHelpHelp[] = "显示本帮助并退出";
 inline constexpr char CliHelpVersion[] = "显示版本并退出";
