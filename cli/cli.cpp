@@ -341,7 +341,7 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
     case TCheckResult::InputUnreadable:
         return StatusWithReason(Texts::CliVerifyInputUnreadable + input, Report.Error);
     case TCheckResult::Stopped:
-        return Texts::CliVerifyInterrupted;
+        return Texts::CliVerifyInterrupted + std::string(Texts::CliVerifyInterruptedHow) + ShownName(Output);
     case TCheckResult::Same:
         break;
     }

@@ -139,6 +139,9 @@ inline constexpr char CliVerifyInputGone[] = "校验失败, 要合并的文件�
 inline constexpr char CliVerifyInputChanged[] = "校验失败, 要合并的文件在合并后被修改: ";
 inline constexpr char CliVerifyInputUnreadable[] = "校验失败, 无法读取要合并的文件: ";
 inline constexpr char CliVerifyInterrupted[] = "校验被中断, 合并后的文件未经校验";
+// After CliVerifyInterrupted: how to check it later, the output's path
+// following.
+inline constexpr char CliVerifyInterruptedHow[] = "; 要再校验, 请用同样的要合并的文件运行: --check -o ";
 
 // --check: a join already on the disk read back and compared, nothing
 // written. Success is told unless -q; the path follows.

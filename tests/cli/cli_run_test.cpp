@@ -161,7 +161,7 @@ const TRow Rows[] = {
     {"input grown since the join",    "grow=c.mp4 trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "校验失败, 要合并的文件在合并后被修改: c.mp4",  "",               "a.mp4:0 b.mp4:40 c.mp4:40:1"},
     {"input gone since the join",     "remove=b.mp4",   "--verify -o out.mp4 a.mp4 b.mp4 c.mp4",    1, "校验失败, 要合并的文件已不存在: b.mp4",                 "",               "*"},
     {"output replaced since the join", "replace",       "--verify -o out.mp4 a.mp4 b.mp4",          1, "校验失败, 保存文件在合并后被删除, 替换或修改: out.mp4", "",               "*"},
-    {"interrupted while verifying",   "checkstop",      "--verify -o out.mp4 a.mp4 b.mp4",          130, "recjoin-cli: 校验被中断, 合并后的文件未经校验",        "",               "a.mp4:0 b.mp4:40"},
+    {"interrupted while verifying",   "checkstop",      "--verify -o out.mp4 a.mp4 b.mp4",          130, "recjoin-cli: 校验被中断, 合并后的文件未经校验; 要再校验, 请用同样的要合并的文件运行: --check -o out.mp4\n",        "",               "a.mp4:0 b.mp4:40"},
     {"verify with no-sync",           "",               "--verify --no-sync -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --no-sync 和 --verify\n用 recjoin-cli --help 查看用法", "", "-"},
     {"trash with no-sync",            "",               "--no-sync --trash-inputs -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --no-sync 和 --trash-inputs",       "",               "-"},
     {"inputs trashed, each once",     "trashed=a.mp4,b.mp4,c.mp4,empty.mp4", "--trash-inputs --skip-missing -o out.mp4 a.mp4 b.mp4 ./b.mp4 c.mp4 empty.mp4 nope.mp4", 0, "同一个文件只合并一次, 已略去: ./b.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
