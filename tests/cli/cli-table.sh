@@ -615,7 +615,7 @@ beneath() {
 if [ "$wine_mode" = 0 ] && [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null && command -v filefrag >/dev/null; then
     beneath
 else
-    echo "cli-table: no ext4 image can be mounted here; the check beneath the cache is left out"
+    [ "$wine_mode" = 1 ] || echo "cli-table: no ext4 image can be mounted here; the check beneath the cache is left out"
     skipped=$((skipped + 1))
 fi
 
