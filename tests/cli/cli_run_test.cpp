@@ -579,4 +579,32 @@ std::string RowName(const testing::TestParamInfo<TRow>& Info) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CliRun, testing::ValuesIn(Rows), RowName);
 
+// The window joins block by block and, closed mid-join, abandons its job:
+// the output holds the start of the join, and --resume goes on from it.
+TEST(CliResume, TheWindowsPartialOutputResumes) {
+    TTempDir dir;
+    const TBytes a = Pattern(3 * Block + 7, 41), b = Pattern(Block + 99, 42);
+    WriteFile(dir / "a.mp4", a);
+    WriteFile(dir / "b.mp4", b);
+    TBytes joined = a;
+    Append(joined, b, static_cast<size_t>(Lead));
+    TVectorList list;
+    list.Items = {dir / "a.mp4", dir / "b.mp4"};
+    {
+        TJoinJob window;
+        ASSERT_TRUE(window.Start(dir / "out.mp4", TMissingEntry::Skipped));
+        for (int step = 0; step < 2; ++step)
+            window.Step(list);
+    }
+    ASSERT_EQ(SizeOf(dir / "out.mp4"), 2 * Block);
+    TFaultFiles files;
+    TCapturedConsole console;
+    EXPECT_EQ(
+        RunCli({"--resume", "-o", dir / "out.mp4", dir / "a.mp4", dir / "b.mp4"}, console, files, files),
+        ExitComplete);
+    EXPECT_NE(console.Errors.find("前 2048000 字节, 与合并结果一致"), std::string::npos) << console.Errors;
+    EXPECT_EQ(files.OutputWritten, static_cast<int64_t>(joined.size()) - 2 * Block);
+    EXPECT_TRUE(ReadFile(dir / "out.mp4") == joined);
+}
+
 } // namespace
