@@ -555,15 +555,18 @@ resume_stopped() {
     cmp -s <(cd "$dir" && cat a.mp4 && tail -c +41 r1.mp4 && tail -c +41 big.mp4 && tail -c +41 r2.mp4) "$dir/out.mp4" ||
         fail "out.mp4 is not the join"
     # The pages the rest spans, and a few of the file system's own; the
-    # kept bytes again would be $size more.
+    # kept bytes again would be $size more. A tmpfs counts no page written.
     local wrote
     wrote=$(cat "$root/written")
-    [ "$wrote" -ge $((total - size)) ] && [ "$wrote" -le $((total - size + 1024 * 1024)) ] ||
+    if [ "$(stat -f -c %T "$dir")" = tmpfs ]; then
+        echo "cli-table: $dir is on a tmpfs, which counts no bytes written; the resume's are not counted"
+    elif [ "$wrote" -lt $((total - size)) ] || [ "$wrote" -gt $((total - size + 1024 * 1024)) ]; then
         fail "the last resume wrote $wrote bytes for a rest of $((total - size))"
+    fi
     [ "$failed" = "$before" ] && passed=$((passed + 1))
     rm -rf "$dir"
 }
-if [ "$wine_mode" = 0 ]; then
+if [ "$wine_mode" = 0 ] && [ -x /usr/bin/python3 ]; then
     resume_stopped
 else
     skipped=$((skipped + 1))
