@@ -81,8 +81,9 @@ public:
     }
 
     // Reads the output piece by piece and sets each against what the inputs
-    // give, telling Going the bytes checked after each; in Scope Prefix an
-    // output that ends early is a fault of its own, Shorter.
+    // give, telling Going the bytes checked after each. An output that ends
+    // early is Shorter, one that goes on past the join Longer; in Scope
+    // Prefix the output past a difference is read on for zeros.
     bool Compare(int64_t Total, const std::function<bool(int64_t Done)>& Going, TCheckScope Scope) {
         const TBlock outBlock = NewBlock();
         const TBlock inBlock = NewBlock();
