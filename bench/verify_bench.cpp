@@ -14,7 +14,8 @@
 //   resume  recjoin-cli --resume onto the first 90 % of the join (goal:
 //           resume/fresh time <= 0.5 where the disk reads faster than it
 //           writes)
-// Prints the min/median/max of each and the paired ratios.
+// Prints the min/median/max of each and the paired ratios; the check and the
+// raw read take turns at going first.
 //
 // The files go in the folder given as the first argument, else in the
 // current one: the temporary folder may be a tmpfs, where nothing is read
@@ -48,8 +49,10 @@ constexpr int64_t InputSize = 1000LL * 1024 * 1024 + 4321;
 constexpr int Rounds = 7;
 
 // Drops the cached pages of the file at Path, once what is written of it is
-// on the disk.
+// on the disk, and waits for what else is written, so that no write-back of
+// an earlier run falls into the next one's time.
 void DropCache(const std::string& Path) {
+    sync();
     const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -178,15 +181,18 @@ int main(int argc, char* argv[]) {
         return Seconds(t0);
     };
     for (int round = 0; round < Rounds; ++round) {
-        DropCache(output);
-        DropCache(input);
-        const double checked = timed([&] {
-            allSame = allSame && Cli({"-q", "--check", "-o", output, input, empty}) == 0;
-        });
-
-        DropCache(output);
-        DropCache(input);
-        const double raw = timed([&] { allSame = allSame && RawRead(output, input) == 2 * InputSize; });
+        // The check and its anchor take turns at going first.
+        double checked = 0, raw = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            DropCache(output);
+            DropCache(input);
+            if ((turn + round) % 2 == 0)
+                checked = timed([&] {
+                    allSame = allSame && Cli({"-q", "--check", "-o", output, input, empty}) == 0;
+                });
+            else
+                raw = timed([&] { allSame = allSame && RawRead(output, input) == 2 * InputSize; });
+        }
 
         DropCache(output);
         DropCache(input);
