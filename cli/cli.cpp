@@ -18,9 +18,9 @@
 #include "path_names.h"
 #include "product.h"
 #include "progress.h"
+#include "read_back.h"
 #include "room.h"
 #include "segments.h"
-#include "verify.h"
 #include "wildcards.h"
 
 namespace {
@@ -51,6 +51,8 @@ struct TOptions {
     bool Verify = false;      // --verify as typed
     bool TrashInputs = false; // which also verifies
     bool Sort = false;
+    bool Check = false;  // --check: prove the output, write nothing
+    bool Resume = false; // --resume: go on with a stopped join
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Inputs;
@@ -77,6 +79,8 @@ const TOption Options[] = {
     {nullptr, "--sort", nullptr, Texts::CliHelpSort, &TOptions::Sort, nullptr},
     {nullptr, "--verify", nullptr, Texts::CliHelpVerify, &TOptions::Verify, nullptr},
     {nullptr, "--trash-inputs", nullptr, Texts::CliHelpTrashInputs, &TOptions::TrashInputs, nullptr},
+    {nullptr, "--check", nullptr, Texts::CliHelpCheck, &TOptions::Check, nullptr},
+    {nullptr, "--resume", nullptr, Texts::CliHelpResume, &TOptions::Resume, nullptr},
     {"-h", "--help", nullptr, Texts::CliHelpHelp, &TOptions::Help, nullptr},
     {nullptr, "--version", nullptr, Texts::CliHelpVersion, &TOptions::Version, nullptr},
 };
@@ -306,6 +310,14 @@ std::string Prefixed(const std::string& Message) {
     return std::string(Texts::CliProgram) + Texts::NameSeparator + Message;
 }
 
+// The input a fault of the check lies in, and where in it.
+std::string InInput(const TCheckReport& Report, const std::vector<TJoinedInput>& Inputs) {
+    if (Report.Input < 0)
+        return std::string();
+    return ShownName(Inputs[static_cast<size_t>(Report.Input)].Path) + Texts::CliInInputAt +
+           std::to_string(Report.InputOffset) + Texts::CliInInputAtEnd;
+}
+
 // The message for a check of the join that found a fault, for Output and
 // the Inputs read.
 std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
@@ -314,8 +326,11 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
         Report.Input >= 0 ? ShownName(Inputs[static_cast<size_t>(Report.Input)].Path) : std::string();
     switch (Report.Result) {
     case TCheckResult::Differs:
-        return Texts::CliVerifyDiffers + std::to_string(Report.Offset) + Texts::CliVerifyDiffersFrom + input;
+        return Texts::CliVerifyDiffers + std::to_string(Report.Offset) + Texts::CliVerifyDiffersFrom +
+               InInput(Report, Inputs);
     case TCheckResult::OutputChanged:
+    case TCheckResult::Shorter:
+    case TCheckResult::Longer:
         return Texts::CliVerifyOutputChanged + ShownName(Output);
     case TCheckResult::OutputUnreadable:
         return StatusWithReason(Texts::CliVerifyOutputUnreadable + ShownName(Output), Report.Error);
@@ -326,7 +341,7 @@ std::string CheckFailure(const TCheckReport& Report, const std::string& Output,
     case TCheckResult::InputUnreadable:
         return StatusWithReason(Texts::CliVerifyInputUnreadable + input, Report.Error);
     case TCheckResult::Stopped:
-        return Texts::CliVerifyInterrupted;
+        return Texts::CliVerifyInterrupted + std::string(Texts::CliVerifyInterruptedHow) + ShownName(Output);
     case TCheckResult::Same:
         break;
     }
@@ -411,6 +426,10 @@ struct TRun {
     TFileIdentity Written;
     bool WrittenKnown = false;
     TJoinCheck Check;
+    // --resume onto an output there: the bytes of it proven and kept (-1
+    // for a join from the start), and the file as the proof read it.
+    int64_t Keep = -1;
+    TFileState Proven;
 
     // Tells Message after the program's name; returns Status.
     int Fail(const std::string& Message, int Status) {
@@ -424,6 +443,11 @@ struct TRun {
         if (Shown)
             Console.Err(Prefixed(Message) + "\n");
         return ExitComplete;
+    }
+    // Tells Message unless -q.
+    void Say(const std::string& Message) {
+        if (!Options.Quiet)
+            Console.Err(Prefixed(Message) + "\n");
     }
 };
 
@@ -457,6 +481,8 @@ TPhase ReadOptions(TRun& Run) {
         return Print(Run, std::string(Texts::CliProgram) + " " + Product::Version + "\n");
     if (!options.HasOutput)
         return Run.Usage(Texts::CliNoOutput);
+    if (options.Check && (options.Resume || options.NoSync))
+        return Run.Usage(Texts::CliCheckWrites + std::string(options.Resume ? "--resume" : "--no-sync"));
     Run.Verify = options.Verify || options.TrashInputs;
     if (Run.Verify && options.NoSync)
         return Run.Usage(Texts::CliVerifyNoSync +
@@ -615,7 +641,7 @@ TPhase Room(TRun& Run) {
     const std::string& output = Run.Options.Output;
     Run.Shown = !Run.Options.Quiet && Run.Console.ErrIsTerminal();
     Run.Line.Begin(Run.Shown);
-    if (Run.Verify)
+    if (Run.Verify || Run.Keep >= 0)
         Run.Line.Phase(Texts::CliPhaseJoin);
     int asked = 0;
     Run.Fresh = Run.Files.Info(output, asked, TInfoDepth::Kind).Kind == TFileKind::Missing;
@@ -624,8 +650,11 @@ TPhase Room(TRun& Run) {
     for (const std::string& path : Run.Inputs)
         sizes.push_back(Run.Files.Info(path, asked, TInfoDepth::Kind).InputSize());
     Run.Progress.Begin(std::move(sizes));
-    const int64_t expected = Run.Progress.Expected();
-    const TVolumeRoom room = Run.Files.RoomAt(output);
+    // A resume writes the rest alone, and its output keeps what it holds.
+    const int64_t expected = Run.Progress.Expected() - std::max<int64_t>(Run.Keep, 0);
+    TVolumeRoom room = Run.Files.RoomAt(output);
+    if (Run.Keep >= 0)
+        room.Held = 0;
     if (const TRoomVerdict verdict = RoomFor(expected, room); verdict != TRoomVerdict::Fits)
         return Run.Fail(RoomRefusal(verdict, expected, room) + ": " + ShownName(output), ExitUsage);
     return GoOn;
@@ -653,7 +682,15 @@ TPhase Join(TRun& Run) {
         return Run.Fail(Texts::CliInterrupted, ExitSignalBase + signal);
     TJoinJob& job = Run.Job.emplace(Run.JobFiles);
     // Unless told to pass over missing inputs, every one was found above.
-    if (!job.Start(output, Run.Options.SkipMissing ? TMissingEntry::Skipped : TMissingEntry::Gone))
+    const TMissingEntry missing = Run.Options.SkipMissing ? TMissingEntry::Skipped : TMissingEntry::Gone;
+    const bool opened =
+        Run.Keep >= 0 ? job.Resume(output, Run.Proven, Run.Keep, missing) : job.Start(output, missing);
+    // Changed since the proof read it: nothing was opened for writing.
+    if (!opened && Run.Keep >= 0 && job.CreateError == 0)
+        return Run.Fail(Texts::CliResumeOutputChanged + std::string(Texts::CliResumeRefused) +
+                            ShownName(output),
+                        ExitUsage);
+    if (!opened)
         return Run.Fail(StatusWithReason(std::string(Texts::OutputCreateFailed) + Texts::NameSeparator +
                                              ShownName(output),
                                          job.CreateError),
@@ -677,18 +714,19 @@ TPhase Join(TRun& Run) {
                                        : std::string());
         if (finished)
             return GoOn;
-        Run.Line.Update(Run.Progress.Done(), Run.Progress.Expected(), false);
+        Run.Line.Update(Run.Progress.Done(), Run.Progress.Expected() - std::max<int64_t>(Run.Keep, 0), false);
     }
     // The output keeps what was written, and the room set aside past it is
-    // given back as the job closes it.
+    // given back as the job closes it; a resume goes on from there.
     Run.Line.Break();
-    return Run.Fail(Texts::CliInterrupted, ExitSignalBase + Run.Console.Interrupted());
+    return Run.Fail(Texts::CliInterrupted + std::string(Texts::CliInterruptedHow) + ShownName(output),
+                    ExitSignalBase + Run.Console.Interrupted());
 }
 
 // How the join ended; a run without a check ends here.
 TPhase JoinEnd(TRun& Run) {
     const TMissedEntries& missed = Run.Missed;
-    Run.Line.Update(Run.Progress.Done(), Run.Progress.Expected(), true);
+    Run.Line.Update(Run.Progress.Done(), Run.Progress.Expected() - std::max<int64_t>(Run.Keep, 0), true);
     const TJoinOutcome outcome = Run.Job->Outcome();
     const bool whole = missed.Count() == 0 && Run.NotFiles.empty();
     // The check's phase follows on the same line.
@@ -735,14 +773,203 @@ TPhase Verify(TRun& Run) {
 // Proven on the disk: the inputs read go to the trash, never further, each
 // file once as the list names it once.
 TPhase Trash(TRun& Run) {
+    const bool checked = Run.Options.Check;
     if (!TrashChecked(Run.JobFiles, Run.Bin, Run.Check.Inputs(), Run.Console))
-        return Run.Fail(Texts::CliNotAllTrashed, ExitNotTrashed);
-    return Run.Done(Texts::CliVerifiedTrashed);
+        return Run.Fail(checked ? Texts::CliCheckNotAllTrashed : Texts::CliNotAllTrashed, ExitNotTrashed);
+    if (checked)
+        Run.Say(Texts::CliCheckedTrashed + ShownName(Run.Options.Output));
+    return checked ? ExitComplete : Run.Done(Texts::CliVerifiedTrashed);
+}
+
+// The join the inputs make, planned in Check as the engine would make it,
+// without writing it; with Tell, the inputs it passes over as missing are
+// told as a join tells them. Ends the run when an input cannot be read, as
+// nothing can be proven without it (Refused names what that stops), or
+// when the inputs give nothing at all.
+TPhase PlanJoin(TRun& Run, TJoinCheck& Check, const std::string& Refused, bool Tell) {
+    int error = 0;
+    const std::vector<TEntryResult> plan = Check.Plan(Run.Inputs, error);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const std::string name = ShownName(Run.Inputs[i]);
+        if (plan[i] == TEntryResult::Unreadable)
+            return Run.Fail(StatusWithReason(Texts::CliCheckInputUnreadable + name, error) + Refused,
+                            ExitUsage);
+        // Found as the run began: gone since, unless it may be missing.
+        if (plan[i] == TEntryResult::Missing && !Run.Options.SkipMissing)
+            return Run.Fail(Texts::CliCheckInputGone + name + Refused, ExitUsage);
+        if (plan[i] == TEntryResult::Missing && Tell)
+            Run.Say(Texts::CliSkippedMissing + name);
+    }
+    if (Check.Total() == 0)
+        return Run.Fail(EndMessage(TJoinOutcome::NothingJoined), ExitIncomplete);
+    return GoOn;
+}
+
+// The output read back past the cache and set against Check, with the
+// verify's progress line on a terminal.
+TCheckReport ReadBack(TRun& Run, TJoinCheck& Check, TCheckScope Scope) {
+    Run.Shown = !Run.Options.Quiet && Run.Console.ErrIsTerminal();
+    Run.Line.Begin(Run.Shown);
+    Run.Line.Phase(Texts::CliPhaseVerify);
+    const int64_t total = Check.Total();
+    const TCheckReport report = Check.Check(
+        Run.Options.Output, nullptr,
+        [&](int64_t Done) {
+            Run.Line.Update(Done, total, false);
+            return Run.Console.Interrupted() == 0;
+        },
+        Scope);
+    if (report.Result == TCheckResult::Same)
+        Run.Line.Update(total, total, true);
+    Run.Line.Break();
+    return report;
+}
+
+// --check: the output already on the disk read back and set against the
+// join its inputs make; nothing is written. A good check ends with the
+// trash when asked.
+TPhase CheckJoin(TRun& Run) {
+    if (!Run.Options.Check)
+        return GoOn;
+    const std::string& output = Run.Options.Output;
+    const std::string name = ShownName(output);
+    if (const TPhase status = PlanJoin(Run, Run.Check, std::string(), true))
+        return status;
+    int asked = 0;
+    if (Run.Files.Info(output, asked, TInfoDepth::Kind).Kind == TFileKind::Missing)
+        return Run.Fail(Texts::CliCheckNoOutput + name, ExitUsage);
+    const TCheckReport report = ReadBack(Run, Run.Check, TCheckScope::Whole);
+    const std::vector<TJoinedInput>& inputs = Run.Check.Inputs();
+    const std::string input =
+        report.Input >= 0 ? ShownName(inputs[static_cast<size_t>(report.Input)].Path) : "";
+    switch (report.Result) {
+    case TCheckResult::Same:
+        if (Run.Options.TrashInputs)
+            return Trash(Run);
+        Run.Say(Texts::CliChecked + name);
+        return ExitComplete;
+    case TCheckResult::Differs:
+        return Run.Fail(Texts::CliVerifyDiffers + std::to_string(report.Offset) +
+                            Texts::CliVerifyDiffersFrom + InInput(report, inputs),
+                        ExitIncomplete);
+    case TCheckResult::Shorter:
+        return Run.Fail(Texts::CliCheckShort + std::to_string(Run.Check.Total() - report.Offset) +
+                            Texts::CliCheckShortIn + InInput(report, inputs) + Texts::CliCheckShortHow,
+                        ExitIncomplete);
+    case TCheckResult::Longer:
+        return Run.Fail(Texts::CliCheckLong + std::to_string(report.Output.Size - report.Offset) +
+                            Texts::CliCheckLongOf + name,
+                        ExitIncomplete);
+    case TCheckResult::OutputChanged:
+        return Run.Fail(Texts::CliCheckNoOutput + name, ExitUsage);
+    case TCheckResult::OutputUnreadable:
+        return Run.Fail(StatusWithReason(Texts::CliCheckOutputUnreadable + name, report.Error), ExitUsage);
+    case TCheckResult::InputGone:
+        return Run.Fail(Texts::CliCheckInputGone + input, ExitUsage);
+    case TCheckResult::InputChanged:
+        return Run.Fail(Texts::CliCheckInputChanged + input, ExitUsage);
+    case TCheckResult::InputUnreadable:
+        return Run.Fail(StatusWithReason(Texts::CliCheckInputUnreadable + input, report.Error), ExitUsage);
+    case TCheckResult::Stopped:
+        break;
+    }
+    return Run.Fail(Texts::CliCheckInterrupted + name, ExitSignalBase + Run.Console.Interrupted());
+}
+
+// Why a proof of the output as the start of the join failed: empty when it
+// did not, and Keep then set to the bytes to keep.
+std::string ProofFault(const TCheckReport& Report, const TJoinCheck& Proof, int64_t& Keep) {
+    const std::vector<TJoinedInput>& inputs = Proof.Inputs();
+    const std::string input =
+        Report.Input >= 0 ? ShownName(inputs[static_cast<size_t>(Report.Input)].Path) : std::string();
+    switch (Report.Result) {
+    case TCheckResult::Same:
+        Keep = Proof.Total();
+        return std::string();
+    case TCheckResult::Shorter:
+        Keep = Report.Offset;
+        return std::string();
+    case TCheckResult::Differs:
+        // Zeros past the proven bytes are what a stopped system leaves of
+        // blocks it had not written: written again, within the join's size.
+        if (Report.ZerosPast && Report.OutputKnown && Report.Output.Size <= Proof.Total()) {
+            Keep = Report.Offset;
+            return std::string();
+        }
+        return Texts::CliResumeDiffers + std::to_string(Report.Offset) + Texts::CliVerifyDiffersFrom +
+               InInput(Report, inputs);
+    case TCheckResult::Longer:
+        return Texts::CliResumeLonger + std::to_string(Report.Output.Size - Report.Offset) +
+               Texts::CliResumeLongerBytes;
+    case TCheckResult::OutputChanged:
+        return Texts::CliResumeOutputChanged;
+    case TCheckResult::OutputUnreadable:
+        return StatusWithReason(Texts::CliResumeOutputUnreadable, Report.Error);
+    case TCheckResult::InputGone:
+        return Texts::CliResumeInputGone + input;
+    case TCheckResult::InputChanged:
+        return Texts::CliResumeInputChanged + input;
+    case TCheckResult::InputUnreadable:
+        return StatusWithReason(Texts::CliResumeInputUnreadable + input, Report.Error);
+    case TCheckResult::Stopped:
+        break;
+    }
+    return Texts::CliResumeInterrupted;
+}
+
+// --resume onto an output there: it is read back past the cache and proven
+// the start of the join before a byte is written; Keep is then what stays.
+// An output that is anything else is left as it was, bytes and times.
+TPhase ProveOutput(TRun& Run) {
+    if (!Run.Options.Resume)
+        return GoOn;
+    const std::string& output = Run.Options.Output;
+    const std::string name = ShownName(output);
+    const std::string refused = Texts::CliResumeRefused + name;
+    int asked = 0;
+    if (Run.Files.Info(output, asked, TInfoDepth::Kind).Kind == TFileKind::Missing) {
+        Run.Say(Texts::CliResumeFresh + name);
+        return GoOn;
+    }
+    TJoinCheck proof(Run.JobFiles);
+    if (const TPhase status = PlanJoin(Run, proof, refused, false))
+        return status;
+    const TCheckReport report = ReadBack(Run, proof, TCheckScope::Prefix);
+    int64_t keep = -1;
+    const std::string fault = ProofFault(report, proof, keep);
+    if (report.Result == TCheckResult::Stopped)
+        return Run.Fail(fault + refused, ExitSignalBase + Run.Console.Interrupted());
+    if (!fault.empty())
+        return Run.Fail(fault + refused, ExitUsage);
+    if (!report.OutputKnown)
+        return Run.Fail(Texts::CliResumeOutputChanged + refused, ExitUsage);
+    if (keep == proof.Total()) {
+        Run.Say(Texts::CliResumeWhole + name);
+        if (Run.Options.TrashInputs && !TrashChecked(Run.JobFiles, Run.Bin, proof.Inputs(), Run.Console))
+            return Run.Fail(Texts::CliCheckNotAllTrashed, ExitNotTrashed);
+        return ExitComplete;
+    }
+    // An input changed since the proof read it is not what was proven.
+    for (const TJoinedInput& input : proof.Inputs()) {
+        TFileState now;
+        bool link = false;
+        if (input.CheckedKnown && (!Run.Files.StateAt(input.Path, now, link) || !(now == input.Checked)))
+            return Run.Fail(Texts::CliResumeInputChanged + ShownName(input.Path) + refused, ExitUsage);
+    }
+    Run.Keep = keep;
+    Run.Proven = report.Output;
+    std::string said = Texts::CliResumeProven + std::to_string(keep) + Texts::CliResumeProvenBytes;
+    if (report.Output.Size > keep)
+        said +=
+            Texts::CliResumeZeros + std::to_string(report.Output.Size - keep) + Texts::CliResumeZerosBytes;
+    Run.Say(said + Texts::CliResumeRest + std::to_string(proof.Total() - keep) + Texts::CliResumeRestBytes +
+            Texts::NameSeparator + name);
+    return GoOn;
 }
 
 // The phases of a run, in order; each goes on, or ends the run.
-TPhase (*const Phases[])(TRun&) = {ReadOptions, ExpandFolders, FindInputs, Refusals, Order,
-                                   Room,        Join,          JoinEnd,    Verify,   Trash};
+TPhase (*const Phases[])(TRun&) = {ReadOptions, ExpandFolders, FindInputs, Refusals, Order,  CheckJoin,
+                                   ProveOutput, Room,          Join,       JoinEnd,  Verify, Trash};
 
 } // namespace
 

@@ -185,6 +185,19 @@ public:
     // umask gives, for one already there its own bits.
     virtual THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) = 0;
 
+    // Opens the regular file at Path, there already, to go on writing it: as
+    // CreateOutput opens an output (held exclusively; until SetAccess only
+    // its owner can open it; Final set to its own bits), but its first Keep
+    // bytes stay as they are: only what lies past them is cut off, and the
+    // position is at Keep. Expected is the file as the caller last saw it
+    // (TFileState): one that is no longer that file, in that state, at
+    // least Keep bytes long, is left as it is, and -1 returned with Error 0.
+    // Returns -1 also when it cannot be opened (why in Error), when another
+    // holder has it, or when Path names anything but a regular file; never
+    // creates a file.
+    virtual THandle ResumeOutput(const std::string& Path, const TFileState& Expected, int64_t Keep,
+                                 TAccess& Final, int& Error) = 0;
+
     // Reads until Count bytes are in Buffer, the end of the file is reached
     // or a read fails, retrying interrupted and short reads. Returns the
     // count read (0 at end of file), or -1 when a read failed.
@@ -333,6 +346,10 @@ public:
     }
     THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override {
         return Inner.CreateOutput(Path, Final, Error);
+    }
+    THandle ResumeOutput(const std::string& Path, const TFileState& Expected, int64_t Keep, TAccess& Final,
+                         int& Error) override {
+        return Inner.ResumeOutput(Path, Expected, Keep, Final, Error);
     }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
         return Inner.Read(Handle, Buffer, Count, Error);

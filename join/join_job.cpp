@@ -1,5 +1,6 @@
 #include "join_job.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -33,6 +34,27 @@ bool TJoinJob::Start(const std::string& Path, TMissingEntry Missing) {
         CreateError = error;
         return false;
     }
+    Begin(Path, Missing);
+    return true;
+}
+
+bool TJoinJob::Resume(const std::string& Path, const TFileState& Proven, int64_t Keep,
+                      TMissingEntry Missing) {
+    CloseSource();
+    CloseOutput();
+    int error = 0;
+    OutputHandle = Files.ResumeOutput(Path, Proven, Keep, FinalAccess, error);
+    if (OutputHandle == -1) {
+        CreateError = error;
+        return false;
+    }
+    Begin(Path, Missing);
+    BytesKept = Keep;
+    KeepLeft = Keep;
+    return true;
+}
+
+void TJoinJob::Begin(const std::string& Path, TMissingEntry Missing) {
     CreateError = 0;
     ReadError = 0;
     WriteError = 0;
@@ -45,7 +67,8 @@ bool TJoinJob::Start(const std::string& Path, TMissingEntry Missing) {
     BytesWritten = 0;
     OutputLost = false;
     Reserved = 0;
-    return true;
+    BytesKept = 0;
+    KeepLeft = 0;
 }
 
 void TJoinJob::Reserve(int64_t Bytes) {
@@ -129,7 +152,7 @@ int32_t TJoinJob::CopyBlock() {
         return count;
     }
     // Writing the block out now, in the background, keeps the final flush short.
-    Files.StartWriteBack(OutputHandle, BytesWritten, count);
+    Files.StartWriteBack(OutputHandle, BytesKept + BytesWritten, count);
     BytesWritten += count;
     LastStep.Written = count;
     return count;
@@ -147,7 +170,7 @@ int64_t TJoinJob::CopyPiece() {
         return CopyBlock();
     }
     DataWritten = true;
-    Files.StartWriteBack(OutputHandle, BytesWritten, count);
+    Files.StartWriteBack(OutputHandle, BytesKept + BytesWritten, count);
     BytesWritten += count;
     LastStep.Written = count;
     return count;
@@ -178,7 +201,15 @@ TStepResult TJoinJob::Advance(const TInputList& List) {
         CopyNext();
         return TStepResult::Continue;
     }
-    if (NextIndex >= List.Count()) {
+    // A resumed join that lost an entry within what it keeps, or whose
+    // entries give less than it keeps, has nowhere right to write: it
+    // ends, its output as private as it was.
+    const bool misplaced = KeepLeft > 0 && (ReadFailed || NextIndex >= List.Count());
+    if (misplaced) {
+        FailRead(0);
+        FinalAccess &= OwnerAccess;
+    }
+    if (NextIndex >= List.Count() || misplaced) {
         LastStep.Kind = TStepKind::Finished;
         FinishOutput();
         return TStepResult::Finished;
@@ -228,14 +259,27 @@ TEntryResult TJoinJob::TakeEntry(const std::string& Path) {
     if (!Files.NarrowAccess(FinalAccess, SourceHandle, OutputHandle))
         FinalAccess &= OwnerAccess;
     const int64_t lead = LeadOf(!DataWritten);
-    if (lead > 0 && Files.Seek(SourceHandle, lead, error) != lead) {
+    // What a resumed output holds of this entry is passed over.
+    TFileState state;
+    if (KeepLeft > 0 && !Files.StateOf(SourceHandle, state)) {
+        CloseSource();
+        FailRead(0);
+        return TEntryResult::ReadFailed;
+    }
+    const int64_t kept = KeepLeft > 0 ? std::min(KeepLeft, Contribution(state.Size, !DataWritten)) : 0;
+    if (lead + kept > 0 && Files.Seek(SourceHandle, lead + kept, error) != lead + kept) {
         CloseSource();
         FailRead(error);
         return TEntryResult::ReadFailed;
     }
+    KeepLeft -= kept;
+    LastStep.Kept = kept;
+    DataWritten = DataWritten || kept > 0;
     InSystem = true;
     const int64_t count = CopyNext();
-    return count < 0 ? TEntryResult::ReadFailed : count == 0 ? TEntryResult::Empty : TEntryResult::Joined;
+    return count < 0                 ? TEntryResult::ReadFailed
+           : count == 0 && kept == 0 ? TEntryResult::Empty
+                                     : TEntryResult::Joined;
 }
 
 bool TJoinJob::WouldFinish(const TInputList& List) const {
@@ -249,7 +293,7 @@ TJoinOutcome TJoinJob::Outcome() const {
         return TJoinOutcome::WriteFailed;
     if (ReadFailed)
         return TJoinOutcome::ReadFailed;
-    if (BytesWritten == 0)
+    if (BytesKept + BytesWritten == 0)
         return TJoinOutcome::NothingJoined;
     return TJoinOutcome::Complete;
 }

@@ -49,6 +49,7 @@ struct TStepReport {
     TEntryResult Entry = TEntryResult::Missing; // EntryTaken: what became of it
     bool Whole = false;                         // EntryTaken: read (or to be read) from byte 0
     int64_t Written = 0;                        // bytes this step added to the output
+    int64_t Kept = 0; // EntryTaken: bytes of it a resumed output held already, passed over
 };
 
 // The caller's input list, read live at every Step: entries added or removed
@@ -95,6 +96,7 @@ public:
     bool ReadFailed = false;  // a read failed since Start; the join went on
     bool WriteFailed = false; // a write failed or fell short since Start
     int64_t BytesWritten = 0; // bytes written to the output since Start
+    int64_t BytesKept = 0;    // bytes the output held at Resume, kept as they were
     bool OutputLost = false;  // the output path no longer names the file written
     TStepReport LastStep;     // what the last Step did
     // Why, as the file layer's call that failed gave it (0 when unknown):
@@ -111,6 +113,17 @@ public:
     // CreateError set, when the output cannot be created (also when Path
     // names a FIFO, device or directory).
     bool Start(const std::string& Path, TMissingEntry Missing);
+
+    // Goes on with a join whose first Keep bytes the output at Path holds
+    // already, as the caller proved, having last seen the file as Proven:
+    // opens it as the file layer's ResumeOutput does (never emptied, cut to
+    // Keep), then steps as Start's join would, each entry opened, narrowing
+    // the access and reporting as ever, but what it gives within the first
+    // Keep bytes passed over by a seek instead of copied (TStepReport::Kept).
+    // Should an entry within them fail, nothing more is written: what
+    // follows would land in the wrong place. Returns false as Start does,
+    // CreateError 0 when the file is no longer as Proven.
+    bool Resume(const std::string& Path, const TFileState& Proven, int64_t Keep, TMissingEntry Missing);
 
     // One slice of the join: opens the next entry or copies one block. An
     // entry that is not a regular file, or is missing when Start was told
@@ -149,6 +162,8 @@ private:
     TFileLayer& Files;
     std::string OutputPath;
     TMissingEntry MissingEntry = TMissingEntry::Skipped; // as the last Start was told
+    int64_t KeepLeft = 0; // of BytesKept, what the entries taken have not yet passed over
+    void Begin(const std::string& Path, TMissingEntry Missing);
     void CloseSource();
     void CloseOutput();
     void GiveBackRoom();

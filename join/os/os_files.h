@@ -15,6 +15,8 @@ class TSystemFileLayer final : public TFileLayer {
 public:
     THandle OpenInput(const std::string& Path, TOpenError& Kind, int& Error) override;
     THandle CreateOutput(const std::string& Path, TAccess& Final, int& Error) override;
+    THandle ResumeOutput(const std::string& Path, const TFileState& Expected, int64_t Keep, TAccess& Final,
+                         int& Error) override;
     int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override;
     int32_t Write(THandle Handle, const void* Buffer, int32_t Count, int& Error) override;
     int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override;

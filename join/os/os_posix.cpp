@@ -171,6 +171,40 @@ THandle TSystemFileLayer::CreateOutput(const std::string& Path, TAccess& Final, 
     return fd;
 }
 
+THandle TSystemFileLayer::ResumeOutput(const std::string& Path, const TFileState& Expected, int64_t Keep,
+                                       TAccess& Final, int& Error) {
+    int error = 0;
+    const int fd = OpenRegular(Path, O_RDWR, error);
+    if (fd < 0) {
+        Error = error;
+        return NoHandle;
+    }
+    auto refused = [&](int Why) {
+        close(fd);
+        Error = Why;
+        return NoHandle;
+    };
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return refused(EWOULDBLOCK);
+    // Asked before anything changes it: its change time among the rest.
+    TFileState now;
+    struct stat st;
+    if (!StateOf(fd, now) || !(now == Expected) || now.Size < Keep || fstat(fd, &st) != 0)
+        return refused(0);
+    const mode_t own = st.st_mode & 0777;
+    if ((own & 077) != 0)
+        (void)fchmod(fd, own & 0700);
+    if ((now.Size > Keep && ftruncate(fd, static_cast<off_t>(Keep)) != 0) ||
+        lseek(fd, static_cast<off_t>(Keep), SEEK_SET) != static_cast<off_t>(Keep)) {
+        error = errno;
+        (void)fchmod(fd, own); // left as it was found
+        return refused(error);
+    }
+    Final = own;
+    Error = 0;
+    return fd;
+}
+
 int32_t TSystemFileLayer::Read(THandle Handle, void* Buffer, int32_t Count, int& Error) {
     auto* at = static_cast<char*>(Buffer);
     int32_t done = 0;

@@ -563,6 +563,42 @@ bool TSystemFileLayer::StateOf(THandle Handle, TFileState& State) {
     return native != INVALID_HANDLE_VALUE && StateFromHandle(native, State);
 }
 
+// Opened unshared, as an output is, and only then asked: no other program
+// can change it between the question and the cut.
+THandle TSystemFileLayer::ResumeOutput(const std::string& Path, const TFileState& Expected, int64_t Keep,
+                                       TAccess& Final, int& Error) {
+    Final = 0;
+    std::wstring wide;
+    if (!WidePath(Path, wide)) {
+        Report(Error, ERROR_INVALID_NAME);
+        return NoHandle;
+    }
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        Report(Error, GetLastError());
+        return NoHandle;
+    }
+    TFileState now;
+    if (!IsDiskFile(handle) || !StateFromHandle(handle, now) || !(now == Expected) || now.Size < Keep) {
+        CloseHandle(handle);
+        Report(Error, ERROR_SUCCESS);
+        return NoHandle;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = Keep;
+    if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || (now.Size > Keep && !SetEndOfFile(handle))) {
+        const DWORD error = GetLastError();
+        CloseHandle(handle);
+        Report(Error, error);
+        return NoHandle;
+    }
+    Report(Error, ERROR_SUCCESS);
+    TOpenFile output;
+    output.Output = true;
+    return Opened(handle, output, Error);
+}
+
 bool TSystemFileLayer::StateAt(const std::string& Path, TFileState& State, bool& Link) {
     std::wstring wide;
     if (!WidePath(Path, wide)) {

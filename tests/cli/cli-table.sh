@@ -554,6 +554,161 @@ else
     skipped=$((skipped + 1))
 fi
 
+# --check and --resume over files on the disk, as the window or a stopped
+# join leaves them. joined FILE...: the join of FILE... into out.mp4.
+joined='cat a.mp4 >out.mp4 && tail -c +41 b.mp4 >>out.mp4'
+# The output's bytes and times as they were, kept in out.before and
+# out.time by the case's preparation.
+keep_out='cp out.mp4 out.before && touch -d @1500000000 out.mp4 && stat -c %y:%z out.mp4 >out.time'
+untouched='cmp -s out.mp4 out.before && [ "$(stat -c %y:%z out.mp4)" = "$(cat out.time)" ]'
+# flip N: out.mp4's byte N altered.
+flip() { dd if=out.mp4 bs=1 skip="$1" count=1 2>/dev/null | tr '\000-\377' '\001-\377\000' |
+    dd of=out.mp4 bs=1 seek="$1" conv=notrunc 2>/dev/null; }
+after=$untouched
+check "check: a good output" all 0 "recjoin-cli: 校验无误, 保存文件就是要合并的文件合并的结果: out.mp4" =a.mp4 \
+    "$joined && $keep_out" -- --check -o out.mp4 a.mp4 b.mp4
+after=$untouched
+check "check: a bad output" all 1 "保存文件偏移 1000 处的字节应来自 a.mp4 (该文件偏移 1000)" =a.mp4 \
+    "$joined && $(declare -f flip); flip 1000 && $keep_out" -- --check -o out.mp4 a.mp4 b.mp4
+check "resume: a clean prefix" all 0 "已从磁盘读回保存文件的前 1500000 字节, 与合并结果一致; 继续写入其余 548513 字节" \
+    "a.mp4:0 b.mp4:40 c.mp4:40" "$joined && truncate -s 1500000 out.mp4" -- --resume -o out.mp4 a.mp4 b.mp4 c.mp4
+after=$untouched
+check "resume: a changed prefix left as it was" all 2 "偏移 1000 处的字节应来自 a.mp4 (该文件偏移 1000); 没有继续合并, 保存文件未改动: out.mp4" \
+    =a.mp4 "$joined && truncate -s 1500000 out.mp4 && $(declare -f flip); flip 1000 && $keep_out" \
+    -- --resume -o out.mp4 a.mp4 b.mp4 c.mp4
+after=$untouched
+check "resume: a stranger left as it was" all 2 "没有继续合并, 保存文件未改动: out.mp4" =a.mp4 \
+    "head -c 700000 /dev/urandom >out.mp4 && $keep_out" -- --resume -o out.mp4 a.mp4 b.mp4 c.mp4
+if [ "$wine_mode" = 0 ]; then
+    runner=("${as_user[@]}" "$program")
+    check "check: an output this user may not read" posix 2 "recjoin-cli: 无法读取保存文件: out.mp4：没有访问权限" =a.mp4 \
+        "chmod 777 .; $joined && chmod 000 out.mp4" -- --check -o out.mp4 a.mp4 b.mp4
+    runner=("$program")
+fi
+
+# A join stopped by Ctrl-C, resumed and stopped again, then resumed to its
+# end: the output is the join, byte for byte, and the last resume wrote the
+# rest alone (its rusage's output blocks, as the kernel counts the pages it
+# dirtied). Each run is held (stopped) once the output has grown by 64 MB,
+# then signalled, so the signal comes mid-join wherever the join stands.
+# at_least FILE BYTES: waits, at most 60 s, until FILE holds BYTES.
+at_least() {
+    local i
+    for i in $(seq 1 6000); do
+        [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$2" ] && return
+        sleep 0.01
+    done
+    return 1
+}
+# written FILE PROGRAM ARGS...: runs PROGRAM, puts in FILE the bytes it
+# caused to be written to the disk, and returns its status.
+written() {
+    /usr/bin/python3 -c 'import os, sys
+pid = os.fork()
+if pid == 0:
+    os.execvp(sys.argv[2], sys.argv[2:])
+_, status, usage = os.wait4(pid, 0)
+open(sys.argv[1], "w").write(str(usage.ru_oublock * 512))
+sys.exit(os.waitstatus_to_exitcode(status))' "$@"
+}
+resume_stopped() {
+    name="a join stopped, resumed, stopped, resumed"
+    local dir=$root/resume before=$failed size=0 got pid run
+    cp -a "$orig" "$dir"
+    head -c $((32 * 1024 * 1024)) /dev/urandom >"$dir/r1.mp4"
+    truncate -s 1G "$dir/big.mp4"
+    head -c $((32 * 1024 * 1024)) /dev/urandom >"$dir/r2.mp4"
+    local inputs=(a.mp4 r1.mp4 big.mp4 r2.mp4)
+    for run in "" --resume; do
+        (cd "$dir" && exec "$program" $run -o out.mp4 "${inputs[@]}" 2>"$root/stderr") &
+        pid=$!
+        got=0
+        at_least "$dir/out.mp4" $((size + 64 * 1024 * 1024)) || fail "the output did not grow past $size"
+        kill -STOP "$pid"
+        kill -INT "$pid"
+        kill -CONT "$pid"
+        wait "$pid" || got=$?
+        [ "$got" = 130 ] || fail "run ${run:-join}: exit status $got, expected 130"
+        grep -qF "合并被中断, 合并后的文件不完整; 要从中断处继续, 请用同样的要合并的文件再运行一次并加上 --resume: --resume -o out.mp4" \
+            "$root/stderr" || fail "message: $(cat "$root/stderr")"
+        size=$(stat -c %s "$dir/out.mp4")
+    done
+    got=0
+    (cd "$dir" && written "$root/written" "$program" --resume -o out.mp4 "${inputs[@]}" 2>"$root/stderr") || got=$?
+    [ "$got" = 0 ] || fail "last resume: exit status $got: $(cat "$root/stderr")"
+    local total=$((2 * block + 452 + 2 * (32 * 1024 * 1024 - 40) + 1024 * 1024 * 1024 - 40))
+    grep -qF "已从磁盘读回保存文件的前 $size 字节, 与合并结果一致; 继续写入其余 $((total - size)) 字节" "$root/stderr" ||
+        fail "message: $(cat "$root/stderr")"
+    cmp -s <(cd "$dir" && cat a.mp4 && tail -c +41 r1.mp4 && tail -c +41 big.mp4 && tail -c +41 r2.mp4) "$dir/out.mp4" ||
+        fail "out.mp4 is not the join"
+    # The pages the rest spans, and a few of the file system's own; the
+    # kept bytes again would be $size more. A tmpfs counts no page written.
+    local wrote
+    wrote=$(cat "$root/written")
+    if [ "$(stat -f -c %T "$dir")" = tmpfs ]; then
+        echo "cli-table: $dir is on a tmpfs, which counts no bytes written; the resume's are not counted"
+    elif [ "$wrote" -lt $((total - size)) ] || [ "$wrote" -gt $((total - size + 1024 * 1024)) ]; then
+        fail "the last resume wrote $wrote bytes for a rest of $((total - size))"
+    fi
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+    rm -rf "$dir"
+}
+if [ "$wine_mode" = 0 ] && [ -x /usr/bin/python3 ]; then
+    resume_stopped
+else
+    skipped=$((skipped + 1))
+fi
+
+# A byte changed on the disk beneath a good cache: the cache still holds
+# the join, the disk does not, and --check reads the disk. An ext4 image,
+# mounted in a mount namespace of its own so that no one else sees it, is
+# written beneath the mounted file system at the byte's block.
+beneath() {
+    name="check: a byte changed on the disk under a good cache"
+    local dir=$root/beneath before=$failed got=0
+    cp -a "$orig" "$dir"
+    truncate -s 32M "$dir/ext4.img"
+    mkfs.ext4 -q -F -b 4096 "$dir/ext4.img" >/dev/null 2>&1 || { skipped=$((skipped + 1)); return; }
+    # shellcheck disable=SC2016
+    unshare -m --propagation private bash -c '
+        set -e
+        program=$1
+        cd "$2"
+        mkdir mnt
+        mount -o loop ext4.img mnt 2>/dev/null || exit 77
+        cp a.mp4 b.mp4 mnt/
+        "$program" -o mnt/out.mp4 mnt/a.mp4 mnt/b.mp4
+        cat mnt/out.mp4 >/dev/null
+        start=$(filefrag -v mnt/out.mp4 | awk "\$1 == \"0:\" { print \$4 }")
+        at=$((${start%..} * 4096 + 1000))
+        dd if=ext4.img bs=1 skip=$at count=1 2>/dev/null | tr "\000-\377" "\001-\377\000" |
+            dd of=ext4.img bs=1 seek=$at conv=notrunc 2>/dev/null
+        sync ext4.img
+        cmp -s mnt/out.mp4 <(cat a.mp4 && tail -c +41 b.mp4) && echo cached-good >cache
+        status=0
+        "$program" --check -o mnt/out.mp4 mnt/a.mp4 mnt/b.mp4 2>check.err || status=$?
+        echo $status >check.status
+        umount mnt' _ "$program" "$dir" || got=$?
+    if [ "$got" = 77 ]; then
+        skipped=$((skipped + 1))
+        rm -rf "$dir"
+        return
+    fi
+    [ "$got" = 0 ] || fail "the case itself failed: $got"
+    [ -f "$dir/cache" ] || fail "the cache did not hold the join"
+    [ "$(cat "$dir/check.status" 2>/dev/null)" = 1 ] || fail "check status $(cat "$dir/check.status" 2>/dev/null)"
+    grep -qF "保存文件偏移 1000 处的字节应来自 mnt/a.mp4 (该文件偏移 1000)" "$dir/check.err" 2>/dev/null ||
+        fail "message: $(cat "$dir/check.err" 2>/dev/null)"
+    [ "$failed" = "$before" ] && passed=$((passed + 1))
+    rm -rf "$dir"
+}
+if [ "$wine_mode" = 0 ] && [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null && command -v filefrag >/dev/null; then
+    beneath
+else
+    [ "$wine_mode" = 1 ] || echo "cli-table: no ext4 image can be mounted here; the check beneath the cache is left out"
+    skipped=$((skipped + 1))
+fi
+
 # On a terminal: the progress line, then the completion message.
 if [ "$wine_mode" = 0 ]; then
     name="progress on a terminal"

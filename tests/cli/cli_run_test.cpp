@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -88,13 +89,17 @@ private:
 //   renamed         out.mp4 is replaced by a copy of itself once it is closed
 //   checkgrow=F checkremove=F  F grows by a byte, or goes, once the check has
 //                   begun (after it asked the inputs' sizes)
+//   out=F:O,G:O     out.mp4 is there first, holding these pieces (FILE:OFFSET, as Output)
+//   cut=N zeros=N   out.mp4 is cut to N bytes, or N zero bytes are added to it
+//   flip=F:N        byte N of F is altered          append=F  F is a byte longer
 // and what the layer must have seen:
 //   readback        out.mp4 was read back past the cache
+//   wrote=N         N bytes reached the output in all
 //   trashed=F,G     the files given to the trash, in order ("none" for none)
 // Err is a text standard error must hold ("" for none at all); Out one that
 // standard output must hold. Output is "-" when out.mp4 must not exist,
 // "*" when it must be there, whatever it holds, "=FILE" when FILE must be
-// as it was, else the FILE:OFFSET pieces out.mp4 must hold in order (FILE
+// as it was (its bytes and its time), else the FILE:OFFSET pieces out.mp4 must hold in order (FILE
 // from OFFSET on).
 struct TRow {
     const char* Name;
@@ -168,7 +173,7 @@ const TRow Rows[] = {
     {"input grown since the join",    "grow=c.mp4 trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "校验失败, 要合并的文件在合并后被修改: c.mp4",  "",               "a.mp4:0 b.mp4:40 c.mp4:40:1"},
     {"input gone since the join",     "remove=b.mp4",   "--verify -o out.mp4 a.mp4 b.mp4 c.mp4",    1, "校验失败, 要合并的文件已不存在: b.mp4",                 "",               "*"},
     {"output replaced since the join", "replace",       "--verify -o out.mp4 a.mp4 b.mp4",          1, "校验失败, 保存文件在合并后被删除, 替换或修改: out.mp4", "",               "*"},
-    {"interrupted while verifying",   "checkstop",      "--verify -o out.mp4 a.mp4 b.mp4",          130, "recjoin-cli: 校验被中断, 合并后的文件未经校验",        "",               "a.mp4:0 b.mp4:40"},
+    {"interrupted while verifying",   "checkstop",      "--verify -o out.mp4 a.mp4 b.mp4",          130, "recjoin-cli: 校验被中断, 合并后的文件未经校验; 要再校验, 请用同样的要合并的文件运行: --check -o out.mp4\n",        "",               "a.mp4:0 b.mp4:40"},
     {"verify with no-sync",           "",               "--verify --no-sync -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --no-sync 和 --verify\n用 recjoin-cli --help 查看用法", "", "-"},
     {"trash with no-sync",            "",               "--no-sync --trash-inputs -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --no-sync 和 --trash-inputs",       "",               "-"},
     {"inputs trashed, each once",     "trashed=a.mp4,b.mp4,c.mp4,empty.mp4", "--trash-inputs --skip-missing -o out.mp4 a.mp4 b.mp4 ./b.mp4 c.mp4 empty.mp4 nope.mp4", 0, "同一个文件只合并一次, 已略去: ./b.mp4", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
@@ -190,6 +195,60 @@ const TRow Rows[] = {
     // Another file at the output's path is no proof of the join, even one
     // of the same bytes.
     {"output replaced by a copy of itself", "renamed trashed=none", "--trash-inputs -o out.mp4 a.mp4 b.mp4", 1, "recjoin-cli: 校验失败, 保存文件在合并后被删除, 替换或修改: out.mp4\n", "", "a.mp4:0 b.mp4:40"},
+    // --check: a join on the disk read back and set against its inputs;
+    // nothing is written. a.mp4 gives 2048452 bytes, b.mp4 60, c.mp4 1.
+    {"check: whole and equal",        "out=a.mp4:0,b.mp4:40,c.mp4:40 readback wrote=0", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "recjoin-cli: 校验无误, 保存文件就是要合并的文件合并的结果: out.mp4\n", "", "=out.mp4"},
+    {"check: -q says nothing",        "out=a.mp4:0,b.mp4:40,c.mp4:40",           "-q --check -o out.mp4 a.mp4 b.mp4 c.mp4",  0, "",                                                      "",               "=out.mp4"},
+    {"check: on a terminal, the verify's line", "out=a.mp4:0,b.mp4:40,c.mp4:40 tty", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "\r校验: 已完成 100%",                                     "",               "=out.mp4"},
+    {"check: a byte differs",         "out=a.mp4:0,b.mp4:40,c.mp4:40 flip=out.mp4:2048500", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "recjoin-cli: 校验失败, 保存文件与要合并的文件不一致: 保存文件偏移 2048500 处的字节应来自 b.mp4 (该文件偏移 88)\n", "", "=out.mp4"},
+    {"check: shorter, where it stops", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=2048460", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "recjoin-cli: 校验失败, 保存文件不完整: 缺少 53 字节, 保存文件结束于 b.mp4 (该文件偏移 48); 可加 --resume 继续合并\n", "", "=out.mp4"},
+    {"check: empty output",           "old=0",          "--check -o out.mp4 a.mp4 b.mp4 c.mp4",     1, "缺少 2048513 字节, 保存文件结束于 a.mp4 (该文件偏移 0)", "",               ""},
+    {"check: longer, by how much",    "out=a.mp4:0,b.mp4:40,c.mp4:40,c.mp4:0",   "--check -o out.mp4 a.mp4 b.mp4 c.mp4",     1, "recjoin-cli: 校验失败, 保存文件比合并结果多出 41 字节: out.mp4\n", "",     "=out.mp4"},
+    {"check: a stranger",             "old=5000",       "--check -o out.mp4 a.mp4 b.mp4 c.mp4",     1, "校验失败, 保存文件与要合并的文件不一致: 保存文件偏移 ", "",              "=out.mp4"},
+    {"check: no output",              "",               "--check -o out.mp4 a.mp4 b.mp4",           2, "recjoin-cli: 找不到保存文件: out.mp4\n",                "",               "-"},
+    {"check: output unreadable",      "out=a.mp4:0,b.mp4:40,c.mp4:40 unreadable=out.mp4 denied", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 无法读取保存文件: out.mp4：没有访问权限\n", "", "=out.mp4"},
+    {"check: a read of the output fails", "out=a.mp4:0,b.mp4:40,c.mp4:40 read=1 io", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "无法读取保存文件: out.mp4：磁盘读写出错",             "",               "=out.mp4"},
+    {"check: a read of an input fails", "out=a.mp4:0,b.mp4:40,c.mp4:40 read=2 io", "--check -o out.mp4 a.mp4 b.mp4 c.mp4",   2, "无法读取要合并的文件: a.mp4：磁盘读写出错",            "",               "=out.mp4"},
+    {"check: input unreadable",       "out=a.mp4:0,b.mp4:40,c.mp4:40 unreadable=b.mp4 denied", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 无法读取要合并的文件: b.mp4：没有访问权限\n", "", "=out.mp4"},
+    {"check: missing input refused",  "out=a.mp4:0,b.mp4:40,c.mp4:40",           "--check -o out.mp4 a.mp4 nope.mp4 b.mp4 c.mp4", 2, "找不到要合并的文件: nope.mp4",                    "",               "=out.mp4"},
+    {"check: missing input skipped as a join skips it", "out=a.mp4:0,b.mp4:40", "--skip-missing --check -o out.mp4 a.mp4 nope.mp4 b.mp4", 0, "找不到要合并的文件, 已跳过: nope.mp4\nrecjoin-cli: 校验无误", "", "=out.mp4"},
+    {"check: a folder's segments and the lead rule", "out=day/seg1.mp4:0,day/seg2.mp4:40,day/Seg3.MP4:40,day/seg10.mp4:40,b.mp4:40", "--check -o out.mp4 empty.mp4 day forty.mp4 b.mp4", 0, "校验无误", "", "=out.mp4"},
+    {"check: interrupted",            "out=a.mp4:0,b.mp4:40,c.mp4:40 interrupt=1", "--check -o out.mp4 a.mp4 b.mp4 c.mp4",   130, "recjoin-cli: 校验被中断: out.mp4\n",                  "",               "=out.mp4"},
+    {"check: output a folder",        "",               "--check -o day a.mp4 b.mp4",               2, "保存文件不能是文件夹, 管道或设备: day",                "",               "-"},
+    {"check: inputs trashed after a good check", "out=a.mp4:0,b.mp4:40,c.mp4:40 trashed=a.mp4,b.mp4,c.mp4", "--check --trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "recjoin-cli: 校验无误, 要合并的文件已移到回收站: out.mp4\n", "", "=out.mp4"},
+    {"check: a failed check trashes nothing", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=2000000 trashed=none", "--check --trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "保存文件不完整", "", "=out.mp4"},
+    {"check: changed after the check, kept", "out=a.mp4:0,b.mp4:40,c.mp4:40 rewritten=b.mp4 trashed=a.mp4,c.mp4", "--check --trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 3, "在校验后被改动, 替换或删除, 没有移到回收站: b.mp4\nrecjoin-cli: 校验无误, 但不是所有要合并的文件都移到了回收站\n", "", "=out.mp4"},
+    {"check: trash out of order refused", "out=day/seg10.mp4:0,day/seg2.mp4:40 trashed=none", "-q --check --trash-inputs -o out.mp4 day/seg10.mp4 day/seg2.mp4", 2, "加了 --trash-inputs 时不按这个顺序合并", "", "=out.mp4"},
+    {"check with resume",             "out=a.mp4:0,b.mp4:40,c.mp4:40",           "--check --resume -o out.mp4 a.mp4 b.mp4",  2, "不能同时使用 --check 和 --resume\n用 recjoin-cli --help 查看用法", "", "=out.mp4"},
+    {"check with no-sync",            "out=a.mp4:0,b.mp4:40,c.mp4:40",           "--no-sync --check -o out.mp4 a.mp4 b.mp4", 2, "不能同时使用 --check 和 --no-sync",                     "",               "=out.mp4"},
+    // --resume: the output proven the start of the join, then the rest
+    // alone written; anything else is left as it was.
+    {"resume: the rest alone written", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 wrote=548513", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "recjoin-cli: 已从磁盘读回保存文件的前 1500000 字节, 与合并结果一致; 继续写入其余 548513 字节: out.mp4\n", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: every block read and written", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1024007 nocopy wrote=1024506", "-q --resume -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: stopped at an input's end", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=2048452 wrote=61", "--resume -q -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "",                                 "",               "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: an empty output",       "old=0 wrote=2048513", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4",   0, "前 0 字节, 与合并结果一致; 继续写入其余 2048513 字节",  "",               "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: zeros past the proven bytes written again", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 zeros=300000 wrote=548513", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "前 1500000 字节, 与合并结果一致; 其后的 300000 字节全为零, 重新写入; 继续写入其余 548513 字节", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: zeros to the join's size", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 zeros=548513 wrote=548513", "--resume -q -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "",                 "",               "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: zeros, then a byte: refused", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 zeros=1000 flip=out.mp4:1500999 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 保存文件与合并结果的开头不一致: 保存文件偏移 1500000 处的字节应来自 a.mp4 (该文件偏移 1500000); 没有继续合并, 保存文件未改动: out.mp4\n", "", "=out.mp4"},
+    {"resume: a changed prefix refused", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 flip=out.mp4:1000 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "偏移 1000 处的字节应来自 a.mp4 (该文件偏移 1000); 没有继续合并, 保存文件未改动: out.mp4", "", "=out.mp4"},
+    {"resume: a stranger refused",    "old=5000 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4",    2, "recjoin-cli: 保存文件与合并结果的开头不一致: 保存文件偏移 ", "",          "=out.mp4"},
+    {"resume: an input changed since refused", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 flip=a.mp4:500 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "保存文件偏移 500 处的字节应来自 a.mp4 (该文件偏移 500)", "", "=out.mp4"},
+    {"resume: an input grown since refused", "out=a.mp4:0,b.mp4:40,c.mp4:40 append=b.mp4 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "保存文件偏移 2048512 处的字节应来自 b.mp4 (该文件偏移 100)", "", "=out.mp4"},
+    {"resume: longer refused",        "out=a.mp4:0,b.mp4:40,c.mp4:40,c.mp4:0 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 保存文件比合并结果多出 41 字节, 不是这次合并的结果; 没有继续合并, 保存文件未改动: out.mp4\n", "", "=out.mp4"},
+    {"resume: already whole",         "out=a.mp4:0,b.mp4:40,c.mp4:40 wrote=0",   "--resume -o out.mp4 a.mp4 b.mp4 c.mp4",    0, "recjoin-cli: 保存文件已是完整的合并结果, 无需继续, 没有写入任何内容: out.mp4\n", "", "=out.mp4"},
+    {"resume: no output, joined from the start", "",    "--resume -o out.mp4 a.mp4 b.mp4 c.mp4",    0, "recjoin-cli: 找不到保存文件, 从头合并: out.mp4\n",     "",               "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: output unreadable",     "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 unreadable=out.mp4 denied", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 无法读取保存文件：没有访问权限; 没有继续合并, 保存文件未改动: out.mp4\n", "", "=out.mp4"},
+    {"resume: input unreadable",      "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 unreadable=b.mp4 denied", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 无法读取要合并的文件: b.mp4：没有访问权限; 没有继续合并, 保存文件未改动: out.mp4\n", "", "=out.mp4"},
+    {"resume: output changed after its proof", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 appended=out.mp4 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 保存文件在读回时或读回后被改动; 没有继续合并, 保存文件未改动: out.mp4\n", "", "*"},
+    {"resume: an input changed after the proof", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 appended=a.mp4 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 要合并的文件在读回时或读回后被改动: a.mp4; 没有继续合并, 保存文件未改动: out.mp4\n", "", "=out.mp4"},
+    {"resume: stopped while reading back", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 interrupt=1 wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 130, "recjoin-cli: 读回被中断; 没有继续合并, 保存文件未改动: out.mp4\n", "", "=out.mp4"},
+    {"resume: stopped again, a prefix still", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 interrupt=4 wrote=548452", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 130, "合并被中断, 合并后的文件不完整; 要从中断处继续, 请用同样的要合并的文件再运行一次并加上 --resume: --resume -o out.mp4\n", "", "a.mp4:0"},
+    {"resume: verified whole, the kept bytes too", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 corrupt=1600000", "--resume --verify -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "保存文件偏移 1600000 处的字节应来自 a.mp4 (该文件偏移 1600000)", "", "*"},
+    {"resume: then the trash",        "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=1500000 trashed=a.mp4,b.mp4,c.mp4", "--resume --trash-inputs -o out.mp4 a.mp4 b.mp4 c.mp4", 0, "已从磁盘读回保存文件的前 1500000 字节", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: a missing input skipped, told once", "out=a.mp4:0,b.mp4:40 cut=2048460", "--skip-missing --resume -o out.mp4 a.mp4 nope.mp4 b.mp4 c.mp4", 0, "找不到要合并的文件, 已跳过: nope.mp4\nrecjoin-cli: 合并完成, 但有 1 个", "", "a.mp4:0 b.mp4:40 c.mp4:40"},
+    {"resume: an input lost within the kept bytes: nothing more written", "out=a.mp4:0,b.mp4:40,c.mp4:40 cut=50 seek=1 io wrote=0", "--resume -o out.mp4 a.mp4 b.mp4 c.mp4", 1, "读取要合并的文件失败, 合并后的文件不完整：磁盘读写出错", "", "a.mp4:0:50"},
+    {"check: an input gone since it was found", "out=a.mp4:0,b.mp4:40,c.mp4:40 gone=c.mp4", "--check -o out.mp4 a.mp4 b.mp4 c.mp4", 2, "recjoin-cli: 要合并的文件在校验时已不存在: c.mp4\n", "", "=out.mp4"},
+    {"resume: output a folder",       "",               "--resume -o day a.mp4 b.mp4",              2, "保存文件不能是文件夹, 管道或设备: day",                "",               "-"},
     // The command line itself: its options, its refusals, the order and the
     // repeats of what it is given.
     {"no arguments: the usage line and where help is", "", "",                                  2, "用法: recjoin-cli -o 保存文件 要合并的文件...\n用 recjoin-cli --help 查看用法\n", "", "-"},
@@ -356,6 +415,7 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     std::vector<std::function<void()>> checkBegun;
     std::vector<std::function<void()>> afterCheck;
     bool readback = false;
+    int64_t wrote = -1;
     bool trashChecked = false;
     std::vector<std::string> trashed;
     auto room = [&]() -> TVolumeRoom& {
@@ -443,6 +503,24 @@ TEST_P(CliRun, StatusMessageAndBytes) {
             afterClosed.push_back([&] { console.Stopped = true; });
         else if (word == "readback")
             readback = true;
+        else if (const std::string n = ValueOf(word, "wrote"); !n.empty())
+            wrote = std::stoll(n);
+        else if (const std::string pieces = ValueOf(word, "out"); !pieces.empty()) {
+            std::string spaced = pieces;
+            std::replace(spaced.begin(), spaced.end(), ',', ' ');
+            WriteFile(Dir / "out.mp4", Expected(spaced));
+        } else if (const std::string n = ValueOf(word, "cut"); !n.empty())
+            fs::resize_file(PathOf(Dir / "out.mp4"), std::stoull(n));
+        else if (const std::string n = ValueOf(word, "zeros"); !n.empty()) {
+            TBytes bytes = Contents(Dir / "out.mp4");
+            bytes.resize(bytes.size() + std::stoull(n), 0);
+            WriteFile(Dir / "out.mp4", bytes);
+        } else if (const std::string at = ValueOf(word, "flip"); !at.empty()) {
+            TBytes bytes = Contents(Dir / PairOf(at).first);
+            bytes.at(std::stoull(PairOf(at).second)) ^= 0xFF;
+            WriteFile(Dir / PairOf(at).first, bytes);
+        } else if (const std::string grown = ValueOf(word, "append"); !grown.empty())
+            std::ofstream(PathOf(Dir / grown), std::ios::binary | std::ios::app) << 'x';
         else if (word == "nocopy")
             files.NoSystemCopy = true;
         else if (word == "flush")
@@ -480,6 +558,13 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     };
     const std::string kept = row.Output[0] == '=' ? row.Output + 1 : "";
     const TBytes keptBytes = kept.empty() ? TBytes() : Contents(Dir / kept);
+    // Set back a while, so that a write within the same tick would show.
+    std::error_code noTime;
+    if (!kept.empty())
+        fs::last_write_time(PathOf(Dir / kept),
+                            fs::last_write_time(PathOf(Dir / kept)) - std::chrono::hours(1), noTime);
+    const auto keptTime =
+        kept.empty() ? fs::file_time_type() : fs::last_write_time(PathOf(Dir / kept), noTime);
     const int status = RunCli(Words(row.Args), console, files, files);
 
 #ifdef _WIN32
@@ -498,9 +583,10 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     EXPECT_EQ(console.Errors.find(notice, console.Errors.find(notice) + 1), std::string::npos)
         << console.Errors;
     EXPECT_NE(console.Output.find(row.Out), std::string::npos) << console.Output;
-    if (!kept.empty())
+    if (!kept.empty()) {
         EXPECT_TRUE(!keptBytes.empty() && Contents(Dir / kept) == keptBytes) << kept << " was changed";
-    else if (std::string(row.Output) == "-")
+        EXPECT_TRUE(fs::last_write_time(PathOf(Dir / kept), noTime) == keptTime) << kept << " was written";
+    } else if (std::string(row.Output) == "-")
         EXPECT_EQ(SizeOf(Dir / "out.mp4"), -1);
     else if (std::string(row.Output) == "*")
         EXPECT_GE(SizeOf(Dir / "out.mp4"), 0);
@@ -509,6 +595,9 @@ TEST_P(CliRun, StatusMessageAndBytes) {
     EXPECT_EQ(files.Open, 0);
     if (readback) {
         EXPECT_EQ(files.Uncached, std::vector<std::string>{"out.mp4"});
+    }
+    if (wrote >= 0) {
+        EXPECT_EQ(files.OutputWritten, wrote);
     }
     if (trashChecked) {
         EXPECT_EQ(files.Trashed, trashed);
@@ -528,5 +617,33 @@ std::string RowName(const testing::TestParamInfo<TRow>& Info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CliRun, testing::ValuesIn(Rows), RowName);
+
+// The window joins block by block and, closed mid-join, abandons its job:
+// the output holds the start of the join, and --resume goes on from it.
+TEST(CliResume, TheWindowsPartialOutputResumes) {
+    TTempDir dir;
+    const TBytes a = Pattern(3 * Block + 7, 41), b = Pattern(Block + 99, 42);
+    WriteFile(dir / "a.mp4", a);
+    WriteFile(dir / "b.mp4", b);
+    TBytes joined = a;
+    Append(joined, b, static_cast<size_t>(Lead));
+    TVectorList list;
+    list.Items = {dir / "a.mp4", dir / "b.mp4"};
+    {
+        TJoinJob window;
+        ASSERT_TRUE(window.Start(dir / "out.mp4", TMissingEntry::Skipped));
+        for (int step = 0; step < 2; ++step)
+            window.Step(list);
+    }
+    ASSERT_EQ(SizeOf(dir / "out.mp4"), 2 * Block);
+    TFaultFiles files;
+    TCapturedConsole console;
+    EXPECT_EQ(
+        RunCli({"--resume", "-o", dir / "out.mp4", dir / "a.mp4", dir / "b.mp4"}, console, files, files),
+        ExitComplete);
+    EXPECT_NE(console.Errors.find("前 2048000 字节, 与合并结果一致"), std::string::npos) << console.Errors;
+    EXPECT_EQ(files.OutputWritten, static_cast<int64_t>(joined.size()) - 2 * Block);
+    EXPECT_TRUE(ReadFile(dir / "out.mp4") == joined);
+}
 
 } // namespace

@@ -330,4 +330,54 @@ TEST(JobLifecycle, RestartAndDestructionCloseWhatIsOpen) {
     EXPECT_EQ(SizeOf(dir / "first"), Block); // keeps what it was given
 }
 
+// A resumed join keeps what its output holds of the join and writes the
+// rest, under the lead rule as a join from the start would; zeros a stopped
+// system left past the kept bytes are cut first. An output no longer in the
+// state the caller proved is left as it is, and a second holder refused.
+TEST(JobResume, KeepsTheProvenStartAndWritesTheRest) {
+    TTempDir dir;
+    const TBytes empty, a = Pattern(3 * Block + 17, 1), b = Pattern(Block / 2, 2);
+    WriteFile(dir / "empty", empty);
+    WriteFile(dir / "a", a);
+    WriteFile(dir / "b", b);
+    TBytes joined = a;
+    Append(joined, b, 40);
+    const int64_t keep = 2 * Block + 5;
+    TBytes partial(joined.begin(), joined.begin() + keep);
+    partial.resize(partial.size() + 1000, 0);
+    const std::string out = dir / "out";
+    WriteFile(out, partial);
+    TFileState proven;
+    bool link = false;
+    ASSERT_TRUE(SystemFileLayer().StateAt(out, proven, link));
+    TVectorList list;
+    list.Items = {dir / "empty", dir / "a", dir / "b"};
+    TFaultFiles files;
+    TJoinJob job(files);
+
+    TFileState other = proven;
+    other.Changed += 1;
+    EXPECT_FALSE(job.Resume(out, other, keep, TMissingEntry::Skipped));
+    EXPECT_EQ(job.CreateError, 0);
+    EXPECT_EQ(files.Open, 0);
+    EXPECT_TRUE(ReadFile(out) == partial);
+
+    ASSERT_TRUE(job.Resume(out, proven, keep, TMissingEntry::Skipped));
+    EXPECT_EQ(SizeOf(out), keep);
+    TJoinJob second;
+    EXPECT_FALSE(second.Resume(out, proven, keep, TMissingEntry::Skipped));
+    job.Step(list);
+    EXPECT_EQ(job.LastStep.Entry, TEntryResult::Empty);
+    EXPECT_EQ(job.LastStep.Kept, 0);
+    job.Step(list);
+    EXPECT_EQ(job.LastStep.Entry, TEntryResult::Joined);
+    EXPECT_TRUE(job.LastStep.Whole);
+    EXPECT_EQ(job.LastStep.Kept, keep);
+    EXPECT_GT(RunToEnd(job, list), 0);
+    EXPECT_EQ(job.Outcome(), TJoinOutcome::Complete);
+    EXPECT_EQ(job.BytesWritten, static_cast<int64_t>(joined.size()) - keep);
+    EXPECT_EQ(files.OutputWritten, job.BytesWritten);
+    EXPECT_TRUE(ReadFile(out) == joined);
+}
+
 } // namespace

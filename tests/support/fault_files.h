@@ -43,6 +43,8 @@ public:
     bool OutputGone = false;      // the output path is taken to name another file
     bool FailOutputClose = false; // the output is closed, but the close reports a failure
     int Flushes = 0;
+    // Bytes that reached the output, by writes and the system's copies.
+    int64_t OutputWritten = 0;
     // The system error the failures injected here report; 0, as by default,
     // for none known.
     int FaultError = 0;
@@ -87,6 +89,12 @@ public:
         OutputAt = 0;
         return Output;
     }
+    THandle ResumeOutput(const std::string& Path, const TFileState& Expected, int64_t Keep, TAccess& Final,
+                         int& Error) override {
+        Output = Opened(Inner.ResumeOutput(Path, Expected, Keep, Final, Error));
+        OutputAt = Keep;
+        return Output;
+    }
     int32_t Read(THandle Handle, void* Buffer, int32_t Count, int& Error) override {
         return ++Reads == FailRead ? Injected(Error) : Inner.Read(Handle, Buffer, Count, Error);
     }
@@ -99,6 +107,7 @@ public:
         if (Handle != Output || CorruptAt < OutputAt || CorruptAt >= OutputAt + Count) {
             const int32_t written = Inner.Write(Handle, Buffer, Count, Error);
             OutputAt += Handle == Output && written > 0 ? written : 0;
+            OutputWritten += Handle == Output && written > 0 ? written : 0;
             return written;
         }
         std::vector<unsigned char> altered(static_cast<const unsigned char*>(Buffer),
@@ -106,11 +115,15 @@ public:
         altered[static_cast<size_t>(CorruptAt - OutputAt)] ^= 0xFF;
         const int32_t written = Inner.Write(Handle, altered.data(), Count, Error);
         OutputAt += written > 0 ? written : 0;
+        OutputWritten += written > 0 ? written : 0;
         return written;
     }
     int64_t CopyRange(THandle In, THandle Out, int64_t Count, bool& Unsupported, int& Error) override {
-        if (!NoSystemCopy && CorruptAt < 0)
-            return Inner.CopyRange(In, Out, Count, Unsupported, Error);
+        if (!NoSystemCopy && CorruptAt < 0) {
+            const int64_t copied = Inner.CopyRange(In, Out, Count, Unsupported, Error);
+            OutputWritten += Out == Output && copied > 0 ? copied : 0;
+            return copied;
+        }
         Unsupported = true;
         return Injected(Error);
     }
@@ -184,6 +197,10 @@ public:
     }
     THandle OpenUncached(const std::string& Path, TOpenError& Kind, int& Error) override {
         Uncached.push_back(Path);
+        if (Unreadable.count(Path) != 0) {
+            Kind = TOpenError::Unreadable;
+            return Injected(Error);
+        }
         ReadBack = Opened(Inner.OpenUncached(Path, Kind, Error));
         if (ReadBack != NoHandle && ReadBackOpened)
             ReadBackOpened();

@@ -1,4 +1,4 @@
-#include "verify.h"
+#include "read_back.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,8 +60,9 @@ public:
     }
 
     // Opens the output at Output past the cache, while it is still the file
-    // Written names (when known).
-    bool OpenOutput(const std::string& Output, const TFileIdentity* Written) {
+    // Written names (when known) and, for a join just written, as long as
+    // the Total it wrote.
+    bool OpenOutput(const std::string& Output, const TFileIdentity* Written, int64_t Total) {
         TFileIdentity now;
         int asked = 0;
         const TIdentityResult found = IdentityResultOf(Files.Info(Output, asked, TInfoDepth::Identity), now);
@@ -71,15 +72,19 @@ public:
         TOpenError kind = TOpenError::None;
         int error = 0;
         Out.Reset(Files.OpenUncached(Output, kind, error));
+        Report.OutputKnown = Out.Get() != NoHandle && Files.StateOf(Out.Get(), Report.Output);
         if (Out.Get() != NoHandle)
-            return true;
+            return Written == nullptr || !Report.OutputKnown || Report.Output.Size == Total ||
+                   Fault(TCheckResult::OutputChanged, -1, 0);
         return kind == TOpenError::Missing ? Fault(TCheckResult::OutputChanged, -1, 0)
                                            : Fault(TCheckResult::OutputUnreadable, -1, error);
     }
 
     // Reads the output piece by piece and sets each against what the inputs
-    // give, telling Going the bytes checked after each.
-    bool Compare(int64_t Total, const std::function<bool(int64_t Done)>& Going) {
+    // give, telling Going the bytes checked after each. An output that ends
+    // early is Shorter, one that goes on past the join Longer; in Scope
+    // Prefix the output past a difference is read on for zeros.
+    bool Compare(int64_t Total, const std::function<bool(int64_t Done)>& Going, TCheckScope Scope) {
         const TBlock outBlock = NewBlock();
         const TBlock inBlock = NewBlock();
         int64_t done = 0;
@@ -88,25 +93,29 @@ public:
             const int32_t got = Files.Read(Out.Get(), outBlock.get(), TJoinCheck::Piece, error);
             if (got < 0)
                 return Fault(TCheckResult::OutputUnreadable, -1, error);
-            if (got != std::min<int64_t>(TJoinCheck::Piece, Total - done))
-                return Fault(TCheckResult::OutputChanged, -1, 0);
-            if (got == 0)
-                return true;
-            if (!Fill(inBlock.get(), got))
+            // What of this piece the join has; the rest lies past its end.
+            const auto joined = static_cast<int32_t>(std::min<int64_t>(got, Total - done));
+            if (joined > 0 && !Fill(inBlock.get(), joined))
                 return false;
-            if (std::memcmp(outBlock.get(), inBlock.get(), static_cast<size_t>(got)) != 0) {
-                const auto* at = std::mismatch(outBlock.get(), outBlock.get() + got, inBlock.get()).first;
-                Report.Offset = done + (at - outBlock.get());
-                return Fault(TCheckResult::Differs, OwnerOf(Report.Offset), 0);
+            if (joined > 0 && std::memcmp(outBlock.get(), inBlock.get(), static_cast<size_t>(joined)) != 0) {
+                const auto* at = std::mismatch(outBlock.get(), outBlock.get() + joined, inBlock.get()).first;
+                const auto from = static_cast<int32_t>(at - outBlock.get());
+                Report.ZerosPast = Scope == TCheckScope::Prefix &&
+                                   AllZeros(outBlock.get() + from, got - from) &&
+                                   (got < TJoinCheck::Piece || ZerosToEnd(outBlock.get()));
+                return Located(TCheckResult::Differs, done + from);
             }
+            if (got > joined)
+                return Located(TCheckResult::Longer, Total);
             done += got;
             if (!Going(done))
                 return Fault(TCheckResult::Stopped, -1, 0);
             // A short read is the end of the file; an unbuffered handle takes
             // no read past it, off the sector bounds.
             if (got < TJoinCheck::Piece)
-                return true;
+                break;
         }
+        return done == Total || Located(TCheckResult::Shorter, done);
     }
 
     // The last input read holds nothing more, nor do those after it, which
@@ -135,6 +144,45 @@ private:
         Report.Input = Input;
         Report.Error = Error;
         return false;
+    }
+
+    // A fault at the output's byte Offset, with the input it lies in (the
+    // last that gives data, for the join's end) and where in that input.
+    bool Located(TCheckResult Result, int64_t Offset) {
+        Report.Offset = Offset;
+        int64_t start = 0;
+        int owner = -1;
+        for (int i = 0; i < Count; ++i) {
+            const TJoinedInput& input = Joined[static_cast<size_t>(i)];
+            if (input.Bytes == 0)
+                continue;
+            owner = i;
+            if (Offset < start + input.Bytes)
+                break;
+            start += input.Bytes;
+        }
+        if (owner >= 0) {
+            const TJoinedInput& input = Joined[static_cast<size_t>(owner)];
+            Report.InputOffset = TJoinJob::LeadOf(input.Whole) + std::min(Offset - start, input.Bytes);
+        }
+        return Fault(Result, owner, 0);
+    }
+
+    static bool AllZeros(const uint8_t* Bytes, int32_t Count) {
+        return std::all_of(Bytes, Bytes + Count, [](uint8_t Byte) { return Byte == 0; });
+    }
+
+    // Reads the output on to its end through Block: true when all it holds
+    // there is zeros; false also when a read fails.
+    bool ZerosToEnd(uint8_t* Block) {
+        for (;;) {
+            int error = 0;
+            const int32_t got = Files.Read(Out.Get(), Block, TJoinCheck::Piece, error);
+            if (got < 0 || !AllZeros(Block, got))
+                return false;
+            if (got < TJoinCheck::Piece)
+                return true;
+        }
     }
 
     // Opens the next input at the first byte it gave.
@@ -195,17 +243,6 @@ private:
         }
         return true;
     }
-
-    // The input that gave the output's byte at Offset.
-    int OwnerOf(int64_t Offset) const {
-        int64_t start = 0;
-        for (int i = 0; i < Count; ++i) {
-            start += Joined[static_cast<size_t>(i)].Bytes;
-            if (Offset < start)
-                return i;
-        }
-        return Count - 1;
-    }
 };
 
 } // namespace
@@ -215,10 +252,63 @@ TJoinCheck::TJoinCheck(TFileLayer& Files) : Files(Files) {}
 void TJoinCheck::Follow(const TStepReport& Step, const std::string& Path) {
     if (Step.Kind == TStepKind::EntryTaken) {
         if (Step.Entry == TEntryResult::Joined || Step.Entry == TEntryResult::Empty)
-            Joined.push_back({Path, Step.Whole, Step.Written, TFileState(), false});
+            Joined.push_back({Path, Step.Whole, Step.Kept + Step.Written, TFileState(), false});
     } else if (Step.Kind == TStepKind::BlockCopied && !Joined.empty()) {
         Joined.back().Bytes += Step.Written;
     }
+}
+
+namespace {
+
+// The size of the file at Path as an open of it tells, for a file the
+// question without an open could not size; -1 when it will not open, with
+// what became of it in Result and why in Error.
+int64_t SizeByOpening(TFileLayer& Files, const std::string& Path, TEntryResult& Result, int& Error) {
+    TOpenError kind = TOpenError::None;
+    const THandle handle = Files.OpenInput(Path, kind, Error);
+    if (handle == NoHandle) {
+        Result = kind == TOpenError::Missing      ? TEntryResult::Missing
+                 : kind == TOpenError::NotRegular ? TEntryResult::NotRegular
+                                                  : TEntryResult::Unreadable;
+        return -1;
+    }
+    TFileState state;
+    const bool known = Files.StateOf(handle, state);
+    int unheeded = 0;
+    Files.Close(handle, unheeded);
+    Result = TEntryResult::Unreadable;
+    return known ? state.Size : -1;
+}
+
+} // namespace
+
+std::vector<TEntryResult> TJoinCheck::Plan(const std::vector<std::string>& Paths, int& Error) {
+    Error = 0;
+    std::vector<TEntryResult> results;
+    bool dataSeen = false;
+    for (const std::string& path : Paths) {
+        int asked = 0;
+        const TFileInfo info = Files.Info(path, asked, TInfoDepth::Kind);
+        TEntryResult result = info.Kind == TFileKind::Missing ? TEntryResult::Missing
+                              : info.Kind == TFileKind::Folder || info.Kind == TFileKind::Other
+                                  ? TEntryResult::NotRegular
+                                  : TEntryResult::Joined;
+        int64_t size = info.InputSize();
+        int error = 0;
+        if (result == TEntryResult::Joined && size < 0)
+            size = SizeByOpening(Files, path, result, error);
+        if (size >= 0) {
+            const bool whole = !dataSeen;
+            const int64_t bytes = TJoinJob::Contribution(size, whole);
+            dataSeen = dataSeen || bytes > 0;
+            Joined.push_back({path, whole, bytes, TFileState(), false});
+            result = bytes > 0 ? TEntryResult::Joined : TEntryResult::Empty;
+        } else if (result == TEntryResult::Unreadable && Error == 0) {
+            Error = error;
+        }
+        results.push_back(result);
+    }
+    return results;
 }
 
 int64_t TJoinCheck::Total() const {
@@ -229,9 +319,10 @@ int64_t TJoinCheck::Total() const {
 }
 
 TCheckReport TJoinCheck::Check(const std::string& Output, const TFileIdentity* Written,
-                               const std::function<bool(int64_t Done)>& Going) {
+                               const std::function<bool(int64_t Done)>& Going, TCheckScope Scope) {
     TReadBack reader(Files, Joined);
-    if (reader.SizesHold() && reader.OpenOutput(Output, Written) && reader.Compare(Total(), Going))
+    if (reader.SizesHold() && reader.OpenOutput(Output, Written, Total()) &&
+        reader.Compare(Total(), Going, Scope))
         reader.RestHoldsNothing();
     return reader.Report;
 }
