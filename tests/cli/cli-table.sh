@@ -589,17 +589,9 @@ fi
 # A join stopped by Ctrl-C, resumed and stopped again, then resumed to its
 # end: the output is the join, byte for byte, and the last resume wrote the
 # rest alone (its rusage's output blocks, as the kernel counts the pages it
-# dirtied). Each run is held (stopped) once the output has grown by 64 MB,
-# then signalled, so the signal comes mid-join wherever the join stands.
-# at_least FILE BYTES: waits, at most 60 s, until FILE holds BYTES.
-at_least() {
-    local i
-    for i in $(seq 1 6000); do
-        [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$2" ] && return
-        sleep 0.01
-    done
-    return 1
-}
+# dirtied). Each run stops itself (the stop shim) once the output has grown
+# by 64 MB, and is then signalled, so the signal comes mid-join wherever the
+# join stands, on a machine of any speed.
 # written FILE PROGRAM ARGS...: runs PROGRAM, puts in FILE the bytes it
 # caused to be written to the disk, and returns its status.
 written() {
@@ -620,11 +612,12 @@ resume_stopped() {
     head -c $((32 * 1024 * 1024)) /dev/urandom >"$dir/r2.mp4"
     local inputs=(a.mp4 r1.mp4 big.mp4 r2.mp4)
     for run in "" --resume; do
-        (cd "$dir" && exec "$program" $run -o out.mp4 "${inputs[@]}" 2>"$root/stderr") &
+        (cd "$dir" && exec env LD_PRELOAD="$stop_preload" RECJOIN_STOP_AFTER_WRITE=out.mp4 \
+            RECJOIN_STOP_AT_SIZE=$((size + 64 * 1024 * 1024)) "$program" $run -o out.mp4 "${inputs[@]}" \
+            2>"$root/stderr") &
         pid=$!
         got=0
-        at_least "$dir/out.mp4" $((size + 64 * 1024 * 1024)) || fail "the output did not grow past $size"
-        kill -STOP "$pid"
+        hold "$pid" "$dir/out.mp4"
         kill -INT "$pid"
         kill -CONT "$pid"
         wait "$pid" || got=$?
@@ -653,7 +646,7 @@ resume_stopped() {
     [ "$failed" = "$before" ] && passed=$((passed + 1))
     rm -rf "$dir"
 }
-if [ "$wine_mode" = 0 ] && [ -x /usr/bin/python3 ]; then
+if [ -n "$stop_preload" ] && [ -x /usr/bin/python3 ]; then
     resume_stopped
 else
     skipped=$((skipped + 1))

@@ -1,8 +1,10 @@
 // Preloaded into recjoin-cli by cli-table.sh: once the program has written
 // to a file named RECJOIN_STOP_AFTER_WRITE (the name alone, without its
-// folder), it stops itself with SIGSTOP, once. The table then acts on a
-// join that is mid-way on a machine of any speed, and lets it go on with
+// folder), and that file holds at least RECJOIN_STOP_AT_SIZE bytes where
+// that is set, it stops itself with SIGSTOP, once. The table then acts on
+// a join that is mid-way on a machine of any speed, and lets it go on with
 // SIGCONT. Every call is passed on as it is.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -36,7 +38,11 @@ void StopAfter(int Fd, ssize_t Written) {
     if (Stopped || Written <= 0 || name == nullptr)
         return;
     const int saved = errno;
-    if (Names(Fd, name)) {
+    const char* atSize = std::getenv("RECJOIN_STOP_AT_SIZE");
+    struct stat st;
+    const bool bigEnough =
+        atSize == nullptr || (fstat(Fd, &st) == 0 && st.st_size >= std::strtoll(atSize, nullptr, 10));
+    if (bigEnough && Names(Fd, name)) {
         Stopped = true;
         raise(SIGSTOP);
     }
