@@ -4,6 +4,7 @@
 // home and trash are its own (GLib keeps the first it is told).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
