@@ -243,6 +243,23 @@ THandle OpenReading(const std::string& Path, DWORD Flags, const TOpenFile& File,
     return result;
 }
 
+// Path opened to read and write with no sharing, as an output is held
+// (OPEN_ALWAYS makes a file that is not there, OPEN_EXISTING does not).
+// Returns INVALID_HANDLE_VALUE, with the system's cause in Error, when it
+// cannot be.
+HANDLE OpenUnshared(const std::string& Path, DWORD Disposition, int& Error) {
+    std::wstring wide;
+    if (!WidePath(Path, wide)) {
+        Report(Error, ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, Disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Report(Error, GetLastError());
+    return handle;
+}
+
 } // namespace
 
 TFileLayer& SystemFileLayer() {
@@ -266,17 +283,9 @@ THandle TSystemFileLayer::OpenInput(const std::string& Path, TOpenError& Kind, i
 // nothing is emptied: the file is opened as it is, checked, then emptied.
 THandle TSystemFileLayer::CreateOutput(const std::string& Path, TAccess& Final, int& Error) {
     Final = 0;
-    std::wstring wide;
-    if (!WidePath(Path, wide)) {
-        Report(Error, ERROR_INVALID_NAME);
+    HANDLE handle = OpenUnshared(Path, OPEN_ALWAYS, Error);
+    if (handle == INVALID_HANDLE_VALUE)
         return NoHandle;
-    }
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        Report(Error, GetLastError());
-        return NoHandle;
-    }
     LARGE_INTEGER size;
     LARGE_INTEGER zero{};
     // Not a disk file has no system cause: ERROR_SUCCESS, shown as none.
@@ -568,17 +577,9 @@ bool TSystemFileLayer::StateOf(THandle Handle, TFileState& State) {
 THandle TSystemFileLayer::ResumeOutput(const std::string& Path, const TFileState& Expected, int64_t Keep,
                                        TAccess& Final, int& Error) {
     Final = 0;
-    std::wstring wide;
-    if (!WidePath(Path, wide)) {
-        Report(Error, ERROR_INVALID_NAME);
+    HANDLE handle = OpenUnshared(Path, OPEN_EXISTING, Error);
+    if (handle == INVALID_HANDLE_VALUE)
         return NoHandle;
-    }
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        Report(Error, GetLastError());
-        return NoHandle;
-    }
     TFileState now;
     if (!IsDiskFile(handle) || !StateFromHandle(handle, now) || !(now == Expected) || now.Size < Keep) {
         CloseHandle(handle);
