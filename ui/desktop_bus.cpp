@@ -25,11 +25,14 @@ namespace {
 const char* const BusService = "org.freedesktop.DBus";
 const char* const BusPath = "/org/freedesktop/DBus";
 
-// What Qt's accessibility bridge asks on the session bus as it starts: whether
-// the accessibility bus's service is there, who holds it, and that bus's
-// address; then, on the accessibility bus, it registers with the registry.
+// What Qt's accessibility bridge asks on the session bus as it starts:
+// whether the accessibility bus's service is there, who holds it, whether
+// accessibility is on (unless QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set), and
+// then that bus's address; on the accessibility bus, it registers with the
+// registry.
 const char* const AccessibilityService = "org.a11y.Bus";
 const char* const AccessibilityPath = "/org/a11y/bus";
+const char* const AccessibilityStatus = "org.a11y.Status";
 const char* const RegistryService = "org.a11y.atspi.Registry";
 const char* const RegistryPath = "/org/a11y/atspi/accessible/root";
 
@@ -154,6 +157,28 @@ char AskAccessibilityBus(const std::string& Address) {
     return ping.Came ? AnsweredAll : 0;
 }
 
+// A property of the accessibility service that is true; false when it is
+// not, or when an error came. Answered is false when nothing came in time.
+bool AccessibilityOn(DBusConnection* Session, const char* Property, bool& Answered) {
+    TAnswer answer;
+    Ask(Session,
+        Call(AccessibilityService, AccessibilityPath, DBUS_INTERFACE_PROPERTIES, "Get",
+             {AccessibilityStatus, Property}),
+        DBUS_TIMEOUT_USE_DEFAULT, answer);
+    Answered = answer.Came;
+    DBusMessageIter iter;
+    DBusMessageIter variant;
+    dbus_bool_t on = FALSE;
+    if (answer.Reply == nullptr || !dbus_message_iter_init(answer.Reply, &iter) ||
+        dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+        return false;
+    dbus_message_iter_recurse(&iter, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_BOOLEAN)
+        return false;
+    dbus_message_iter_get_basic(&variant, &on);
+    return on != FALSE;
+}
+
 // What Qt's accessibility bridge asks on the session bus, then on the
 // accessibility bus; true when everything was answered.
 bool AskAsQtDoes(DBusConnection* Session) {
@@ -166,10 +191,17 @@ bool AskAsQtDoes(DBusConnection* Session) {
     TAnswer owner;
     Ask(Session, Call(BusService, BusPath, BusService, "GetNameOwner", {AccessibilityService}),
         DBUS_TIMEOUT_USE_DEFAULT, owner);
+    if (!owner.Came)
+        return false;
+    bool answered = true;
+    const bool on = std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr ||
+                    AccessibilityOn(Session, "ScreenReaderEnabled", answered) ||
+                    (answered && AccessibilityOn(Session, "IsEnabled", answered));
+    if (!answered || !on)
+        return answered;
     TAnswer address;
-    if (owner.Came)
-        Ask(Session, Call(AccessibilityService, AccessibilityPath, AccessibilityService, "GetAddress"),
-            DBUS_TIMEOUT_USE_DEFAULT, address);
+    Ask(Session, Call(AccessibilityService, AccessibilityPath, AccessibilityService, "GetAddress"),
+        DBUS_TIMEOUT_USE_DEFAULT, address);
     const char* value = nullptr;
     if (!address.Came || !address.First(DBUS_TYPE_STRING, &value))
         return address.Came;

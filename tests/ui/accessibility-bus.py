@@ -1,6 +1,7 @@
 # Holds the accessibility bus's service (org.a11y.Bus) on the session bus,
-# as the desktop's bus launcher does: with ADDRESS, GetAddress answers it;
-# without, nothing is ever answered. Prints "ready" once the name is held.
+# as the desktop's bus launcher does with accessibility on: with ADDRESS,
+# GetAddress answers it and IsEnabled is true; without, nothing is ever
+# answered. Prints "ready" once the name is held.
 # Usage: accessibility-bus.py [ADDRESS]
 import signal
 import sys
@@ -24,6 +25,10 @@ class Launcher(dbus.service.Object):
     @dbus.service.method("org.a11y.Bus", out_signature="s")
     def GetAddress(self):
         return sys.argv[1]
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        return dbus.Boolean(name == "IsEnabled")
 
 
 name = dbus.service.BusName("org.a11y.Bus", bus, do_not_queue=True)
