@@ -10,6 +10,7 @@
 // too, and its window must come up.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -47,7 +48,7 @@ QProcessEnvironment GivenBuses;
 QString Output(const QString& Program, const QStringList& Arguments) {
     QProcess process;
     process.start(Program, Arguments);
-    process.waitForFinished(5000);
+    process.waitForFinished(HeldMs);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
@@ -174,9 +175,12 @@ private slots:
         environment.insert(GivenBuses);
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer clock;
+        clock.start();
         program.start(qEnvironmentVariable("RECJOIN_PROGRAM"), {});
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(HasManagedWindow(program.processId()), ShowLimitMs);
+        qInfo("the window came up after %lld ms", static_cast<long long>(clock.elapsed()));
         program.kill();
         program.waitForFinished();
     }
@@ -201,6 +205,7 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(ended >= closing);
+        qInfo("the process ended %lld ms after its window, its own time", (ended - closing) / 1000000);
         QVERIFY2((ended - closing) / 1000000 <= EndLimitMs,
                  qPrintable(QStringLiteral("ended %1 ms after its window").arg((ended - closing) / 1000000)));
     }

@@ -15,8 +15,9 @@ openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill "$wm" "$xvfb" 2>/dev/null; wait "$wm" "$xvfb" 2>/dev/null || true' EXIT
 
-# The window manager is up once it names itself on the root window.
-for _ in $(seq 100); do
+# The window manager is up once it names itself on the root window: in a
+# fraction of a second, given a minute on a loaded machine.
+for _ in $(seq 600); do
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
     [[ $check == *"window id"* ]] && break
     sleep 0.1
