@@ -31,11 +31,11 @@ const char* const CloseMidJoinFolder = "RECJOIN_CLOSE_MID_JOIN";
 // How long the process may take to end once its window is closed, its own
 // time on the processor and its sleeps counted, not its waits for one (the
 // machine's load): a wait on a bus takes 25 s or more; the calls' thread is
-// waited for 250 ms at most.
+// waited for 250 ms at most (the end took 3 to 253 ms with every core busy).
 constexpr qint64 EndLimitMs = 1000;
 // How long a window may take to come up, and a join of a few blocks to end:
-// less than a bus's own wait for an answer (25 s), ten times what start-up
-// takes on a loaded machine (the buses' 2 s included).
+// less than a bus's own wait for an answer (25 s), some seven times what the
+// window took with every core busy (3 s at most, the buses' 2 s included).
 constexpr int ShowLimitMs = 20000;
 constexpr int JoinLimitMs = 20000;
 // A process that outlived its window is taken as held after this long.
