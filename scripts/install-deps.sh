@@ -19,6 +19,9 @@ run=(
     qt6-base-dev libgl-dev fonts-wqy-microhei qt6-translations-l10n qt6-wayland
     # recjoin-cli --trash-inputs: the desktop's trash, with GLib's mount table
     libglib2.0-dev
+    # the desktop's D-Bus buses: tried at start-up, and the dock's progress
+    # and the sleep inhibitor, through the library Qt's own D-Bus uses
+    libdbus-1-dev
 )
 # the cross toolchains, and GoogleTest's source, which the x86 tree builds
 # its window tests from (make package, make check-x86)

@@ -2,236 +2,228 @@
 
 #ifdef RECJOIN_DESKTOP_DBUS
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <dbus/dbus.h>
+#include <deque>
+#include <fcntl.h>
+#include <initializer_list>
+#include <mutex>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-// Where a client finds the system bus when its address is not given.
-constexpr char SystemBusDefault[] = "unix:path=/run/dbus/system_bus_socket";
+const char* const BusService = "org.freedesktop.DBus";
+const char* const BusPath = "/org/freedesktop/DBus";
 
-// The type of a message that answers a call.
-constexpr char MethodReturn = 2;
+// What Qt's accessibility bridge asks on the session bus as it starts:
+// whether the accessibility bus's service is there, who holds it, whether
+// accessibility is on (unless QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set), and
+// then that bus's address; on the accessibility bus, it registers with the
+// registry.
+const char* const AccessibilityService = "org.a11y.Bus";
+const char* const AccessibilityPath = "/org/a11y/bus";
+const char* const AccessibilityStatus = "org.a11y.Status";
+const char* const RegistryService = "org.a11y.atspi.Registry";
+const char* const RegistryPath = "/org/a11y/atspi/accessible/root";
 
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
+// What a probe's child tells its parent, a byte at a time; its last word
+// counts. Nothing at all, or only Hello, is a bus that would hold a client.
+constexpr char SaidHello = 'H';
+constexpr char AnsweredAll = 'A';
+constexpr char Failed = 'R';
 
-// An address value with its %XX escapes decoded; false on a bad escape.
-bool Unescape(const std::string& Value, std::string& Out) {
-    Out.clear();
-    for (size_t i = 0; i < Value.size(); ++i) {
-        if (Value[i] != '%') {
-            Out += Value[i];
-            continue;
-        }
-        const int high = i + 2 < Value.size() ? HexDigit(Value[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(Value[i + 2]) : -1;
-        if (low < 0)
-            return false;
-        Out += static_cast<char>(high * 16 + low);
-        i += 2;
+// A private connection to Address through Hello, or to libdbus's own
+// default for Bus when Address is empty, as Qt makes it; nullptr when it
+// failed. A bus that goes away never ends the process (libdbus's default for
+// a bus connection). The default way holds a lock of libdbus, which Qt's own
+// connections wait for, until the bus has said hello: on a thread beside the
+// window's, only an address is used.
+DBusConnection* OpenBus(DBusBusType Bus, const std::string& Address) {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = nullptr;
+    if (Address.empty()) {
+        connection = dbus_bus_get_private(Bus, &error);
+    } else if ((connection = dbus_connection_open_private(Address.c_str(), &error)) != nullptr &&
+               !dbus_bus_register(connection, &error)) {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+        connection = nullptr;
     }
-    return true;
+    dbus_error_free(&error);
+    if (connection != nullptr)
+        dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    return connection;
 }
 
-// Value as an address may hold it.
-std::string Escape(const std::string& Value) {
-    static const char Hex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : Value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 || std::strchr("-_/.\\*", c) != nullptr)
-            out += c;
-        else
-            out += {'%', Hex[byte >> 4], Hex[byte & 15]};
-    }
-    return out;
-}
-
-// One "transport:key=value,..." entry; false when it is malformed.
-bool ParseEntry(const std::string& Entry, TBusAddress& Address) {
-    const size_t colon = Entry.find(':');
-    if (colon == 0 || colon == std::string::npos)
-        return false;
-    Address.Kind = Entry.compare(0, colon, "unix") == 0 ? TBusAddress::Unusable : TBusAddress::Other;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    for (size_t start = colon + 1; start < Entry.size();) {
-        const size_t end = std::min(Entry.find(',', start), Entry.size());
-        const std::string pair = Entry.substr(start, end - start);
-        start = end + 1;
-        const size_t equals = pair.find('=');
-        std::string value;
-        if (equals == 0 || equals == std::string::npos || !Unescape(pair.substr(equals + 1), value))
-            return false;
-        const std::string key = pair.substr(0, equals);
-        if (Address.Kind == TBusAddress::Other)
-            continue; // another transport's keys are its own
-        if (key == "path" || key == "abstract") {
-            Address = {TBusAddress::Socket, value, key == "abstract"};
-        } else if (key == "runtime" && value == "yes" && runtime != nullptr) {
-            Address = {TBusAddress::Socket, std::string(runtime) + "/bus", false};
-        }
-    }
-    return true;
-}
-
-// The session bus's address where none is given: the user's own socket,
-// if there is one; else empty, and a client looks further on its own.
-std::string OwnSessionBus() {
+// The address libdbus itself takes for Bus as the environment stands.
+std::string BusAddress(DBusBusType Bus) {
+    const bool system = Bus == DBUS_BUS_SYSTEM;
+    const char* given = std::getenv(system ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS");
+    if (given != nullptr && *given != '\0')
+        return given;
+    if (system)
+        return "unix:path=/var/run/dbus/system_bus_socket";
+    // The user's own socket in the runtime folder, else a bus started for
+    // the X display.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string path = runtime != nullptr ? std::string(runtime) + "/bus" : std::string();
     struct stat status {};
     if (runtime == nullptr || ::stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
         status.st_uid != ::getuid())
-        return std::string();
-    return "unix:path=" + Escape(path);
+        return "autolaunch:";
+    char* escaped = dbus_address_escape_value(path.c_str());
+    const std::string address = escaped != nullptr ? "unix:path=" + std::string(escaped) : "autolaunch:";
+    dbus_free(escaped);
+    return address;
 }
 
-// The first words of a client: a credentials byte, then authentication as
-// the user this process runs as.
-std::string AuthenticationStart() {
-    static const char Hex[] = "0123456789abcdef";
-    std::string uid;
-    for (const char digit : std::to_string(::getuid()))
-        uid += {Hex[digit >> 4], Hex[digit & 15]};
-    return std::string(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n";
+void CloseBus(DBusConnection*& Connection) {
+    if (Connection == nullptr)
+        return;
+    dbus_connection_close(Connection);
+    dbus_connection_unref(Connection);
+    Connection = nullptr;
 }
 
-void AppendUint32(std::string& Out, uint32_t Value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        Out += static_cast<char>((Value >> shift) & 0xff);
+// A call with string arguments only; nullptr when out of memory.
+DBusMessage* Call(const char* Service, const char* Path, const char* Interface, const char* Member,
+                  std::initializer_list<const char*> Arguments = {}) {
+    DBusMessage* message = dbus_message_new_method_call(Service, Path, Interface, Member);
+    for (const char* argument : Arguments)
+        if (message != nullptr)
+            dbus_message_append_args(message, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID);
+    return message;
 }
 
-// The end of authentication, then the bus's Hello call (serial 1, no
-// arguments) as a little-endian message.
-std::string BeginAndHello() {
-    std::string fields;
-    const auto field = [&fields](char Code, char Type, const std::string& Value) {
-        fields.resize((fields.size() + 7) & ~size_t{7}, '\0'); // each field at 8 bytes
-        fields += {Code, 1, Type, 0};
-        AppendUint32(fields, static_cast<uint32_t>(Value.size()));
-        fields += Value;
-        fields += '\0';
-    };
-    field(1, 'o', "/org/freedesktop/DBus");
-    field(2, 's', "org.freedesktop.DBus");
-    field(3, 's', "Hello");
-    field(6, 's', "org.freedesktop.DBus");
-    std::string message = {'l', 1, 0, 1}; // little-endian, a call, no flags, version 1
-    AppendUint32(message, 0);             // no body
-    AppendUint32(message, 1);             // serial
-    AppendUint32(message, static_cast<uint32_t>(fields.size()));
-    message += fields;
-    message.resize((message.size() + 7) & ~size_t{7}, '\0');
-    return "BEGIN\r\n" + message;
-}
-
-bool SendAll(int Descriptor, const std::string& Bytes) {
-    // A new local connection's buffer takes these few bytes at once.
-    return ::send(Descriptor, Bytes.data(), Bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
-           static_cast<ssize_t>(Bytes.size());
-}
-
-enum class TConnect { Made, Failed, Full };
-
-// A connection to the socket of Address, made without waiting: Full when
-// the socket's queue of connections is full, where a client would wait.
-TConnect Connect(const TBusAddress& Address, int& Descriptor) {
-    sockaddr_un socketAddress{};
-    socketAddress.sun_family = AF_UNIX;
-    const size_t offset = Address.Abstract ? 1 : 0; // an abstract name follows a NUL
-    if (Address.Name.size() + offset >= sizeof socketAddress.sun_path)
-        return TConnect::Failed;
-    std::memcpy(socketAddress.sun_path + offset, Address.Name.data(), Address.Name.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
-                                               Address.Name.size() + (Address.Abstract ? 0 : 1));
-    Descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (Descriptor < 0)
-        return TConnect::Failed;
-    if (::connect(Descriptor, reinterpret_cast<const sockaddr*>(&socketAddress), length) == 0)
-        return TConnect::Made;
-    const bool full = errno == EAGAIN;
-    ::close(Descriptor);
-    Descriptor = -1;
-    return full ? TConnect::Full : TConnect::Failed;
-}
-
-// One bus being tried: authentication, then Hello once it is accepted.
-struct TProbe {
-    int Descriptor = -1;
-    bool Done = false;
-    TBusAnswer Answer = TBusAnswer::Silent; // until it says otherwise
-    bool HelloSent = false;
-    std::string Heard;
+// A call's answer: whether one came in time (a reply or an error), and the
+// reply.
+struct TAnswer {
+    bool Came = false;
+    DBusMessage* Reply = nullptr; // nullptr on an error
+    TAnswer() = default;
+    TAnswer(const TAnswer&) = delete;
+    TAnswer& operator=(const TAnswer&) = delete;
+    ~TAnswer() {
+        if (Reply != nullptr)
+            dbus_message_unref(Reply);
+    }
+    // The reply's first argument when it is of Type.
+    bool First(int Type, void* Value) const {
+        DBusMessageIter iter;
+        if (Reply == nullptr || !dbus_message_iter_init(Reply, &iter) ||
+            dbus_message_iter_get_arg_type(&iter) != Type)
+            return false;
+        dbus_message_iter_get_basic(&iter, Value);
+        return true;
+    }
 };
 
-void End(TProbe& Probe, TBusAnswer Answer) {
-    Probe.Done = true;
-    Probe.Answer = Answer;
-}
-
-// Connects as a client would, to the first entry of List whose socket takes
-// the connection, and starts to authenticate there.
-void Start(TProbe& Probe, const std::string& List) {
-    for (const TBusAddress& address : ParseBusAddresses(List)) {
-        if (address.Kind == TBusAddress::Other)
-            return End(Probe, TBusAnswer::Unknown);
-        const TConnect made =
-            address.Kind == TBusAddress::Socket ? Connect(address, Probe.Descriptor) : TConnect::Failed;
-        if (made == TConnect::Full)
-            return End(Probe, TBusAnswer::Silent);
-        if (made == TConnect::Made) {
-            if (!SendAll(Probe.Descriptor, AuthenticationStart()))
-                End(Probe, TBusAnswer::Refuses);
-            return;
-        }
-    }
-    End(Probe, TBusAnswer::Refuses);
-}
-
-// Takes what the bus said: the authentication's answer line, on which
-// Hello goes out, then the first message back, Hello's answer.
-void Hear(TProbe& Probe) {
-    char buffer[512];
-    const ssize_t got = ::recv(Probe.Descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+// Message sent on Connection (and taken), its answer waited for at most
+// TimeoutMs into Answer.
+void Ask(DBusConnection* Connection, DBusMessage* Message, int TimeoutMs, TAnswer& Answer) {
+    if (Message == nullptr)
         return;
-    if (got <= 0)
-        return End(Probe, TBusAnswer::Refuses);
-    Probe.Heard.append(buffer, static_cast<size_t>(got));
-    if (!Probe.HelloSent) {
-        const size_t end = Probe.Heard.find("\r\n");
-        if (end == std::string::npos) {
-            if (Probe.Heard.size() > sizeof buffer * 8)
-                End(Probe, TBusAnswer::Refuses); // no line of the protocol is that long
-            return;
-        }
-        if (Probe.Heard.compare(0, 3, "OK ") != 0 || !SendAll(Probe.Descriptor, BeginAndHello()))
-            return End(Probe, TBusAnswer::Refuses);
-        Probe.HelloSent = true;
-        Probe.Heard.erase(0, end + 2);
+    DBusError error;
+    dbus_error_init(&error);
+    Answer.Reply = dbus_connection_send_with_reply_and_block(Connection, Message, TimeoutMs, &error);
+    Answer.Came = Answer.Reply != nullptr || (!dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) &&
+                                              !dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT));
+    dbus_error_free(&error);
+    dbus_message_unref(Message);
+}
+
+// The accessibility bus at Address as Qt reaches it, through the registry's
+// answer: AnsweredAll, Failed for a connection that failed, or 0 when
+// something went unanswered.
+char AskAccessibilityBus(const std::string& Address) {
+    DBusConnection* bus = OpenBus(DBUS_BUS_SESSION, Address);
+    if (bus == nullptr)
+        return Failed;
+    TAnswer ping;
+    Ask(bus, Call(RegistryService, RegistryPath, DBUS_INTERFACE_PEER, "Ping"), DBUS_TIMEOUT_USE_DEFAULT,
+        ping);
+    CloseBus(bus);
+    return ping.Came ? AnsweredAll : 0;
+}
+
+// A property of the accessibility service that is true; false when it is
+// not, or when an error came. Answered is false when nothing came in time.
+bool AccessibilityOn(DBusConnection* Session, const char* Property, bool& Answered) {
+    TAnswer answer;
+    Ask(Session,
+        Call(AccessibilityService, AccessibilityPath, DBUS_INTERFACE_PROPERTIES, "Get",
+             {AccessibilityStatus, Property}),
+        DBUS_TIMEOUT_USE_DEFAULT, answer);
+    Answered = answer.Came;
+    DBusMessageIter iter;
+    DBusMessageIter variant;
+    dbus_bool_t on = FALSE;
+    if (answer.Reply == nullptr || !dbus_message_iter_init(answer.Reply, &iter) ||
+        dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+        return false;
+    dbus_message_iter_recurse(&iter, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_BOOLEAN)
+        return false;
+    dbus_message_iter_get_basic(&variant, &on);
+    return on != FALSE;
+}
+
+// What Qt's accessibility bridge asks on the session bus, then on the
+// accessibility bus; true when everything was answered.
+bool AskAsQtDoes(DBusConnection* Session) {
+    TAnswer owned;
+    Ask(Session, Call(BusService, BusPath, BusService, "NameHasOwner", {AccessibilityService}),
+        DBUS_TIMEOUT_USE_DEFAULT, owned);
+    dbus_bool_t has = FALSE;
+    if (!owned.Came || !owned.First(DBUS_TYPE_BOOLEAN, &has) || !has)
+        return owned.Came;
+    TAnswer owner;
+    Ask(Session, Call(BusService, BusPath, BusService, "GetNameOwner", {AccessibilityService}),
+        DBUS_TIMEOUT_USE_DEFAULT, owner);
+    if (!owner.Came)
+        return false;
+    bool answered = true;
+    const bool on = std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr ||
+                    AccessibilityOn(Session, "ScreenReaderEnabled", answered) ||
+                    (answered && AccessibilityOn(Session, "IsEnabled", answered));
+    if (!answered || !on)
+        return answered;
+    TAnswer address;
+    Ask(Session, Call(AccessibilityService, AccessibilityPath, AccessibilityService, "GetAddress"),
+        DBUS_TIMEOUT_USE_DEFAULT, address);
+    const char* value = nullptr;
+    if (!address.Came || !address.First(DBUS_TYPE_STRING, &value))
+        return address.Came;
+    return AskAccessibilityBus(value) != 0;
+}
+
+// The child's part: asks what Probe says, telling Report as it goes.
+void RunProbe(const TBusProbe& Probe, int Report) {
+    const auto tell = [Report](char Word) { return ::write(Report, &Word, 1) == 1; };
+    if (Probe.Bus == TBusProbe::Accessibility) {
+        if (const char word = AskAccessibilityBus(Probe.Address))
+            tell(word);
+        return;
     }
-    // A message's second byte is its type.
-    if (Probe.Heard.size() >= 2)
-        End(Probe, Probe.Heard[1] == MethodReturn ? TBusAnswer::Answers : TBusAnswer::Refuses);
+    DBusConnection* bus =
+        OpenBus(Probe.Bus == TBusProbe::System ? DBUS_BUS_SYSTEM : DBUS_BUS_SESSION, Probe.Address);
+    if (bus == nullptr) {
+        tell(Failed);
+        return;
+    }
+    if (tell(SaidHello) && (!Probe.AsQtDoes || Probe.Bus != TBusProbe::Session || AskAsQtDoes(bus)))
+        tell(AnsweredAll);
 }
 
 int MsLeft(std::chrono::steady_clock::time_point Deadline) {
@@ -239,69 +231,392 @@ int MsLeft(std::chrono::steady_clock::time_point Deadline) {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-} // namespace
+struct TChild {
+    pid_t Pid = -1;
+    int Heard = -1; // the read end of its pipe, -1 once it has ended
+    char Last = 0;
+};
 
-std::vector<TBusAddress> ParseBusAddresses(const std::string& List) {
-    std::vector<TBusAddress> addresses;
-    for (size_t start = 0; start < List.size();) {
-        const size_t end = std::min(List.find(';', start), List.size());
-        const std::string entry = List.substr(start, end - start);
-        start = end + 1;
-        if (entry.empty())
-            continue;
-        TBusAddress address;
-        if (!ParseEntry(entry, address))
-            return {};
-        addresses.push_back(address);
+// A child process running Probe; one that could not be started has ended
+// without a word.
+TChild StartProbe(const TBusProbe& Probe) {
+    TChild child;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return child;
+    child.Pid = ::fork();
+    if (child.Pid == 0) {
+        ::close(ends[0]);
+        RunProbe(Probe, ends[1]);
+        ::_exit(0);
     }
-    return addresses;
+    ::close(ends[1]);
+    if (child.Pid < 0)
+        ::close(ends[0]);
+    else
+        child.Heard = ends[0];
+    return child;
 }
 
-std::vector<TBusAnswer> ProbeBuses(const std::vector<std::string>& Lists, int LimitMs) {
+} // namespace
+
+std::vector<TBusAnswer> ProbeBuses(const std::vector<TBusProbe>& Probes, int LimitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
-    std::vector<TProbe> probes(Lists.size());
-    for (size_t i = 0; i < Lists.size(); ++i)
-        Start(probes[i], Lists[i]);
+    std::vector<TChild> children;
+    for (const TBusProbe& probe : Probes)
+        children.push_back(StartProbe(probe));
     for (int left = MsLeft(deadline); left > 0; left = MsLeft(deadline)) {
         std::vector<pollfd> waiting;
-        std::vector<TProbe*> which;
-        for (TProbe& probe : probes)
-            if (!probe.Done) {
-                waiting.push_back({probe.Descriptor, POLLIN, 0});
-                which.push_back(&probe);
+        std::vector<TChild*> which;
+        for (TChild& child : children)
+            if (child.Heard >= 0) {
+                waiting.push_back({child.Heard, POLLIN, 0});
+                which.push_back(&child);
             }
         if (waiting.empty() || (::poll(waiting.data(), waiting.size(), left) < 0 && errno != EINTR))
             break;
-        for (size_t k = 0; k < waiting.size(); ++k)
-            if (waiting[k].revents != 0)
-                Hear(*which[k]);
+        for (size_t k = 0; k < waiting.size(); ++k) {
+            TChild& child = *which[k];
+            char word = 0;
+            const ssize_t got = waiting[k].revents != 0 ? ::read(child.Heard, &word, 1) : -1;
+            if (got == 1)
+                child.Last = word;
+            // Its last word said, or it ended.
+            if (got == 0 || (got < 0 && waiting[k].revents != 0 && errno != EINTR) || word == AnsweredAll ||
+                word == Failed) {
+                ::close(child.Heard);
+                child.Heard = -1;
+            }
+        }
     }
     std::vector<TBusAnswer> answers;
-    for (const TProbe& probe : probes) {
-        if (probe.Descriptor >= 0)
-            ::close(probe.Descriptor);
-        answers.push_back(probe.Answer);
+    for (TChild& child : children) {
+        if (child.Heard >= 0)
+            ::close(child.Heard);
+        if (child.Pid > 0) {
+            ::kill(child.Pid, SIGKILL);
+            while (::waitpid(child.Pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        answers.push_back(child.Last == AnsweredAll ? TBusAnswer::Answers
+                          : child.Last == Failed    ? TBusAnswer::Refuses
+                                                    : TBusAnswer::Silent);
     }
     return answers;
 }
 
 void SetAsideSilentBuses(int LimitMs) {
-    // An empty address counts as none given, as for the client library.
-    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char* system = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    const bool sessionGiven = session != nullptr && *session != '\0';
-    const bool systemGiven = system != nullptr && *system != '\0';
-    const std::vector<TBusAnswer> answers = ProbeBuses(
-        {sessionGiven ? std::string(session) : OwnSessionBus(), systemGiven ? system : SystemBusDefault},
-        LimitMs);
+    // Given its own address, Qt's bridge goes straight to that bus and asks
+    // nothing of the session bus.
+    const char* accessibility = std::getenv("AT_SPI_BUS_ADDRESS");
+    const bool accessibilityGiven = accessibility != nullptr && *accessibility != '\0';
+    std::vector<TBusProbe> probes = {{TBusProbe::Session, "", !accessibilityGiven}, {TBusProbe::System, ""}};
+    if (accessibilityGiven)
+        probes.push_back({TBusProbe::Accessibility, accessibility});
+    const std::vector<TBusAnswer> answers = ProbeBuses(probes, LimitMs);
     if (answers[0] == TBusAnswer::Silent)
         ::setenv("DBUS_SESSION_BUS_ADDRESS", NoBusAddress, 1);
     if (answers[1] == TBusAnswer::Silent)
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", NoBusAddress, 1);
+    if (accessibilityGiven && answers[2] == TBusAnswer::Silent)
+        ::setenv("AT_SPI_BUS_ADDRESS", NoBusAddress, 1);
+}
+
+namespace {
+
+const char* const LauncherPath = "/org/recjoin/launcher";
+const char* const LauncherInterface = "com.canonical.Unity.LauncherEntry";
+// The installed desktop entry, by which the dock finds the window's launcher.
+const char* const LauncherUri = "application://recjoin.desktop";
+
+const char* const PortalService = "org.freedesktop.portal.Desktop";
+const char* const PortalPath = "/org/freedesktop/portal/desktop";
+const char* const PortalInhibit = "org.freedesktop.portal.Inhibit";
+const char* const PortalRequest = "org.freedesktop.portal.Request";
+constexpr dbus_uint32_t PortalSuspend = 4;
+
+const char* const LoginService = "org.freedesktop.login1";
+const char* const LoginPath = "/org/freedesktop/login1";
+const char* const LoginManager = "org.freedesktop.login1.Manager";
+
+// Updates kept for a thread that waits on a bus; older ones are dropped.
+constexpr size_t MaxQueuedUpdates = 256;
+
+void AppendEntry(DBusMessageIter& Dict, const char* Key, int Type, const char* Signature, const void* Value) {
+    DBusMessageIter entry;
+    DBusMessageIter variant;
+    dbus_message_iter_open_container(&Dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &Key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, Signature, &variant);
+    dbus_message_iter_append_basic(&variant, Type, Value);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(&Dict, &entry);
+}
+
+void AppendFlag(DBusMessageIter& Dict, const char* Key, const std::optional<bool>& Value) {
+    if (!Value)
+        return;
+    const dbus_bool_t flag = *Value ? TRUE : FALSE;
+    AppendEntry(Dict, Key, DBUS_TYPE_BOOLEAN, DBUS_TYPE_BOOLEAN_AS_STRING, &flag);
+}
+
+// The thread's side: its connections, made when first needed, and the hold.
+class TDesktopThread {
+public:
+    TDesktopThread(std::string SessionAddress, std::string SystemAddress)
+        : SessionAddress(std::move(SessionAddress)), SystemAddress(std::move(SystemAddress)) {}
+    ~TDesktopThread() {
+        GiveBack();
+        for (DBusConnection* bus : {Session, System})
+            if (bus != nullptr)
+                dbus_connection_flush(bus);
+        CloseBus(Session);
+        CloseBus(System);
+    }
+
+    void Send(const TLauncherUpdate& Update) {
+        DBusConnection* bus = Bus(Session, SessionTried, SessionAddress);
+        DBusMessage* signal =
+            bus != nullptr ? dbus_message_new_signal(LauncherPath, LauncherInterface, "Update") : nullptr;
+        if (signal == nullptr)
+            return;
+        DBusMessageIter args;
+        DBusMessageIter dict;
+        dbus_message_iter_init_append(signal, &args);
+        dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &LauncherUri);
+        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+        AppendFlag(dict, "progress-visible", Update.Visible);
+        if (Update.Progress) {
+            const double progress = *Update.Progress;
+            AppendEntry(dict, "progress", DBUS_TYPE_DOUBLE, DBUS_TYPE_DOUBLE_AS_STRING, &progress);
+        }
+        AppendFlag(dict, "urgent", Update.Urgent);
+        dbus_message_iter_close_container(&args, &dict);
+        dbus_connection_send(bus, signal, nullptr);
+        dbus_message_unref(signal);
+    }
+
+    // Keep true: holds sleep off once for each time it is wanted, the
+    // portal first (it works in and out of sandboxes and tells the user),
+    // logind where there is no portal. Keep false: gives the hold back.
+    void Want(bool Keep, const std::string& Why) {
+        if (!Keep) {
+            if (std::exchange(Tried, false))
+                GiveBack();
+            return;
+        }
+        if (std::exchange(Tried, true))
+            return;
+        // A bus that was not there at the last join may be now.
+        SessionTried = SessionTried && Session != nullptr;
+        SystemTried = SystemTried && System != nullptr;
+        if (!HoldThroughPortal(Why))
+            HoldThroughLogind(Why);
+    }
+
+    void Flush() {
+        for (DBusConnection* bus : {Session, System})
+            if (bus != nullptr)
+                dbus_connection_flush(bus);
+    }
+
+private:
+    std::string SessionAddress;
+    std::string SystemAddress;
+    DBusConnection* Session = nullptr;
+    DBusConnection* System = nullptr;
+    bool SessionTried = false;
+    bool SystemTried = false;
+    bool Tried = false;  // the hold asked for since it was last wanted
+    std::string Handle;  // the portal's hold
+    int Descriptor = -1; // logind's hold, held while open
+    int Requests = 0;
+
+    static DBusConnection* Bus(DBusConnection*& Connection, bool& Tried, const std::string& Address) {
+        if (Connection != nullptr && !dbus_connection_get_is_connected(Connection))
+            CloseBus(Connection);
+        if (Connection == nullptr && !std::exchange(Tried, true))
+            Connection = OpenBus(DBUS_BUS_SESSION, Address);
+        return Connection;
+    }
+
+    bool HoldThroughPortal(const std::string& Why) {
+        DBusConnection* bus = Bus(Session, SessionTried, SessionAddress);
+        if (bus == nullptr)
+            return false;
+        // The request's object path is known before the answer, from the
+        // caller's name on the bus, so that a late answer's hold is closed.
+        std::string sender = dbus_bus_get_unique_name(bus);
+        sender.erase(0, sender.rfind(':') + 1);
+        for (char& c : sender)
+            c = c == '.' ? '_' : c;
+        const std::string token = "recjoin" + std::to_string(++Requests);
+        const std::string request = std::string(PortalPath) + "/request/" + sender + "/" + token;
+        DBusMessage* inhibit =
+            dbus_message_new_method_call(PortalService, PortalPath, PortalInhibit, "Inhibit");
+        if (inhibit == nullptr)
+            return false;
+        const char* window = "";
+        const char* why = Why.c_str();
+        const char* handleToken = token.c_str();
+        DBusMessageIter args;
+        DBusMessageIter dict;
+        dbus_message_iter_init_append(inhibit, &args);
+        dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &window);
+        dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &PortalSuspend);
+        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+        AppendEntry(dict, "reason", DBUS_TYPE_STRING, DBUS_TYPE_STRING_AS_STRING, &why);
+        AppendEntry(dict, "handle_token", DBUS_TYPE_STRING, DBUS_TYPE_STRING_AS_STRING, &handleToken);
+        dbus_message_iter_close_container(&args, &dict);
+        TAnswer answer;
+        Ask(bus, inhibit, DesktopAnswerTimeoutMs, answer);
+        const char* handle = nullptr;
+        if (answer.First(DBUS_TYPE_OBJECT_PATH, &handle)) {
+            Handle = handle;
+            return true;
+        }
+        if (!answer.Came) // made late, the hold would outlast the join
+            Close(request);
+        return false;
+    }
+
+    void HoldThroughLogind(const std::string& Why) {
+        DBusConnection* bus = Bus(System, SystemTried, SystemAddress);
+        if (bus == nullptr)
+            return;
+        TAnswer answer;
+        Ask(bus,
+            Call(LoginService, LoginPath, LoginManager, "Inhibit",
+                 {"sleep", "recjoin", Why.c_str(), "block"}),
+            DesktopAnswerTimeoutMs, answer);
+        int descriptor = -1;
+        if (answer.First(DBUS_TYPE_UNIX_FD, &descriptor))
+            Descriptor = descriptor; // the reply gave this copy to the caller
+    }
+
+    void Close(const std::string& Request) {
+        DBusMessage* close = Call(PortalService, Request.c_str(), PortalRequest, "Close");
+        if (close == nullptr || Session == nullptr)
+            return;
+        dbus_connection_send(Session, close, nullptr);
+        dbus_message_unref(close);
+        dbus_connection_flush(Session);
+    }
+
+    void GiveBack() {
+        if (!Handle.empty())
+            Close(std::exchange(Handle, std::string()));
+        if (Descriptor >= 0)
+            ::close(std::exchange(Descriptor, -1));
+    }
+};
+
+} // namespace
+
+// What the window asked for, handed to the thread. Asked counts the
+// window's requests, Done those the thread has carried out.
+struct TDesktopCalls::TShared {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::condition_variable Caught;
+    std::deque<TLauncherUpdate> Updates;
+    bool Wanted = false;
+    std::string Why;
+    bool Quit = false;
+    std::string SessionAddress; // as the environment gave them at the first call,
+    std::string SystemAddress;  // a bus set aside among them
+    uint64_t Asked = 0;
+    uint64_t Done = 0;
+};
+
+namespace {
+
+void Serve(const std::shared_ptr<TDesktopCalls::TShared>& Shared) {
+    TDesktopThread desktop(Shared->SessionAddress, Shared->SystemAddress);
+    for (;;) {
+        std::deque<TLauncherUpdate> updates;
+        bool wanted = false;
+        std::string why;
+        uint64_t asked = 0;
+        {
+            std::unique_lock<std::mutex> lock(Shared->Lock);
+            Shared->Changed.wait(lock, [&] { return Shared->Quit || Shared->Asked != Shared->Done; });
+            if (Shared->Asked == Shared->Done)
+                return; // quit, everything carried out
+            updates.swap(Shared->Updates);
+            wanted = Shared->Wanted;
+            why = Shared->Why;
+            asked = Shared->Asked;
+        }
+        for (const TLauncherUpdate& update : updates)
+            desktop.Send(update);
+        desktop.Want(wanted, why);
+        desktop.Flush();
+        {
+            std::lock_guard<std::mutex> lock(Shared->Lock);
+            Shared->Done = asked;
+        }
+        Shared->Caught.notify_all();
+    }
+}
+
+} // namespace
+
+TDesktopCalls::TDesktopCalls() = default;
+
+TDesktopCalls::~TDesktopCalls() {
+    if (!Shared)
+        return;
+    std::unique_lock<std::mutex> lock(Shared->Lock);
+    Shared->Wanted = false;
+    Shared->Quit = true;
+    ++Shared->Asked;
+    Shared->Changed.notify_one();
+    Shared->Caught.wait_for(lock, std::chrono::milliseconds(DesktopEndWaitMs),
+                            [this] { return Shared->Done == Shared->Asked; });
+}
+
+void TDesktopCalls::Start() {
+    dbus_threads_init_default();
+    Shared = std::make_shared<TShared>();
+    Shared->SessionAddress = BusAddress(DBUS_BUS_SESSION);
+    Shared->SystemAddress = BusAddress(DBUS_BUS_SYSTEM);
+    std::thread(Serve, Shared).detach();
+}
+
+void TDesktopCalls::Launcher(const TLauncherUpdate& Update) {
+    if (!Shared)
+        Start();
+    std::lock_guard<std::mutex> lock(Shared->Lock);
+    if (Shared->Updates.size() >= MaxQueuedUpdates)
+        Shared->Updates.pop_front();
+    Shared->Updates.push_back(Update);
+    ++Shared->Asked;
+    Shared->Changed.notify_one();
+}
+
+void TDesktopCalls::KeepAwake(bool Keep, const std::string& Why) {
+    if (!Shared)
+        Start();
+    std::lock_guard<std::mutex> lock(Shared->Lock);
+    Shared->Wanted = Keep;
+    if (Keep)
+        Shared->Why = Why;
+    ++Shared->Asked;
+    Shared->Changed.notify_one();
 }
 
 #else
 
+std::vector<TBusAnswer> ProbeBuses(const std::vector<TBusProbe>& Probes, int) {
+    return std::vector<TBusAnswer>(Probes.size(), TBusAnswer::Refuses);
+}
 void SetAsideSilentBuses(int) {}
+struct TDesktopCalls::TShared {};
+TDesktopCalls::TDesktopCalls() = default;
+TDesktopCalls::~TDesktopCalls() = default;
+void TDesktopCalls::Start() {}
+void TDesktopCalls::Launcher(const TLauncherUpdate&) {}
+void TDesktopCalls::KeepAwake(bool, const std::string&) {}
 
 #endif

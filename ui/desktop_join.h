@@ -2,19 +2,17 @@
 // on the dock or taskbar (the com.canonical.Unity.LauncherEntry signal), a
 // failed end as the launcher's urgent state, and sleep held off while it
 // runs (the desktop portal's Inhibit, else logind's).
-// Where there is no bus, or nobody answers, it does nothing; no call waits
-// on a service's answer, so neither the window nor its closing waits on the
-// desktop, and a bus that did not answer at start-up has been set aside
-// (desktop_bus.h), so that reaching it fails at once. Elsewhere than Linux
-// only the window's own alert is left. The bus is first reached when a join
-// starts. Tests put a recording one in its place.
+// Every call goes to the desktop from a thread of its own (desktop_bus.h):
+// the window only hands it over, so neither the window nor its closing ever
+// waits on a bus or a service. Where there is no bus, or nobody answers, it
+// does nothing. Elsewhere than Linux only the window's own alert is left.
+// Tests put a recording one in its place.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class QDBusPendingCallWatcher;
 class QWidget;
 
 class TDesktopJoin : public QObject {
@@ -38,8 +36,4 @@ public:
 private:
     struct TState;
     std::unique_ptr<TState> State;
-
-    void Ask(bool Portal);
-    void Answered(QDBusPendingCallWatcher* Call);
-    void GiveBack();
 };

@@ -52,6 +52,8 @@ cjk=$'[\xe4-\xe9][\x80-\xbf][\x80-\xbf]'
 
 check "package name" [ "$(field Package)" = recjoin ]
 check "Depends names the Qt 6 widgets library" grep -q 'libqt6widgets6' <<<"$(field Depends)"
+# The desktop's buses are reached through libdbus itself (desktop_bus.h).
+check "Depends names libdbus" grep -qE '(^|, )libdbus-1-3( |,|$)' <<<"$(field Depends)"
 check "Depends names a CJK font" grep -qE 'fonts-(wqy|noto-cjk)' <<<"$(field Depends)"
 check "Depends names Qt's translations" grep -qE '(^|, )qt6-translations-l10n(,|$| )' <<<"$(field Depends)"
 check "Recommends Qt's Wayland plugin" grep -qE '(^|, )qt6-wayland(,|$| )' <<<"$(field Recommends)"

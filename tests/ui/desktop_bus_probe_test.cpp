@@ -1,19 +1,17 @@
-// The probe of the desktop's buses against small stand-in buses, each a
-// child process serving every connection one way, all probed at once as
-// the start-up does: which answer, which refuse, and which would hold a
-// client; and the addresses of the silent ones set aside.
+// The start-up probe of the desktop's buses, all probed at once as the
+// start-up does, against a real private bus (run-with-bus-mocks.sh) and
+// stand-ins that fail a client each its own way (silent-bus.py): which
+// answer, which refuse, and which would hold a client; and the addresses of
+// the silent ones set aside.
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,214 +19,194 @@
 #include "desktop_bus.h"
 
 void PrintTo(TBusAnswer Answer, std::ostream* Out) {
-    const char* const names[] = {"Answers", "Refuses", "Silent", "Unknown"};
+    const char* const names[] = {"Answers", "Refuses", "Silent"};
     *Out << names[static_cast<int>(Answer)];
 }
 
 namespace {
 
-enum class TServe {
-    Hello,        // authenticates and answers Hello
-    Silent,       // takes the connection and reads nothing
-    AuthOnly,     // authenticates, then says nothing
-    Rejects,      // turns the authentication down
-    Closes,       // drops the connection at once
-    NeverAccepts, // listens, its queue already full, and takes no connection
-};
+// Far above what a bus on a loaded machine needs to answer, and what the
+// silent rows take.
+constexpr int LimitMs = 5000;
 
-// Reads from Client until Text has come; false when the client went.
-bool ReadUntil(int Client, const std::string& Text) {
-    std::string heard;
-    char buffer[256];
-    while (heard.find(Text) == std::string::npos) {
-        const ssize_t got = read(Client, buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        heard.append(buffer, static_cast<size_t>(got));
-    }
-    return true;
-}
-
-void Serve(int Client, TServe How) {
-    if (How == TServe::Closes) {
-        close(Client);
-        return;
-    }
-    if (How == TServe::Silent || !ReadUntil(Client, "\r\n"))
-        return;
-    const std::string answer =
-        How == TServe::Rejects ? "REJECTED EXTERNAL\r\n" : "OK 0123456789abcdef0123456789abcdef\r\n";
-    if (write(Client, answer.data(), answer.size()) < 0 || How != TServe::Hello ||
-        !ReadUntil(Client, "BEGIN\r\n"))
-        return;
-    // A method return: little-endian, type 2, flags, version, then lengths
-    // and serial left at zero; the probe reads no further than the type.
-    const char reply[16] = {'l', 2, 1, 1};
-    if (write(Client, reply, sizeof reply) < 0)
-        return;
-}
-
-// A stand-in bus on a socket of its own, a path or an abstract name, until
-// it is dropped.
-class TFakeBus {
+// A helper script of the tests' own, started with Arguments, until it is
+// dropped; Line is the first line it printed.
+class TScript {
 public:
-    TFakeBus(TServe How, const std::string& Path, bool Abstract) : Name(Path), Abstract(Abstract) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const size_t offset = Abstract ? 1 : 0;
-        Name.copy(address.sun_path + offset, sizeof address.sun_path - offset - 1);
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + Name.size() +
-                                                   (Abstract ? 0 : 1));
-        Listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bind(Listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-            listen(Listener, How == TServe::NeverAccepts ? 0 : 16) != 0)
-            ADD_FAILURE() << "no stand-in bus at " << Name;
-        if (How == TServe::NeverAccepts)
-            FillQueue(address, length);
+    explicit TScript(const std::vector<std::string>& Arguments) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return;
         Pid = fork();
         if (Pid == 0) {
-            std::vector<int> held; // every client kept, so none sees its connection end
-            while (How != TServe::NeverAccepts) {
-                held.push_back(accept(Listener, nullptr, nullptr));
-                Serve(held.back(), How);
-            }
-            pause();
-            _exit(0);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            std::vector<char*> argv;
+            for (const std::string& argument : Arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        char c = 0;
+        while (read(ends[0], &c, 1) == 1 && c != '\n')
+            Line += c;
+        close(ends[0]);
+    }
+    ~TScript() {
+        if (Pid > 0) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
         }
     }
-    ~TFakeBus() {
-        kill(Pid, SIGKILL);
-        waitpid(Pid, nullptr, 0);
-        close(Listener);
-        for (const int queued : Queued)
-            close(queued);
-        if (!Abstract)
-            unlink(Name.c_str());
-    }
+    TScript(const TScript&) = delete;
+    TScript& operator=(const TScript&) = delete;
+    std::string Line;
 
 private:
-    std::string Name;
-    bool Abstract;
-    int Listener = -1;
     pid_t Pid = -1;
-    std::vector<int> Queued;
-
-    // Connections that wait in the queue until it takes no more.
-    void FillQueue(const sockaddr_un& Address, socklen_t Length) {
-        for (int i = 0; i < 8; ++i) {
-            Queued.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-            if (connect(Queued.back(), reinterpret_cast<const sockaddr*>(&Address), Length) != 0)
-                return;
-        }
-        ADD_FAILURE() << "the queue of " << Name << " never filled";
-    }
 };
 
-// A folder for the stand-ins, named as an address must escape, that is also
-// the user's runtime folder while a test runs.
+std::string Script(const char* Name) {
+    return std::string(RECJOIN_TEST_SCRIPTS) + "/" + Name;
+}
+
 class TBusProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/recjoin-bus-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        Top = pattern;
-        Folder = Top + "/run time, 1";
-        ASSERT_EQ(mkdir(Folder.c_str(), 0700), 0);
-        for (const char* name : {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
-            Saved.emplace_back(name, std::getenv(name) != nullptr ? std::getenv(name) : "");
-        setenv("XDG_RUNTIME_DIR", Folder.c_str(), 1);
+        Folder = pattern;
+        const char* real = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_NE(real, nullptr);
+        Real = real;
     }
     void TearDown() override {
-        Buses.clear();
-        rmdir(Folder.c_str());
-        rmdir(Top.c_str());
-        for (const auto& [name, value] : Saved)
-            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+        StandIns.clear();
+        system(("rm -rf '" + Folder + "'").c_str());
     }
 
-    // A stand-in at File of the folder, or at an abstract name made of it;
-    // returns its name as an address value.
-    std::string Bus(TServe How, const std::string& File, bool Abstract = false) {
-        const std::string name = Abstract ? Top + "/" + File : Folder + "/" + File;
-        Buses.push_back(std::make_unique<TFakeBus>(How, name, Abstract));
-        return Abstract ? name : Top + "/run%20time%2c%201/" + File;
+    // The address of a stand-in bus of Mode, on a socket of the folder or
+    // on a TCP port ("tcp").
+    std::string StandIn(const std::string& Mode, const std::string& Where = "") {
+        const std::string socket = Where == "tcp" ? Where : Folder + "/" + std::to_string(StandIns.size());
+        StandIns.push_back(std::make_unique<TScript>(
+            std::vector<std::string>{"/usr/bin/python3", Script("silent-bus.py"), Mode, socket}));
+        return StandIns.back()->Line;
     }
 
-    std::string Top;
     std::string Folder;
-    std::vector<std::unique_ptr<TFakeBus>> Buses;
-    std::vector<std::pair<std::string, std::string>> Saved;
+    std::string Real; // the private session bus
+    std::vector<std::unique_ptr<TScript>> StandIns;
 };
 
-TEST_F(TBusProbeTest, TellsWhichBusesWouldHoldAClient) {
-    Bus(TServe::AuthOnly, "bus"); // the runtime folder's
-    struct TCase {
-        const char* What;
-        std::string List;
-        TBusAnswer Expected;
-    };
-    const TCase cases[] = {
-        {"answers Hello", "unix:path=" + Bus(TServe::Hello, "hello"), TBusAnswer::Answers},
-        {"reads nothing", "unix:path=" + Bus(TServe::Silent, "silent"), TBusAnswer::Silent},
-        {"says nothing after the authentication", "unix:path=" + Bus(TServe::AuthOnly, "auth"),
-         TBusAnswer::Silent},
-        {"takes no connection, its queue full", "unix:path=" + Bus(TServe::NeverAccepts, "full"),
-         TBusAnswer::Silent},
-        {"turns the authentication down", "unix:path=" + Bus(TServe::Rejects, "rejects"),
-         TBusAnswer::Refuses},
-        {"drops the connection", "unix:path=" + Bus(TServe::Closes, "closes"), TBusAnswer::Refuses},
-        {"nothing listens", "unix:path=" + Folder + "/none", TBusAnswer::Refuses},
-        {"abstract name, answers", "unix:abstract=" + Bus(TServe::Hello, "hello", true), TBusAnswer::Answers},
-        {"abstract name, silent", "unix:abstract=" + Bus(TServe::AuthOnly, "auth", true), TBusAnswer::Silent},
-        {"the runtime folder's bus", "unix:runtime=yes", TBusAnswer::Silent},
-        {"the first entry that takes the connection, past a missing socket and a server-only entry",
-         "unix:path=/nonexistent/bus;unix:tmpdir=/tmp;;unix:guid=00,path=" + Bus(TServe::AuthOnly, "second"),
-         TBusAnswer::Silent},
-        {"the entry after one that answers is not tried",
-         "unix:path=" + Bus(TServe::Hello, "first") + ";unix:path=" + Bus(TServe::Silent, "after"),
-         TBusAnswer::Answers},
-        {"another transport first", "tcp:host=localhost,port=1;unix:path=" + Bus(TServe::Hello, "behind-tcp"),
-         TBusAnswer::Unknown},
-        {"a malformed list", "unix:path=" + Bus(TServe::AuthOnly, "malformed") + ";nocolon",
-         TBusAnswer::Refuses},
-        {"a bad escape", "unix:path=/tmp/%zz", TBusAnswer::Refuses},
-        {"an empty list", "", TBusAnswer::Refuses},
-    };
-    std::vector<std::string> lists;
-    for (const TCase& test : cases)
-        lists.push_back(test.List);
-    const std::vector<TBusAnswer> answers = ProbeBuses(lists, BusAnswerLimitMs);
-    ASSERT_EQ(answers.size(), std::size(cases));
+struct TCase {
+    const char* What;
+    TBusProbe Probe;
+    TBusAnswer Expected;
+};
+
+void Check(const std::vector<TCase>& Cases) {
+    std::vector<TBusProbe> probes;
+    for (const TCase& test : Cases)
+        probes.push_back(test.Probe);
+    const std::vector<TBusAnswer> answers = ProbeBuses(probes, LimitMs);
+    ASSERT_EQ(answers.size(), Cases.size());
     for (size_t i = 0; i < answers.size(); ++i)
-        EXPECT_EQ(answers[i], cases[i].Expected) << cases[i].What << ": " << cases[i].List;
+        EXPECT_EQ(answers[i], Cases[i].Expected) << Cases[i].What << ": " << Cases[i].Probe.Address;
+}
+
+TEST_F(TBusProbeTest, TellsWhichBusesWouldHoldAClient) {
+    using P = TBusProbe;
+    const std::string silent = StandIn("silent");
+    const std::string silentPath = silent.substr(silent.find('=') + 1);
+    const std::string hello = StandIn("hello");
+    Check({
+        {"a working bus, asked what Qt asks", {P::Session, Real}, TBusAnswer::Answers},
+        {"a working bus, Hello only", {P::System, Real}, TBusAnswer::Answers},
+        {"nothing listens", {P::Session, "unix:path=" + Folder + "/none"}, TBusAnswer::Refuses},
+        {"a bus set aside", {P::Session, NoBusAddress}, TBusAnswer::Refuses},
+        {"a malformed address", {P::Session, "nocolon"}, TBusAnswer::Refuses},
+        {"never reads", {P::Session, silent}, TBusAnswer::Silent},
+        {"says nothing after the authentication",
+         {P::Session, StandIn("authentication")},
+         TBusAnswer::Silent},
+        {"meets each call with a message that is no reply",
+         {P::Session, StandIn("noreply")},
+         TBusAnswer::Silent},
+        {"answers Hello and nothing else, asked what Qt asks", {P::Session, hello}, TBusAnswer::Silent},
+        {"answers Hello and nothing else, Hello only", {P::System, hello}, TBusAnswer::Answers},
+        {"a TCP port that never speaks", {P::Session, StandIn("silent", "tcp")}, TBusAnswer::Silent},
+        {"a program that never speaks",
+         {P::Session, "unixexec:path=/bin/sleep,argv0=sleep,argv1=60"},
+         TBusAnswer::Silent},
+        // libdbus's own reading of the address decides, as it does for Qt.
+        {"a silent path, then one of nothing",
+         {P::Session, "unix:path=" + silentPath + ",path=/nonexistent"},
+         TBusAnswer::Silent},
+        {"a silent path and the runtime folder",
+         {P::Session, "unix:path=" + silentPath + ",runtime=yes"},
+         TBusAnswer::Silent},
+        {"an entry of nothing, then a silent one",
+         {P::Session, "unix:path=/nonexistent;" + silent},
+         TBusAnswer::Silent},
+        {"an accessibility bus that never reads", {P::Accessibility, StandIn("silent")}, TBusAnswer::Silent},
+        {"an accessibility bus with no registry to answer", {P::Accessibility, Real}, TBusAnswer::Answers},
+        {"an accessibility bus that answers Hello only",
+         {P::Accessibility, StandIn("hello")},
+         TBusAnswer::Silent},
+        {"no accessibility bus", {P::Accessibility, "unix:path=" + Folder + "/none"}, TBusAnswer::Refuses},
+    });
+}
+
+// The session bus's accessibility service, held by a client that never
+// answers, or naming a bus that never answers: Qt would wait on either.
+TEST_F(TBusProbeTest, AsksTheAccessibilityBusTheSessionBusNames) {
+    using P = TBusProbe;
+    {
+        TScript service({"/usr/bin/python3", Script("accessibility-bus.py")});
+        ASSERT_EQ(service.Line, "ready");
+        Check({{"the service never answers", {P::Session, Real}, TBusAnswer::Silent},
+               {"not asked", {P::Session, Real, false}, TBusAnswer::Answers}});
+    }
+    for (const char* mode : {"silent", "hello"}) {
+        TScript service({"/usr/bin/python3", Script("accessibility-bus.py"), StandIn(mode)});
+        ASSERT_EQ(service.Line, "ready");
+        Check({{mode, {P::Session, Real}, TBusAnswer::Silent}});
+    }
+    TScript service({"/usr/bin/python3", Script("accessibility-bus.py"), Real});
+    ASSERT_EQ(service.Line, "ready");
+    Check({{"the service names a working bus", {P::Session, Real}, TBusAnswer::Answers}});
 }
 
 TEST_F(TBusProbeTest, SetsAsideOnlyABusThatWouldHoldAClient) {
-    const std::string silent = "unix:path=" + Bus(TServe::AuthOnly, "silent");
-    const std::string answers = "unix:path=" + Bus(TServe::Hello, "answers");
+    const std::string silent = StandIn("authentication");
     const std::string refuses = "unix:path=" + Folder + "/none";
-    struct TCase {
-        const char* Session; // nullptr: not given
-        const char* System;
-        const char* SessionAfter;
-        const char* SystemAfter;
+    struct TRow {
+        std::string Session, System, Accessibility; // empty: not given
+        std::string SessionAfter, SystemAfter, AccessibilityAfter;
     };
-    const TCase cases[] = {
-        {silent.c_str(), answers.c_str(), NoBusAddress, answers.c_str()},
-        {answers.c_str(), silent.c_str(), answers.c_str(), NoBusAddress},
-        {refuses.c_str(), refuses.c_str(), refuses.c_str(), refuses.c_str()},
-        // Not given: the user's own socket in the runtime folder, silent.
-        {nullptr, refuses.c_str(), NoBusAddress, refuses.c_str()},
+    const TRow rows[] = {
+        {silent, Real, "", NoBusAddress, Real, ""},
+        {Real, silent, "", Real, NoBusAddress, ""},
+        {refuses, refuses, refuses, refuses, refuses, refuses},
+        {Real, Real, silent, Real, Real, NoBusAddress},
     };
-    Bus(TServe::AuthOnly, "bus");
-    for (const TCase& test : cases) {
-        test.Session != nullptr ? setenv("DBUS_SESSION_BUS_ADDRESS", test.Session, 1)
-                                : unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", test.System, 1);
-        SetAsideSilentBuses();
-        EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), test.SessionAfter) << test.Session;
-        EXPECT_STREQ(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"), test.SystemAfter) << test.System;
+    for (const TRow& row : rows) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", row.Session.c_str(), 1);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", row.System.c_str(), 1);
+        row.Accessibility.empty() ? unsetenv("AT_SPI_BUS_ADDRESS")
+                                  : setenv("AT_SPI_BUS_ADDRESS", row.Accessibility.c_str(), 1);
+        SetAsideSilentBuses(LimitMs);
+        EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), row.SessionAfter) << row.Session;
+        EXPECT_EQ(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"), row.SystemAfter) << row.System;
+        const char* accessibility = std::getenv("AT_SPI_BUS_ADDRESS");
+        EXPECT_EQ(accessibility != nullptr ? accessibility : "", row.AccessibilityAfter) << row.Accessibility;
     }
+    setenv("DBUS_SESSION_BUS_ADDRESS", Real.c_str(), 1);
+    unsetenv("AT_SPI_BUS_ADDRESS");
 }
 
 } // namespace

@@ -22,6 +22,8 @@ const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString LoginService = QStringLiteral("org.freedesktop.login1");
 const QString MockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString Joining = QString::fromUtf8(Expected::Joining);
+// How long the mocked services, on a loaded machine, may take to see a call.
+constexpr int AnswerLimitMs = 30000;
 
 // The portal's Inhibit as the mock answers it: a new request object, whose
 // Close the mock records, for each call.
@@ -30,7 +32,7 @@ const QString PortalInhibitCode = QStringLiteral(
     "ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/recjoin/t%d' % self.requests)\n"
     "self.AddObject(ret, 'org.freedesktop.portal.Request', {}, [('Close', '', '', '')])\n");
 
-struct TLauncherUpdate {
+struct TDockUpdate {
     QString Uri;
     QVariantMap Properties;
 };
@@ -96,7 +98,7 @@ class TDesktopBusTest : public QObject {
     std::unique_ptr<TMessageCatcher> Catcher;
     TFaultFiles Faults;
     std::unique_ptr<TFrmMain> Window;
-    QList<TLauncherUpdate> Updates;
+    QList<TDockUpdate> Updates;
     QByteArray Expected;
 
     QString PathOf(const QString& Name) const { return Dir->filePath(Name); }
@@ -133,8 +135,9 @@ class TDesktopBusTest : public QObject {
     // The launcher's progress shown along the join: rising, full at the end,
     // then hidden.
     void CheckLauncherUpdates() {
-        QTRY_VERIFY(!Updates.isEmpty() &&
-                    !Updates.last().Properties.value("progress-visible", true).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!Updates.isEmpty() &&
+                                     !Updates.last().Properties.value("progress-visible", true).toBool(),
+                                 AnswerLimitMs);
         double last = -1;
         for (qsizetype i = 0; i + 1 < Updates.size(); ++i) {
             QCOMPARE(Updates[i].Uri, QStringLiteral("application://recjoin.desktop"));
@@ -158,9 +161,9 @@ private slots:
         // Real buses: the start-up's probe must find that they answer, or it
         // would set a working desktop aside.
         const std::vector<TBusAnswer> answers =
-            ProbeBuses({qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString(),
-                        qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS").toStdString()},
-                       BusAnswerLimitMs);
+            ProbeBuses({{TBusProbe::Session, qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString()},
+                        {TBusProbe::System, qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS").toStdString()}},
+                       AnswerLimitMs);
         QVERIFY(answers == std::vector<TBusAnswer>(2, TBusAnswer::Answers));
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QVERIFY(QDBusConnection::systemBus().isConnected());
@@ -188,16 +191,16 @@ private slots:
         Window.reset();
         Catcher.reset();
         Dir.reset();
-        QTRY_VERIFY(Inhibitors().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(Inhibitors().isEmpty(), AnswerLimitMs);
     }
 
     // Run first, while the portal mock has no Inhibit yet.
     void LogindHoldsWhereThePortalCannot() {
         StartHeldJoin();
-        QTRY_COMPARE(Inhibitors().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Inhibitors().size(), 1, AnswerLimitMs);
         QCOMPARE(Inhibitors().first(), QStringList({"sleep", "recjoin", Joining, "block"}));
         FinishJoin();
-        QTRY_VERIFY(Inhibitors().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(Inhibitors().isEmpty(), AnswerLimitMs);
         CheckLauncherUpdates();
     }
 
@@ -206,7 +209,7 @@ private slots:
             "AddMethod", {"org.freedesktop.portal.Inhibit", "Inhibit", "sua{sv}", "o", PortalInhibitCode}));
         QVERIFY(CallPortalMock("ClearCalls"));
         StartHeldJoin();
-        QTRY_COMPARE(PortalInhibits().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(PortalInhibits().size(), 1, AnswerLimitMs);
         const QVariantList args = PortalInhibits().first();
         QCOMPARE(args.value(0).toString(), QString());
         QCOMPARE(args.value(1).toUInt(), 4u); // suspend
@@ -214,16 +217,13 @@ private slots:
         QCOMPARE(options.value("reason").toString(), Joining);
         const QString handle = "/org/freedesktop/portal/desktop/request/recjoin/t1";
 
-        // Given back as the join ends, before its message: asked on the
-        // window's own connection, so after anything it sent.
-        int closedBeforeMessage = -1;
-        Catcher->OnShown = [&] {
-            closedBeforeMessage =
-                MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size();
-        };
+        // Given back as the join ends, by the calls' own thread, whatever
+        // the window does then.
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 0);
         FinishJoin();
-        QCOMPARE(closedBeforeMessage, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 1,
+            AnswerLimitMs);
         QCOMPARE(PortalInhibits().size(), 1);
         QVERIFY(Inhibitors().isEmpty());
         CheckLauncherUpdates();
@@ -232,19 +232,17 @@ private slots:
     void ClosingMidJoinGivesTheHoldBack() {
         QVERIFY(CallPortalMock("ClearCalls"));
         StartHeldJoin();
-        QTRY_COMPARE(PortalInhibits().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(PortalInhibits().size(), 1, AnswerLimitMs);
         const QString handle = "/org/freedesktop/portal/desktop/request/recjoin/t2";
         QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 0);
-        // The portal's answer came in on the window's connection before the
-        // answer to that later call: handed to the window now, the hold is
-        // held when the window closes. An answer that came before the window
-        // began to watch for it reaches it in two posted steps.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents();
+        // Held or still asked for when the window goes: given back either way.
         Window.reset();
-        QCOMPARE(MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 1);
-        QTRY_VERIFY(!Updates.isEmpty() &&
-                    !Updates.last().Properties.value("progress-visible", true).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            MockCalls(QDBusConnection::sessionBus(), PortalService, handle, "Close").size(), 1,
+            AnswerLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Updates.isEmpty() &&
+                                     !Updates.last().Properties.value("progress-visible", true).toBool(),
+                                 AnswerLimitMs);
     }
 
     // A failed join is urgent on the dock from its end until the progress
@@ -260,8 +258,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Job->Running() && QApplication::activeModalWidget() == nullptr,
                                  30000);
         QCOMPARE(Catcher->Texts(), QStringList(QString::fromUtf8(Expected::ReadFailed)));
-        QTRY_VERIFY(!Updates.isEmpty() &&
-                    !Updates.last().Properties.value("progress-visible", true).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!Updates.isEmpty() &&
+                                     !Updates.last().Properties.value("progress-visible", true).toBool(),
+                                 AnswerLimitMs);
         QVERIFY(Updates.size() >= 3);
         const QVariantMap urgent = Updates[Updates.size() - 2].Properties;
         QCOMPARE(urgent, (QVariantMap{{"urgent", true}}));

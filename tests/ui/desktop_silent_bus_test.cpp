@@ -1,20 +1,23 @@
-// The real window on buses where the desktop portal's and logind's names
-// are held by clients that never answer, or on buses that themselves never
-// answer (RECJOIN_SILENT_DESKTOP=daemons) or never answer past the
-// authentication (=authentication): the window shows, a join looks and
-// ends as it does without a bus, and a window closed mid-join, its holds
-// still unanswered, lets its process end at once. The close runs in a
-// child process, this same program, so that the test can wait for that
-// process's end. Started as the program starts, its buses tried first; on
-// X the program itself is started too, and its window must come up.
+// The real window on buses that do not answer, each row of the table one
+// way (run-with-bus-mocks.sh): the desktop portal's and logind's names held
+// by clients that never answer (RECJOIN_SILENT_DESKTOP=1), or stand-in
+// buses and addresses that a client would wait on (RECJOIN_SESSION_BUS,
+// RECJOIN_SYSTEM_BUS). The window shows, a join looks and ends as it does
+// without a bus, and a window closed mid-join, its calls still unanswered,
+// lets its process end at once. The close runs in a child process, this
+// same program, so that the test can see that process end. Started as the
+// program starts, its buses tried first; on X the program itself is started
+// too, and its window must come up.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "desktop_bus.h"
@@ -25,13 +28,18 @@ namespace {
 
 // Set in the child: the folder it joins in.
 const char* const CloseMidJoinFolder = "RECJOIN_CLOSE_MID_JOIN";
-// How long the process may outlive its window.
-constexpr int EndLimitMs = 1000;
+// How long the process may take to end once its window is closed, its own
+// time on the processor and its sleeps counted, not its waits for one (the
+// machine's load): a wait on a bus takes 25 s or more; the calls' thread is
+// waited for 250 ms at most (the end took 3 to 253 ms with every core busy).
+constexpr qint64 EndLimitMs = 1000;
 // How long a window may take to come up, and a join of a few blocks to end:
-// less than a bus's own wait for an answer (25 s), with room for a loaded
-// machine.
+// less than a bus's own wait for an answer (25 s), some seven times what the
+// window took with every core busy (3 s at most, the buses' 2 s included).
 constexpr int ShowLimitMs = 20000;
-constexpr int JoinLimitMs = 15000;
+constexpr int JoinLimitMs = 20000;
+// A process that outlived its window is taken as held after this long.
+constexpr int HeldMs = 60000;
 
 // The buses as given to this process, before its start-up set any aside.
 QProcessEnvironment GivenBuses;
@@ -40,7 +48,7 @@ QProcessEnvironment GivenBuses;
 QString Output(const QString& Program, const QStringList& Arguments) {
     QProcess process;
     process.start(Program, Arguments);
-    process.waitForFinished(5000);
+    process.waitForFinished(HeldMs);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
@@ -72,6 +80,32 @@ QByteArray StartJoin(TFrmMain& Window, const QDir& Folder) {
     return a + b.mid(TJoinJob::SkipBytes);
 }
 
+// The time of this process that is not spent waiting for a processor, in
+// ns: the clock less the kernel's count of the waits on its run queue.
+qint64 OwnTimeNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long running = 0;
+    long long waiting = 0;
+    if (FILE* stats = std::fopen("/proc/self/schedstat", "r")) {
+        if (std::fscanf(stats, "%lld %lld", &running, &waiting) != 2)
+            waiting = 0;
+        std::fclose(stats);
+    }
+    return now.tv_sec * 1000000000LL + now.tv_nsec - waiting;
+}
+
+// Made first, so gone last: after Qt's own globals, the last of which once
+// waited on its bus thread, it says when the process ends.
+struct TSayEnd {
+    bool Armed = false;
+    ~TSayEnd() {
+        if (Armed)
+            std::printf("ended %lld\n", static_cast<long long>(OwnTimeNs()));
+        std::fflush(stdout);
+    }
+} SayEnd;
+
 // The child: starts a join, says so on standard output, and closes the
 // window while the join and the desktop's answers are still to come.
 int CloseMidJoin(const QString& Folder) {
@@ -80,10 +114,19 @@ int CloseMidJoin(const QString& Folder) {
     StartJoin(*window, QDir(Folder));
     if (!window->Timer1->isActive())
         return 2;
-    std::puts("closing");
+    std::printf("closing %lld\n", static_cast<long long>(OwnTimeNs()));
     std::fflush(stdout);
+    SayEnd.Armed = true;
     window.reset();
     return 0;
+}
+
+// The number after Word on a line of Child's output; -1 if none came.
+qint64 Stamp(QProcess& Child, const QByteArray& Word) {
+    while (!Child.canReadLine() && Child.state() == QProcess::Running)
+        Child.waitForReadyRead(HeldMs);
+    const QList<QByteArray> words = Child.readLine().trimmed().split(' ');
+    return words.size() == 2 && words[0] == Word ? words[1].toLongLong() : -1;
 }
 
 } // namespace
@@ -111,7 +154,7 @@ private slots:
         TMessageCatcher catcher;
         TFrmMain window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, ShowLimitMs));
         const QByteArray expected = StartJoin(window, QDir(dir.path()));
         QVERIFY(window.Timer1->isActive());
         QCOMPARE(window.Label3->text(), QString::fromUtf8(Expected::Joining));
@@ -132,9 +175,12 @@ private slots:
         environment.insert(GivenBuses);
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer clock;
+        clock.start();
         program.start(qEnvironmentVariable("RECJOIN_PROGRAM"), {});
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(HasManagedWindow(program.processId()), ShowLimitMs);
+        qInfo("the window came up after %lld ms", static_cast<long long>(clock.elapsed()));
         program.kill();
         program.waitForFinished();
     }
@@ -144,6 +190,7 @@ private slots:
         QVERIFY(dir.isValid());
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(GivenBuses);
         environment.insert(CloseMidJoinFolder, dir.path());
         // The leak check at the end is the other tests' business.
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
@@ -151,17 +198,21 @@ private slots:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
-        while (!child.canReadLine() && child.state() == QProcess::Running)
-            child.waitForReadyRead(60000);
-        QCOMPARE(child.readLine().trimmed(), QByteArray("closing"));
-        QVERIFY2(child.waitForFinished(EndLimitMs), "the process outlived its window");
+        const qint64 closing = Stamp(child, "closing");
+        QVERIFY(closing >= 0);
+        QVERIFY2(child.waitForFinished(HeldMs), "the process outlived its window");
+        const qint64 ended = Stamp(child, "ended");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
+        QVERIFY(ended >= closing);
+        qInfo("the process ended %lld ms after its window, its own time", (ended - closing) / 1000000);
+        QVERIFY2((ended - closing) / 1000000 <= EndLimitMs,
+                 qPrintable(QStringLiteral("ended %1 ms after its window").arg((ended - closing) / 1000000)));
     }
 };
 
 int main(int argc, char* argv[]) {
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"})
         if (const char* given = std::getenv(name))
             GivenBuses.insert(QString::fromLatin1(name), QString::fromLocal8Bit(given));
     SetAsideSilentBuses();
