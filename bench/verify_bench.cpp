@@ -78,9 +78,9 @@ public:
 // A trash no run here reaches.
 class TNoTrash : public TTrash {
 public:
-    bool Trash(const std::string&, int& Error) override {
+    TTrashResult Trash(const std::string&, const TFileState&, int& Error) override {
         Error = 0;
-        return false;
+        return TTrashResult::Failed;
     }
 };
 
