@@ -260,6 +260,23 @@ HANDLE OpenUnshared(const std::string& Path, DWORD Disposition, int& Error) {
     return handle;
 }
 
+// Handle's position put at At, and its file, which holds Size bytes, cut
+// there when it holds more. False, with the cause in GetLastError, when
+// either fails.
+bool CutAt(HANDLE Handle, int64_t At, int64_t Size) {
+    LARGE_INTEGER at;
+    at.QuadPart = At;
+    return SetFilePointerEx(Handle, at, nullptr, FILE_BEGIN) && (Size <= At || SetEndOfFile(Handle));
+}
+
+// An output held by Handle, taken into the open files; no cause in Error.
+THandle OpenedOutput(HANDLE Handle, int& Error) {
+    Report(Error, ERROR_SUCCESS);
+    TOpenFile output;
+    output.Output = true;
+    return Opened(Handle, output, Error);
+}
+
 } // namespace
 
 TFileLayer& SystemFileLayer() {
@@ -287,21 +304,15 @@ THandle TSystemFileLayer::CreateOutput(const std::string& Path, TAccess& Final, 
     if (handle == INVALID_HANDLE_VALUE)
         return NoHandle;
     LARGE_INTEGER size;
-    LARGE_INTEGER zero{};
     // Not a disk file has no system cause: ERROR_SUCCESS, shown as none.
     const bool disk = IsDiskFile(handle);
-    if (!disk || !GetFileSizeEx(handle, &size) ||
-        (size.QuadPart > 0 &&
-         (!SetFilePointerEx(handle, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)))) {
+    if (!disk || !GetFileSizeEx(handle, &size) || !CutAt(handle, 0, size.QuadPart)) {
         const DWORD error = disk ? GetLastError() : ERROR_SUCCESS;
         CloseHandle(handle);
         Report(Error, error);
         return NoHandle;
     }
-    Report(Error, ERROR_SUCCESS);
-    TOpenFile output;
-    output.Output = true;
-    return Opened(handle, output, Error);
+    return OpenedOutput(handle, Error);
 }
 
 // Returns the count read, 0 at end of file, or -1 when a read failed. The
@@ -586,18 +597,13 @@ THandle TSystemFileLayer::ResumeOutput(const std::string& Path, const TFileState
         Report(Error, ERROR_SUCCESS);
         return NoHandle;
     }
-    LARGE_INTEGER at;
-    at.QuadPart = Keep;
-    if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || (now.Size > Keep && !SetEndOfFile(handle))) {
+    if (!CutAt(handle, Keep, now.Size)) {
         const DWORD error = GetLastError();
         CloseHandle(handle);
         Report(Error, error);
         return NoHandle;
     }
-    Report(Error, ERROR_SUCCESS);
-    TOpenFile output;
-    output.Output = true;
-    return Opened(handle, output, Error);
+    return OpenedOutput(handle, Error);
 }
 
 bool TSystemFileLayer::StateAt(const std::string& Path, TFileState& State, bool& Link) {
