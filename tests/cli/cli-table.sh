@@ -412,16 +412,17 @@ else
     rm -rf "$dir"
 fi
 
-# A join acted on mid-way is held there. The Linux program is preloaded
-# with a shim that stops it with SIGSTOP after its first write to out.mp4
-# or held.mp4, which the table waits for: mid-join on a machine of any
-# speed. Where no shim can be preloaded (Wine), the table stops it itself
-# once it has written something, and gives it inputs large enough to be
-# still at work then.
+# A join acted on mid-way is held there. The program, or Wine running it,
+# is preloaded with a shim that stops it with SIGSTOP after its first write
+# to out.mp4 or held.mp4, which the table waits for: mid-join on a machine
+# of any speed. Where there is no shim (the emulated PC), the table stops it
+# itself once it has written something, and gives it inputs large enough to
+# be still at work then.
 stop_preload=""
-if [ "$wine_mode" = 0 ] && [ -n "${RECJOIN_STOP_SHIM:-}" ]; then
+if [ -n "${RECJOIN_STOP_SHIM:-}" ]; then
+    stop_preload=$RECJOIN_STOP_SHIM
     # A program built with AddressSanitizer takes its runtime first.
-    stop_preload=$(ldd "$program" | awk '/libasan/ { printf "%s:", $3 }')$RECJOIN_STOP_SHIM
+    [ "$wine_mode" = 1 ] || stop_preload=$(ldd "$program" | awk '/libasan/ { printf "%s:", $3 }')$stop_preload
 fi
 # held NAME: the command that starts a program to be held once it has
 # written to the file NAME, as a prefix to the runner.
@@ -504,9 +505,9 @@ gone_midway() {
     name="input gone mid-join"
     local dir=$root/gone
     cp -a "$orig" "$dir"
-    # Under Wine the join is stopped by the table, and so takes long
-    # enough to be still at work then.
-    truncate -s "$([ "$wine_mode" = 1 ] && echo 1G || echo 200M)" "$dir/big.mp4"
+    # Where the table stops the join itself, it takes long enough to be
+    # still at work then.
+    truncate -s "$([ -z "$stop_preload" ] && echo 1G || echo 200M)" "$dir/big.mp4"
     held out.mp4
     (cd "$dir" && exec "${held_runner[@]}" --no-sync -o out.mp4 a.mp4 big.mp4 c.mp4 2>"$root/stderr") &
     local pid=$! got=0
@@ -646,7 +647,7 @@ resume_stopped() {
     [ "$failed" = "$before" ] && passed=$((passed + 1))
     rm -rf "$dir"
 }
-if [ -n "$stop_preload" ] && [ -x /usr/bin/python3 ]; then
+if [ "$wine_mode" = 0 ] && [ -n "$stop_preload" ] && [ -x /usr/bin/python3 ]; then
     resume_stopped
 else
     skipped=$((skipped + 1))

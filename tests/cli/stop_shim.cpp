@@ -3,9 +3,11 @@
 // folder), and that file holds at least RECJOIN_STOP_AT_SIZE bytes where
 // that is set, it stops itself with SIGSTOP, once. The table then acts on
 // a join that is mid-way on a machine of any speed, and lets it go on with
-// SIGCONT. Every call is passed on as it is.
+// SIGCONT. Every call is passed on as it is. Wine's own writes for the
+// Windows program go through the same calls, so it is stopped the same way.
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <climits>
@@ -58,6 +60,34 @@ template <typename T> T Next(const char* Name) {
 extern "C" ssize_t write(int Fd, const void* Data, size_t Count) {
     static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
     const ssize_t written = next(Fd, Data, Count);
+    StopAfter(Fd, written);
+    return written;
+}
+
+extern "C" ssize_t pwrite(int Fd, const void* Data, size_t Count, off_t At) {
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    const ssize_t written = next(Fd, Data, Count, At);
+    StopAfter(Fd, written);
+    return written;
+}
+
+extern "C" ssize_t pwrite64(int Fd, const void* Data, size_t Count, off64_t At) {
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    const ssize_t written = next(Fd, Data, Count, At);
+    StopAfter(Fd, written);
+    return written;
+}
+
+extern "C" ssize_t writev(int Fd, const struct iovec* Pieces, int Count) {
+    static const auto next = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    const ssize_t written = next(Fd, Pieces, Count);
+    StopAfter(Fd, written);
+    return written;
+}
+
+extern "C" ssize_t pwritev(int Fd, const struct iovec* Pieces, int Count, off_t At) {
+    static const auto next = Next<ssize_t (*)(int, const struct iovec*, int, off_t)>("pwritev");
+    const ssize_t written = next(Fd, Pieces, Count, At);
     StopAfter(Fd, written);
     return written;
 }
