@@ -67,27 +67,35 @@ wine_stop() {
 # wine_programs_wait: waits, the server kept up, until no program of the
 # prefix runs but Wine's own (those in C:\windows), so that a program that
 # ends by starting a copy of itself, as an uninstaller does, is waited for
-# whole. Fails after five minutes.
+# whole. A copy started while one look through /proc ran, by a program that
+# ended before that look reached it, is seen by the next look: so none is
+# taken for none running until two looks in a row find none. Fails after
+# five minutes.
 wine_programs_wait() {
-    local proc command environment entry busy
+    local proc command environment entry busy idle=0
     for _ in $(seq 3000); do
         busy=0
         for proc in /proc/[0-9]*; do
             # Wine shows a started program's Windows path as its command
             # line, and the loader's until then.
-            IFS= read -r -d '' command <"$proc/cmdline" 2>/dev/null || continue
+            IFS= read -r -d '' command 2>/dev/null <"$proc/cmdline" || continue
             case "${command,,}" in
             c:\\windows\\*) continue ;;
             [a-z]:\\* | */wine | */wine64 | */wine-preloader | */wine64-preloader) ;;
             *) continue ;;
             esac
-            mapfile -d '' -t environment <"$proc/environ" 2>/dev/null || continue
+            mapfile -d '' -t environment 2>/dev/null <"$proc/environ" || continue
             for entry in "${environment[@]}"; do
                 [ "$entry" != "WINEPREFIX=$WINEPREFIX" ] || busy=1
             done
             [ "$busy" = 0 ] || break
         done
-        [ "$busy" = 1 ] || return 0
+        if [ "$busy" = 1 ]; then
+            idle=0
+        else
+            idle=$((idle + 1))
+            [ "$idle" -lt 2 ] || return 0
+        fi
         sleep 0.1
     done
     echo "wine: a program of $WINEPREFIX still runs after five minutes" >&2
