@@ -4,9 +4,13 @@
 # Usage: run-under-wm.sh PROGRAM [ARGS...]
 set -euo pipefail
 
+# -noreset: an X server resets when its last client goes, and refuses
+# connections while it does; the probes below come and go before the window
+# manager is in, which then could not open the display (seen side by side:
+# about once in 60 starts).
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 read -r display <"$fifo"
 rm -f "$fifo"
